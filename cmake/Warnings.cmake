@@ -1,0 +1,31 @@
+# Warnings for the project's own targets: call mirvo_warnings(target).
+function(mirvo_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+    -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wnull-dereference
+    -Wimplicit-fallthrough)
+  if(MIRVO_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# A library of the project: mirvo_library(name SOURCES ... DEPS ...)
+function(mirvo_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(mirvo_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(mirvo_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(mirvo_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  mirvo_warnings(mirvo_${name})
+endfunction()
+
+# A test executable registered with CTest: mirvo_test(name SOURCES ... DEPS ...)
+function(mirvo_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    MIRVO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    MIRVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  mirvo_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "MIRVO_PASSPHRASE=")
+endfunction()

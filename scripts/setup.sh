@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package that Mirvo needs to build, test and run. Idempotent; needs root
+# (re-runs itself through sudo when started as another user).
+set -euo pipefail
+
+if [ "$(id -u)" -ne 0 ]; then
+  exec sudo --preserve-env=DEBIAN_FRONTEND bash "$0" "$@"
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+
+PACKAGES=(
+  # tool chain
+  build-essential cmake pkg-config git ca-certificates python3
+  # formats and primitives
+  libssl-dev zlib1g-dev libicu-dev nlohmann-json3-dev
+  # tests, benchmarks, fuzzing
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+# Always refresh the package lists first; a fresh machine has none.
+apt-get update -qq
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Instaluji balíčky: ${missing[*]}"
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+else
+  echo "Všechny potřebné balíčky jsou nainstalovány."
+fi

@@ -1,0 +1,86 @@
+// The binary stream form of a memory table, exactly as it is on the wire and inside table files:
+// field and index definitions, the data-type header and the records. This is a faithful model of
+// the stream, so that a file read and written again is the same byte for byte. Every string here
+// holds the stream's own bytes (Windows-1250 text or raw blob bytes); the MemTable converts.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "text/result.h"
+
+namespace mirvo::tables {
+
+// Data types in the order of their numbers in the stream.
+enum class FieldType : int32_t {
+  Unknown = 0, String, SmallInt, Integer, Word, Boolean, Float, Currency, BCD, Date, Time,
+  DateTime, Bytes, VarBytes, AutoInc, Blob, Memo, Graphic, FmtMemo, ParadoxOle, dBaseOle,
+  TypedBinary, Cursor, FixedChar, WideString, LargeInt, ADT, Array, Reference, DataSet, OraBlob,
+  OraClob, Variant, Interface, Dispatch, Guid
+};
+inline constexpr int32_t kFieldTypeCount = 36;
+
+std::string_view FieldTypeName(FieldType type);
+std::optional<FieldType> FieldTypeFromName(std::string_view name);  // exact spelling
+
+// How a value of the type is encoded in a record.
+enum class ValueKind { Integer, Boolean, Float, String };
+ValueKind ValueKindOf(FieldType type);
+
+struct StreamFieldDef {
+  std::string name;
+  std::string type_name;  // as written; may name a type the reader does not know
+  int32_t size = 0;
+  std::string label;
+  std::string edit_mask;
+  int32_t display_width = 0;
+  bool required = false;
+  bool read_only = false;
+  std::string kind = "Data";       // written from version 250
+  std::string default_expression;  // written from version 251
+};
+
+struct StreamIndexDef {
+  std::string name;
+  std::string fields;  // names separated by ";"
+  std::string display_name;
+  bool descending = false;
+  bool case_insensitive = false;
+  bool not_maintained = false;
+  bool unique = false;
+};
+
+// A record value: null, integer, boolean, float (as double), or string bytes.
+using StreamValue = std::variant<std::monostate, int64_t, bool, double, std::string>;
+
+struct StreamRecord {
+  int32_t status = 0;  // written from version 230
+  std::vector<StreamValue> values;
+};
+
+struct TableStream {
+  int32_t version = 251;
+  // Streams of version 100 may carry no version number at all (list-begin follows the signature).
+  bool version_written = true;
+  std::vector<StreamFieldDef> fields;
+  std::vector<StreamIndexDef> indexes;       // from version 200
+  std::vector<int32_t> type_numbers;         // the data-type header
+  std::vector<StreamRecord> records;
+};
+
+// Parses a stream; every length and count is checked against the bytes that are really there.
+Result<TableStream> ReadTableStream(std::string_view bytes);
+
+// Writes the stream in the layout of its `version`, integers in their smallest form.
+std::string WriteTableStream(const TableStream& stream);
+
+// The 80-bit extended float of the stream, converted by hand (no long double).
+std::array<uint8_t, 10> DoubleToExtended(double value);
+double ExtendedToDouble(const uint8_t bytes[10]);
+
+}  // namespace mirvo::tables

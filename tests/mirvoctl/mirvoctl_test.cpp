@@ -1,0 +1,146 @@
+#include "mirvoctl/commands.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+using namespace std::string_literals;
+
+#include "text/files.h"
+
+namespace mirvo::mirvoctl {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome Run(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  const int status = RunMirvoctl(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+class MirvoctlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("mirvoctl_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string P(const std::string& name) const { return (dir_ / name).string(); }
+  void Write(const std::string& name, const std::string& bytes) const {
+    ASSERT_TRUE(text::WriteFileAtomic(dir_ / name, bytes));
+  }
+  std::string Read(const std::string& name) const { return text::ReadWholeFile(dir_ / name).value(); }
+
+  fs::path dir_;
+};
+
+// Exactly one line on standard error, status 1, nothing on standard output.
+void ExpectFailure(const Outcome& o) {
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(o.out.empty());
+  ASSERT_FALSE(o.err.empty());
+  EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+}
+
+TEST_F(MirvoctlTest, SealAndOpenBothVariants) {
+  const std::string content = "Ceník\r\n\xB6 bytes \x00\xFF"s;
+  Write("in.bin", content);
+  for (bool zip : {false, true}) {
+    SCOPED_TRACE(zip);
+    std::vector<std::string> seal = {"seal", P("in.bin"), P("c.dez")};
+    std::vector<std::string> open = {"open", P("c.dez"), P("back.bin")};
+    if (zip) {
+      seal.insert(seal.begin() + 1, "--zip");
+      open.insert(open.begin() + 1, "--zip");
+    }
+    ASSERT_EQ(Run(seal).status, 0);
+    EXPECT_NE(Read("c.dez"), content);
+    if (!zip) EXPECT_EQ(Read("c.dez").size(), content.size() + 28);
+    ASSERT_EQ(Run(open).status, 0);
+    EXPECT_EQ(Read("back.bin"), content);
+  }
+}
+
+TEST_F(MirvoctlTest, PassphraseOptionAndEnvironment) {
+  Write("in.bin", "tajné");
+  ASSERT_EQ(Run({"--passphrase", "jine-heslo", "seal", P("in.bin"), P("c.des")}).status, 0);
+  // The default passphrase cannot open it, and no output file is left behind.
+  ExpectFailure(Run({"open", P("c.des"), P("out.bin")}));
+  EXPECT_FALSE(fs::exists(dir_ / "out.bin"));
+  ASSERT_EQ(Run({"open", "--passphrase=jine-heslo", P("c.des"), P("out.bin")}).status, 0);
+  EXPECT_EQ(Read("out.bin"), "tajné");
+  ::setenv("MIRVO_PASSPHRASE", "jine-heslo", 1);
+  const auto o = Run({"open", P("c.des"), P("out2.bin")});
+  ::unsetenv("MIRVO_PASSPHRASE");
+  EXPECT_EQ(o.status, 0) << o.err;
+}
+
+TEST_F(MirvoctlTest, UsageErrorsAreOneLine) {
+  Write("in.bin", "x");
+  const std::vector<std::vector<std::string>> cases = {
+      {"seal", P("in.bin")},
+      {"frobnicate"},
+      {"--bogus", "seal", P("in.bin"), P("o")},
+      {"--passphrase"},
+      {"pack", "--zip", P(""), P("o"), "a"},
+      {"table"},
+      {"table", "dump"},
+      {"table", "explode", "x"},
+      {"open", P("missing.des"), P("o")},
+      {"seal", P("in.bin"), P("no/such/dir/o")},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(args[0]);
+    ExpectFailure(Run(args));
+  }
+  EXPECT_EQ(Run({"--help"}).status, 0);
+}
+
+TEST_F(MirvoctlTest, PackAndUnpack) {
+  fs::create_directories(dir_ / "src");
+  fs::create_directories(dir_ / "dst");
+  Write("src/a.txt", "alfa");
+  Write("src/empty.txt", "");
+  Write("src/b.bin", std::string(5000, '\x7F'));
+  ASSERT_EQ(Run({"pack", P("src"), P("p.des"), "a.txt", "empty.txt", "b.bin"}).status, 0);
+  ASSERT_EQ(Run({"unpack", P("p.des"), P("dst")}).status, 0);
+  EXPECT_EQ(Read("dst/a.txt"), "alfa");
+  EXPECT_EQ(Read("dst/empty.txt"), "");
+  EXPECT_EQ(Read("dst/b.bin"), std::string(5000, '\x7F'));
+  // A missing member fails the pack and leaves no file.
+  ExpectFailure(Run({"pack", P("src"), P("q.des"), "a.txt", "missing.txt"}));
+  EXPECT_FALSE(fs::exists(dir_ / "q.des"));
+  // Unpacking into a folder that does not exist fails.
+  ExpectFailure(Run({"unpack", P("p.des"), P("nowhere")}));
+}
+
+TEST_F(MirvoctlTest, SealedTexts) {
+  const auto sealed = Run({"seal-text", "Žluťoučký kůň"});
+  ASSERT_EQ(sealed.status, 0);
+  ASSERT_EQ(sealed.out.back(), '\n');
+  const std::string token = sealed.out.substr(0, sealed.out.size() - 1);
+  EXPECT_EQ(Run({"unseal-text", token}).out, "Žluťoučký kůň\n");
+  // A tampered or short text unseals to an empty line, not an error.
+  std::string tampered = token;
+  tampered[0] = tampered[0] == 'A' ? 'B' : 'A';
+  const auto bad = Run({"unseal-text", tampered});
+  EXPECT_EQ(bad.status, 0);
+  EXPECT_EQ(bad.out, "\n");
+  EXPECT_EQ(Run({"unseal-text", "short"}).out, "\n");
+}
+
+}  // namespace
+}  // namespace mirvo::mirvoctl
