@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,10 @@
 namespace mirvo::securefile {
 
 namespace fs = std::filesystem;
+
+namespace detail {
+class ChainCipher;
+}
 
 // Length of the digest trailer.
 inline constexpr size_t kDigestLength = 28;
@@ -95,7 +100,19 @@ class SecureFiles {
   Status DecodePictureHead(std::string& picture, std::string_view prefix) const;
 
  private:
+  // The cipher for prefix + passphrase: the cached one for an empty prefix, else a fresh one
+  // kept alive in `holder`.
+  const detail::ChainCipher& CipherFor(std::string_view prefix,
+                                       std::unique_ptr<const detail::ChainCipher>& holder) const;
+  // Encrypts the payload in place and appends the trailer.
+  void SealInPlace(std::string& payload, std::string_view prefix = {}) const;
+  // Checks and decrypts a whole container in place, leaving only the payload.
+  Status OpenInPlace(std::string& container, std::string_view prefix = {}) const;
+
   std::string passphrase_;
+  // Key schedule of the passphrase alone, which nearly every operation uses; never changes after
+  // construction, so the const operations stay safe to call from several threads.
+  std::unique_ptr<const detail::ChainCipher> plain_cipher_;
 };
 
 // Line splitting and joining of list content: every line followed by CR LF; on reading, CR, LF
