@@ -74,9 +74,16 @@ struct TableStream {
 };
 
 // Parses a stream; every length and count is checked against the bytes that are really there.
+// Versions 100 to 251. Values come out by the kind of their header type: int64_t for integer
+// types, bool, double for float types (also when the stream used an integer form there) and the
+// raw bytes for all others; a null flag that is set gives std::monostate. Bytes after the final
+// list-end are ignored.
 Result<TableStream> ReadTableStream(std::string_view bytes);
 
-// Writes the stream in the layout of its `version`, integers in their smallest form.
+// Writes the stream in the layout of its `version`, integers in their smallest form, strings of
+// up to 255 bytes in the short form. Each record gets exactly one value per header type (missing
+// ones count as null); a value is converted to the form its type asks for, and a null where the
+// version has no null flag is written as the type's empty value (0, false, "").
 std::string WriteTableStream(const TableStream& stream);
 
 // The 80-bit extended float of the stream, converted by hand (no long double).
