@@ -22,7 +22,7 @@ struct Outcome {
   std::string err;
 };
 
-Outcome Run(std::vector<std::string> args) {
+Outcome RunCtl(std::vector<std::string> args) {
   std::ostringstream out, err;
   const int status = RunMirvoctl(args, out, err);
   return {status, out.str(), err.str()};
@@ -66,24 +66,26 @@ TEST_F(MirvoctlTest, SealAndOpenBothVariants) {
       seal.insert(seal.begin() + 1, "--zip");
       open.insert(open.begin() + 1, "--zip");
     }
-    ASSERT_EQ(Run(seal).status, 0);
+    ASSERT_EQ(RunCtl(seal).status, 0);
     EXPECT_NE(Read("c.dez"), content);
-    if (!zip) EXPECT_EQ(Read("c.dez").size(), content.size() + 28);
-    ASSERT_EQ(Run(open).status, 0);
+    if (!zip) {
+      EXPECT_EQ(Read("c.dez").size(), content.size() + 28);
+    }
+    ASSERT_EQ(RunCtl(open).status, 0);
     EXPECT_EQ(Read("back.bin"), content);
   }
 }
 
 TEST_F(MirvoctlTest, PassphraseOptionAndEnvironment) {
   Write("in.bin", "tajné");
-  ASSERT_EQ(Run({"--passphrase", "jine-heslo", "seal", P("in.bin"), P("c.des")}).status, 0);
+  ASSERT_EQ(RunCtl({"--passphrase", "jine-heslo", "seal", P("in.bin"), P("c.des")}).status, 0);
   // The default passphrase cannot open it, and no output file is left behind.
-  ExpectFailure(Run({"open", P("c.des"), P("out.bin")}));
+  ExpectFailure(RunCtl({"open", P("c.des"), P("out.bin")}));
   EXPECT_FALSE(fs::exists(dir_ / "out.bin"));
-  ASSERT_EQ(Run({"open", "--passphrase=jine-heslo", P("c.des"), P("out.bin")}).status, 0);
+  ASSERT_EQ(RunCtl({"open", "--passphrase=jine-heslo", P("c.des"), P("out.bin")}).status, 0);
   EXPECT_EQ(Read("out.bin"), "tajné");
   ::setenv("MIRVO_PASSPHRASE", "jine-heslo", 1);
-  const auto o = Run({"open", P("c.des"), P("out2.bin")});
+  const auto o = RunCtl({"open", P("c.des"), P("out2.bin")});
   ::unsetenv("MIRVO_PASSPHRASE");
   EXPECT_EQ(o.status, 0) << o.err;
 }
@@ -104,9 +106,9 @@ TEST_F(MirvoctlTest, UsageErrorsAreOneLine) {
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(args[0]);
-    ExpectFailure(Run(args));
+    ExpectFailure(RunCtl(args));
   }
-  EXPECT_EQ(Run({"--help"}).status, 0);
+  EXPECT_EQ(RunCtl({"--help"}).status, 0);
 }
 
 TEST_F(MirvoctlTest, PackAndUnpack) {
@@ -115,31 +117,61 @@ TEST_F(MirvoctlTest, PackAndUnpack) {
   Write("src/a.txt", "alfa");
   Write("src/empty.txt", "");
   Write("src/b.bin", std::string(5000, '\x7F'));
-  ASSERT_EQ(Run({"pack", P("src"), P("p.des"), "a.txt", "empty.txt", "b.bin"}).status, 0);
-  ASSERT_EQ(Run({"unpack", P("p.des"), P("dst")}).status, 0);
+  ASSERT_EQ(RunCtl({"pack", P("src"), P("p.des"), "a.txt", "empty.txt", "b.bin"}).status, 0);
+  ASSERT_EQ(RunCtl({"unpack", P("p.des"), P("dst")}).status, 0);
   EXPECT_EQ(Read("dst/a.txt"), "alfa");
   EXPECT_EQ(Read("dst/empty.txt"), "");
   EXPECT_EQ(Read("dst/b.bin"), std::string(5000, '\x7F'));
   // A missing member fails the pack and leaves no file.
-  ExpectFailure(Run({"pack", P("src"), P("q.des"), "a.txt", "missing.txt"}));
+  ExpectFailure(RunCtl({"pack", P("src"), P("q.des"), "a.txt", "missing.txt"}));
   EXPECT_FALSE(fs::exists(dir_ / "q.des"));
   // Unpacking into a folder that does not exist fails.
-  ExpectFailure(Run({"unpack", P("p.des"), P("nowhere")}));
+  ExpectFailure(RunCtl({"unpack", P("p.des"), P("nowhere")}));
 }
 
 TEST_F(MirvoctlTest, SealedTexts) {
-  const auto sealed = Run({"seal-text", "Žluťoučký kůň"});
+  const auto sealed = RunCtl({"seal-text", "Žluťoučký kůň"});
   ASSERT_EQ(sealed.status, 0);
   ASSERT_EQ(sealed.out.back(), '\n');
   const std::string token = sealed.out.substr(0, sealed.out.size() - 1);
-  EXPECT_EQ(Run({"unseal-text", token}).out, "Žluťoučký kůň\n");
+  EXPECT_EQ(RunCtl({"unseal-text", token}).out, "Žluťoučký kůň\n");
   // A tampered or short text unseals to an empty line, not an error.
   std::string tampered = token;
   tampered[0] = tampered[0] == 'A' ? 'B' : 'A';
-  const auto bad = Run({"unseal-text", tampered});
+  const auto bad = RunCtl({"unseal-text", tampered});
   EXPECT_EQ(bad.status, 0);
   EXPECT_EQ(bad.out, "\n");
-  EXPECT_EQ(Run({"unseal-text", "short"}).out, "\n");
+  EXPECT_EQ(RunCtl({"unseal-text", "short"}).out, "\n");
+}
+
+}  // namespace
+}  // namespace mirvo::mirvoctl
+
+namespace mirvo::mirvoctl {
+namespace {
+
+TEST_F(MirvoctlTest, TableBuildDumpBuildIsByteForByte) {
+  const std::string json = text::ReadWholeFile(fs::path(MIRVO_TEST_DATA_DIR) / "sample_table.json").value();
+  Write("t.json", json);
+  ASSERT_EQ(RunCtl({"table", "build", P("t.json"), P("t.dez")}).status, 0);
+  const auto dumped = RunCtl({"table", "dump", P("t.dez")});
+  ASSERT_EQ(dumped.status, 0) << dumped.err;
+  EXPECT_NE(dumped.out.find("Žlutý lak na dřevo"), std::string::npos);
+  EXPECT_NE(dumped.out.find("245.1234"), std::string::npos);
+  Write("again.json", dumped.out);
+  ASSERT_EQ(RunCtl({"table", "build", P("again.json"), P("again.dez")}).status, 0);
+  EXPECT_EQ(Read("again.dez"), Read("t.dez"));
+}
+
+TEST_F(MirvoctlTest, TableErrorsLeaveNoOutput) {
+  Write("bad.json", "{\"version\": 251, \"fields\": [");
+  ExpectFailure(RunCtl({"table", "build", P("bad.json"), P("out.dez")}));
+  EXPECT_FALSE(fs::exists(dir_ / "out.dez"));
+  // A container that is not a table: the stream reader says so.
+  Write("plain.txt", "not a table");
+  ASSERT_EQ(RunCtl({"seal", "--zip", P("plain.txt"), P("plain.dez")}).status, 0);
+  ExpectFailure(RunCtl({"table", "dump", P("plain.dez")}));
+  ExpectFailure(RunCtl({"table", "dump", P("missing.dez")}));
 }
 
 }  // namespace
