@@ -14,8 +14,10 @@ PACKAGES=(
   build-essential cmake pkg-config git ca-certificates python3
   # formats and primitives
   libssl-dev zlib1g-dev libicu-dev nlohmann-json3-dev
-  # tests, benchmarks, fuzzing
-  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  # the desktop client
+  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
+  # tests, benchmarks, fuzzing, screenshots of the running client
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth imagemagick
 )
 
 missing=()
