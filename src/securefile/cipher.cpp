@@ -67,6 +67,32 @@ std::string Base64DecodeLenient(std::string_view text) {
   return out;
 }
 
+// Strict: padded groups of four, nothing outside the alphabet, no bits left over.
+bool Base64DecodeStrict(std::string_view text, std::string& out) {
+  out.clear();
+  if (text.size() % 4 != 0) return false;
+  out.reserve(text.size() / 4 * 3);
+  for (size_t i = 0; i < text.size(); i += 4) {
+    const bool last = i + 4 == text.size();
+    int pad = 0;
+    if (last && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
+    uint32_t n = 0;
+    for (size_t k = 0; k < 4; ++k) {
+      int d = 0;
+      if (k < 4 - static_cast<size_t>(pad)) {
+        d = Base64Value(static_cast<unsigned char>(text[i + k]));
+        if (d < 0) return false;
+      }
+      n = (n << 6) | static_cast<uint32_t>(d);
+    }
+    out += static_cast<char>((n >> 16) & 0xFF);
+    if (pad < 2) out += static_cast<char>((n >> 8) & 0xFF);
+    if (pad < 1) out += static_cast<char>(n & 0xFF);
+    if ((pad == 2 && (n & 0xFFFF) != 0) || (pad == 1 && (n & 0xFF) != 0)) return false;
+  }
+  return true;
+}
+
 std::string DigestTrailer(std::string_view payload) {
   const Sha1Digest digest = Sha1(payload);
   return Base64Encode(

@@ -23,6 +23,8 @@ std::string Base64Encode(std::string_view bytes);
 // Decodes Base64, skipping every character outside the alphabet (padding included); bits left
 // over at the end that do not fill a byte are dropped.
 std::string Base64DecodeLenient(std::string_view text);
+// Strict: padded groups of four, nothing outside the alphabet, no bits left over.
+bool Base64DecodeStrict(std::string_view text, std::string& out);
 
 // The 28-character trailer: Base64 of the SHA-1 of the payload.
 std::string DigestTrailer(std::string_view payload);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "securefile/cipher.h"
 #include "text/cp1250.h"
 
 namespace mirvo::mirvoctl {
@@ -17,70 +18,6 @@ using tables::FieldType;
 using tables::StreamValue;
 using tables::TableStream;
 using tables::ValueKind;
-
-// Base64 (RFC 4648, padded) -------------------------------------------------------------------
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string Base64Encode(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const uint32_t n = (uint32_t{static_cast<uint8_t>(bytes[i])} << 16) |
-                       (uint32_t{static_cast<uint8_t>(bytes[i + 1])} << 8) |
-                       uint32_t{static_cast<uint8_t>(bytes[i + 2])};
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += kAlphabet[(n >> 6) & 63];
-    out += kAlphabet[n & 63];
-  }
-  const size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    uint32_t n = uint32_t{static_cast<uint8_t>(bytes[i])} << 16;
-    if (rest == 2) n |= uint32_t{static_cast<uint8_t>(bytes[i + 1])} << 8;
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
-
-int Base64Digit(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
-// Strict: padded groups of four, nothing outside the alphabet, no bits left over.
-bool Base64Decode(std::string_view text, std::string& out) {
-  out.clear();
-  if (text.size() % 4 != 0) return false;
-  out.reserve(text.size() / 4 * 3);
-  for (size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    int pad = 0;
-    if (last && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
-    uint32_t n = 0;
-    for (size_t k = 0; k < 4; ++k) {
-      int d = 0;
-      if (k < 4 - static_cast<size_t>(pad)) {
-        d = Base64Digit(text[i + k]);
-        if (d < 0) return false;
-      }
-      n = (n << 6) | static_cast<uint32_t>(d);
-    }
-    out += static_cast<char>((n >> 16) & 0xFF);
-    if (pad < 2) out += static_cast<char>((n >> 8) & 0xFF);
-    if (pad < 1) out += static_cast<char>(n & 0xFF);
-    if ((pad == 2 && (n & 0xFFFF) != 0) || (pad == 1 && (n & 0xFF) != 0)) return false;
-  }
-  return true;
-}
 
 // Values --------------------------------------------------------------------------------------
 
@@ -134,7 +71,7 @@ ordered_json ValueToJson(int32_t type_number, const StreamValue& value) {
   if (const auto* b = std::get_if<bool>(&value)) return *b;
   if (const auto* d = std::get_if<double>(&value)) return FloatToJson(*d);
   const auto& bytes = std::get<std::string>(value);
-  if (IsBinaryType(static_cast<FieldType>(type_number))) return Base64Encode(bytes);
+  if (IsBinaryType(static_cast<FieldType>(type_number))) return securefile::detail::Base64Encode(bytes);
   return text::Cp1250ToUtf8(bytes);
 }
 
@@ -221,7 +158,7 @@ struct Parser {
         const auto& s = j.get_ref<const std::string&>();
         if (IsBinaryType(type)) {
           std::string bytes;
-          if (!Base64Decode(s, bytes)) return Fail(where, "neplatný zápis Base64.");
+          if (!securefile::detail::Base64DecodeStrict(s, bytes)) return Fail(where, "neplatný zápis Base64.");
           out = std::move(bytes);
           return true;
         }
