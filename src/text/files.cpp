@@ -34,6 +34,10 @@ bool WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 Result<std::string> ReadWholeFile(const fs::path& file) {
+  // A folder opens as a stream on this platform and reports a nonsense size: refuse it first.
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec))
+    return Result<std::string>::Error("Soubor nelze otevřít: " + file.string());
   std::ifstream in(file, std::ios::binary);
   if (!in) return Result<std::string>::Error("Soubor nelze otevřít: " + file.string());
   std::string bytes;

@@ -43,6 +43,8 @@ TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
   const fs::path f = dir_ / "missing_dir" / "a.txt";
   EXPECT_FALSE(WriteFileAtomic(f, "x"));
   EXPECT_FALSE(ReadWholeFile(dir_ / "nothing").ok());
+  // A folder in place of a file is refused, not read with a bogus size.
+  EXPECT_FALSE(ReadWholeFile(dir_).ok());
 }
 
 TEST(PlainNames, Guard) {
