@@ -1,0 +1,206 @@
+#include "app/main_window.h"
+
+#include <algorithm>
+
+#include "app/version.h"
+#include "config/customer_profile.h"
+#include "config/settings_file.h"
+#include "config/supplier_config.h"
+#include "tables/ini_string_list.h"
+#include "text/numbers.h"
+
+namespace mirvo::app {
+namespace {
+
+constexpr std::string_view kSetup = "Setup";
+
+int ReadSize(const config::SettingsFile& settings, std::string_view key, int fallback) {
+  const int64_t value = settings.ReadInteger(kSetup, key, fallback);
+  if (value < 0 || value > 100000) return fallback;
+  return static_cast<int>(value);
+}
+
+bool On(std::string_view value) {
+  return config::ParseFlag(value);
+}
+bool NonZero(std::string_view value) {
+  return text::IntegerOrZero(value) != 0;
+}
+
+}  // namespace
+
+LayoutSizes ReadLayout(const config::SettingsFile& settings) {
+  LayoutSizes defaults;
+  LayoutSizes s;
+  s.g_width = ReadSize(settings, "GWidth", defaults.g_width);
+  s.d_width = ReadSize(settings, "DWidth", defaults.d_width);
+  s.f_height = ReadSize(settings, "FHeight", defaults.f_height);
+  s.af_height = ReadSize(settings, "AFHeight", defaults.af_height);
+  s.af_height2 = ReadSize(settings, "AFHeight2", defaults.af_height2);
+  s.fi_height = ReadSize(settings, "FiHeight", defaults.fi_height);
+  s.o_height = ReadSize(settings, "OHeight", defaults.o_height);
+  // An order panel stored collapsed would leave no way to see the order.
+  if (s.o_height == 0) s.o_height = defaults.o_height;
+  return s;
+}
+
+Status SaveLayout(config::SettingsFile& settings, const LayoutSizes& s) {
+  const std::pair<std::string_view, int> keys[] = {
+      {"GWidth", s.g_width},    {"DWidth", s.d_width},     {"OHeight", s.o_height},
+      {"FHeight", s.f_height},  {"AFHeight", s.af_height}, {"AFHeight2", s.af_height2},
+      {"FiHeight", s.fi_height}};
+  Status result = Status::Ok();
+  for (const auto& [key, value] : keys) {
+    Status written = settings.WriteInteger(kSetup, key, value);
+    if (!written.ok() && result.ok()) result = written;
+  }
+  return result;
+}
+
+bool StandardLayoutMaximises(int window_width, int window_height) {
+  return window_width < 400 || window_height < 400;
+}
+
+LayoutSizes StandardLayout(const StandardLayoutInputs& in) {
+  LayoutSizes s = in.current;
+  const int w = in.window_width;
+  s.g_width = w / 8;
+  s.d_width = w / 10 + w / 2;
+  s.o_height = std::max(in.send_button_bottom + 10, in.order_panel_min_height);
+  s.f_height = in.left_panel_height / 4;
+  s.fi_height = in.left_panel_height / 4;
+  if (in.additional_filter_visible && in.additional_filter2_visible) {
+    s.af_height = s.fi_height / 2;
+    s.af_height2 = s.fi_height / 2;
+  } else if (in.additional_filter_visible) {
+    s.af_height = s.fi_height;
+  } else if (in.additional_filter2_visible) {
+    s.af_height2 = s.fi_height;
+  }
+  return s;
+}
+
+Status ResetStoredColumnWidths(config::SettingsFile& settings) {
+  Status result = Status::Ok();
+  for (std::string_view section : {std::string_view("DataGrid"), std::string_view("ObjGrid")}) {
+    for (const std::string& line : settings.ReadSection(section)) {
+      const size_t eq = line.find('=');
+      if (eq == std::string::npos || eq == 0) continue;
+      Status written = settings.WriteString(section, line.substr(0, eq), "0");
+      if (!written.ok() && result.ok()) result = written;
+    }
+  }
+  return result;
+}
+
+const std::vector<std::string_view>& SimplifiedModeActions() {
+  static const std::vector<std::string_view> kActions = {
+      action::kStatistics,    action::kPoints,     action::kViewer,         action::kQuickOrder,
+      action::kSearchActions, action::kSearchMenu, action::kAccessPassword, action::kCalculator,
+      action::kKeyRequest,    action::kLeaflets,   action::kMaintenance,    action::kSupplier,
+      action::kSupplierWeb,   action::kPrintItems, action::kPrintOrder,     action::kOutputs,
+      action::kBulkUpdate,    action::kBulkSend,   action::kExport,         action::kWriteToUs,
+      action::kVersionHistory};
+  return kActions;
+}
+
+ActionVisibilityInputs ActionVisibilityInputsFrom(const config::SupplierConfig& supplier,
+                                                  const config::RunModes& modes, bool simplified,
+                                                  bool points_system, bool reports_folder_exists) {
+  const std::string role = modes.IsDealer() ? "Dealer" : "Klient";
+  ActionVisibilityInputs in;
+  in.simplified = simplified;
+  in.role = modes.role;
+  in.online = modes.online;
+  in.points_system = points_system;
+  in.reports_folder_exists = reports_folder_exists;
+  in.schovat_obj_export = supplier.Klient("SchovatObjExport" + role);
+  in.schovat_napiste_nam = supplier.Klient("SchovatNapisteNam" + role);
+  in.schovat_historie_verzi = supplier.Klient("SchovatHistorieVerzi" + role);
+  in.schovat_hromadne_odeslani = supplier.Klient("SchovatHromadneOdeslani");
+  in.zakazat_tisk_zbozi = supplier.Klient("ZakazatTiskZbozi");
+  in.zakazat_tisk_objednavek = supplier.Klient("ZakazatTiskObjednavek");
+  in.letaky = supplier.Klient("Letaky");
+  in.hromadna_aktualizace = supplier.Klient("HromadnaAktualizace");
+  in.dalsi_rezim_obj = supplier.Klient("DalsiRezimObj");
+  return in;
+}
+
+std::map<std::string, bool, std::less<>> ActionVisibility(const ActionVisibilityInputs& in) {
+  std::map<std::string, bool, std::less<>> visible;
+  for (std::string_view name : SimplifiedModeActions()) visible[std::string(name)] = !in.simplified;
+  if (in.simplified) return visible;
+  const bool klient = in.role == config::Role::Klient;
+  visible[std::string(action::kExport)] = !On(in.schovat_obj_export);
+  visible[std::string(action::kWriteToUs)] = !On(in.schovat_napiste_nam);
+  visible[std::string(action::kVersionHistory)] = !On(in.schovat_historie_verzi);
+  visible[std::string(action::kBulkSend)] =
+      !in.online && !(klient && On(in.schovat_hromadne_odeslani));
+  visible[std::string(action::kPrintItems)] = !NonZero(in.zakazat_tisk_zbozi);
+  visible[std::string(action::kPrintOrder)] = !NonZero(in.zakazat_tisk_objednavek);
+  visible[std::string(action::kOutputs)] = in.reports_folder_exists;
+  visible[std::string(action::kLeaflets)] = On(in.letaky);
+  visible[std::string(action::kBulkUpdate)] = On(in.hromadna_aktualizace);
+  visible[std::string(action::kViewer)] = On(in.dalsi_rezim_obj);
+  visible[std::string(action::kPoints)] = in.points_system;
+  return visible;
+}
+
+ToggleTexts SimplifiedToggleTexts(bool simplified, const text::MessageCatalogue& messages) {
+  if (simplified)
+    return {messages.LookupWord("Plná verze"), messages.LookupWord("Přepnout do plné verze")};
+  return {messages.LookupWord("Zjednodušená verze"),
+          messages.LookupWord("Přepnout do zjednodušené verze programu")};
+}
+
+std::string TimePanelText(const text::MessageCatalogue& messages, const LocalDateTime& now) {
+  return messages.LookupText("Time", "Čas:") + " " + FormatLongTime(now);
+}
+
+std::string DatePanelText(const text::MessageCatalogue& messages, const LocalDateTime& now) {
+  return messages.LookupText("Date", "Datum:") + " " + FormatShortDate(now);
+}
+
+std::string VersionPanelText() {
+  return ProgramVersionText();
+}
+
+std::string StartPanelText(long long elapsed_ms) {
+  if (elapsed_ms < 0) elapsed_ms = 0;
+  std::string ms = std::to_string(elapsed_ms % 1000);
+  while (ms.size() < 3) ms.insert(ms.begin(), '0');
+  // Whole seconds, not seconds of the minute: a start that took over a minute shows as such.
+  return "Start: " + std::to_string(elapsed_ms / 1000) + ":" + ms;
+}
+
+OnlineIndicator OnlineIndicatorFor(const config::RunModes& modes, bool offline_ceny_ic) {
+  OnlineIndicator indicator;
+  if (!modes.IsDealer() || !modes.hybrid_dealer) return indicator;
+  if (offline_ceny_ic) {
+    indicator.panel_width = 70;
+    indicator.text = "OffLine";
+    indicator.colour = OnlineIndicator::Colour::Red;
+  } else {
+    indicator.panel_width = 60;
+    indicator.text = "OnLine";
+    indicator.colour = OnlineIndicator::Colour::Green;
+    indicator.sets_online = true;
+  }
+  return indicator;
+}
+
+std::string RegisteredCompanyName(const config::SupplierConfig& supplier,
+                                  const config::CustomerProfile& profile,
+                                  const config::SettingsFile& settings) {
+  if (supplier.KlientInteger("AdresaSidla") != 0)
+    return tables::TINIStringList(profile.Section("SidloFirmy")).Values("Nazev1");
+  return settings.ReadString("Odberatel", "Firma");
+}
+
+std::string MainWindowCaption(const config::RunModes& modes, const text::MessageCatalogue& messages,
+                              std::string_view company) {
+  return config::WindowCaption(modes, messages.LookupText("RegText", "- registrovaný zákazník"),
+                               company);
+}
+
+}  // namespace mirvo::app

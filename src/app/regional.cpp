@@ -1,0 +1,318 @@
+#include "app/regional.h"
+
+#include <array>
+#include <cmath>
+#include <ctime>
+
+#include "text/numbers.h"
+
+namespace mirvo::app {
+namespace {
+
+using namespace std::chrono;
+
+constexpr std::array<std::string_view, 7> kLongDays = {"pondělí", "úterý",  "středa", "čtvrtek",
+                                                       "pátek",   "sobota", "neděle"};
+constexpr std::array<std::string_view, 7> kShortDays = {"po", "út", "st", "čt", "pá", "so", "ne"};
+constexpr std::array<std::string_view, 12> kLongMonths = {
+    "ledna",    "února", "března", "dubna", "května",    "června",
+    "července", "srpna", "září",   "října", "listopadu", "prosince"};
+constexpr std::array<std::string_view, 12> kShortMonths = {
+    "led", "úno", "bře", "dub", "kvě", "čvn", "čvc", "srp", "zář", "říj", "lis", "pro"};
+
+constexpr sys_days kDayCountEpoch = sys_days(year{1899} / December / 30);
+constexpr long long kMillisecondsPerDay = 86'400'000;
+
+std::string Padded(int value, int width) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  while (static_cast<int>(digits.size()) < width) digits.insert(digits.begin(), '0');
+  return value < 0 ? "-" + digits : digits;
+}
+
+char Lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool StartsWithNoCase(std::string_view text, size_t pos, std::string_view prefix) {
+  if (text.size() - pos < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (Lower(text[pos + i]) != Lower(prefix[i])) return false;
+  return true;
+}
+
+// Whether a 12-hour marker appears anywhere after `pos`; the hour tokens before it then count
+// from 0 to 12.
+bool HasAmPmAfter(std::string_view pattern, size_t pos) {
+  for (size_t i = pos; i < pattern.size(); ++i) {
+    if (StartsWithNoCase(pattern, i, "am/pm") || StartsWithNoCase(pattern, i, "a/p") ||
+        StartsWithNoCase(pattern, i, "ampm"))
+      return true;
+  }
+  return false;
+}
+
+int TwelveHour(int hour) {
+  const int h = hour % 12;
+  return h == 0 ? 12 : h;
+}
+
+}  // namespace
+
+int DayOfWeek(const LocalDateTime& moment) {
+  const sys_days day = sys_days(year{moment.year} / month{static_cast<unsigned>(moment.month)} /
+                                std::chrono::day{static_cast<unsigned>(moment.day)});
+  const unsigned iso = weekday{day}.iso_encoding();
+  return static_cast<int>(iso);
+}
+
+bool IsMidnight(const LocalDateTime& moment) {
+  return moment.hour == 0 && moment.minute == 0 && moment.second == 0 && moment.millisecond == 0;
+}
+
+LocalDateTime ToLocalDateTime(system_clock::time_point moment) {
+  const auto ms_total = duration_cast<milliseconds>(moment.time_since_epoch()).count();
+  long long seconds_total = ms_total / 1000;
+  long long ms = ms_total % 1000;
+  if (ms < 0) {
+    ms += 1000;
+    --seconds_total;
+  }
+  const std::time_t t = static_cast<std::time_t>(seconds_total);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  LocalDateTime out;
+  out.year = tm.tm_year + 1900;
+  out.month = tm.tm_mon + 1;
+  out.day = tm.tm_mday;
+  out.hour = tm.tm_hour;
+  out.minute = tm.tm_min;
+  out.second = tm.tm_sec;
+  out.millisecond = static_cast<int>(ms);
+  return out;
+}
+
+LocalDateTime LocalNow() {
+  return ToLocalDateTime(system_clock::now());
+}
+
+LocalDateTime FromDayCount(double days) {
+  if (!std::isfinite(days)) days = 0;
+  double whole = std::trunc(days);
+  long long ms = std::llround(std::fabs(days - whole) * static_cast<double>(kMillisecondsPerDay));
+  if (ms >= kMillisecondsPerDay) {  // rounding carried into the next day
+    ms -= kMillisecondsPerDay;
+    whole += days < 0 ? -1 : 1;
+  }
+  const year_month_day ymd{kDayCountEpoch + std::chrono::days{static_cast<long long>(whole)}};
+  LocalDateTime out;
+  out.year = static_cast<int>(ymd.year());
+  out.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+  out.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+  out.hour = static_cast<int>(ms / 3'600'000);
+  out.minute = static_cast<int>(ms / 60'000 % 60);
+  out.second = static_cast<int>(ms / 1000 % 60);
+  out.millisecond = static_cast<int>(ms % 1000);
+  return out;
+}
+
+double ToDayCount(const LocalDateTime& moment) {
+  const sys_days day = sys_days(year{moment.year} / month{static_cast<unsigned>(moment.month)} /
+                                std::chrono::day{static_cast<unsigned>(moment.day)});
+  const double whole = static_cast<double>((day - kDayCountEpoch).count());
+  const double fraction =
+      static_cast<double>(((moment.hour * 60LL + moment.minute) * 60 + moment.second) * 1000 +
+                          moment.millisecond) /
+      static_cast<double>(kMillisecondsPerDay);
+  // Before the epoch the fraction still counts forward from midnight of the (negative) day.
+  return whole < 0 ? whole - fraction : whole + fraction;
+}
+
+std::string_view LongDayName(int day_of_week) {
+  return (day_of_week >= 1 && day_of_week <= 7) ? kLongDays[static_cast<size_t>(day_of_week - 1)]
+                                                : std::string_view();
+}
+std::string_view ShortDayName(int day_of_week) {
+  return (day_of_week >= 1 && day_of_week <= 7) ? kShortDays[static_cast<size_t>(day_of_week - 1)]
+                                                : std::string_view();
+}
+std::string_view LongMonthName(int month) {
+  return (month >= 1 && month <= 12) ? kLongMonths[static_cast<size_t>(month - 1)]
+                                     : std::string_view();
+}
+std::string_view ShortMonthName(int month) {
+  return (month >= 1 && month <= 12) ? kShortMonths[static_cast<size_t>(month - 1)]
+                                     : std::string_view();
+}
+
+std::string FormatDateTime(std::string_view pattern, const LocalDateTime& m) {
+  std::string out;
+  char last_token = 0;  // the last letter token, for "m" after "h" meaning minutes
+  size_t i = 0;
+  while (i < pattern.size()) {
+    const char c = pattern[i];
+    if (c == '"' || c == '\'') {  // literal text up to the closing quote
+      const size_t end = pattern.find(c, i + 1);
+      const size_t stop = end == std::string_view::npos ? pattern.size() : end;
+      out.append(pattern.substr(i + 1, stop - i - 1));
+      i = stop == pattern.size() ? stop : stop + 1;
+      continue;
+    }
+    const char letter = Lower(c);
+    char token = letter;
+    size_t run = 1;
+    auto count_run = [&] {
+      while (i + run < pattern.size() && Lower(pattern[i + run]) == letter) ++run;
+    };
+    if (token >= 'a' && token <= 'z') {
+      if (token == 'm' && last_token == 'h') token = 'n';
+      last_token = token;
+    }
+    switch (token) {
+      case 'c':
+        out += FormatDateTimeText(m);
+        break;
+      case 'd':
+        count_run();
+        if (run == 1)
+          out += std::to_string(m.day);
+        else if (run == 2)
+          out += Padded(m.day, 2);
+        else if (run == 3)
+          out += ShortDayName(DayOfWeek(m));
+        else if (run == 4)
+          out += LongDayName(DayOfWeek(m));
+        else if (run == 5)
+          out += FormatShortDate(m);
+        else
+          out += FormatLongDate(m);
+        break;
+      case 'n':
+        count_run();
+        out += run == 1 ? std::to_string(m.minute) : Padded(m.minute, 2);
+        break;
+      case 'm':
+        count_run();
+        if (run == 1)
+          out += std::to_string(m.month);
+        else if (run == 2)
+          out += Padded(m.month, 2);
+        else if (run == 3)
+          out += ShortMonthName(m.month);
+        else
+          out += LongMonthName(m.month);
+        break;
+      case 'y':
+        count_run();
+        out += run <= 2 ? Padded(m.year % 100, 2) : Padded(m.year, 4);
+        break;
+      case 'h': {
+        count_run();
+        const int hour = HasAmPmAfter(pattern, i + run) ? TwelveHour(m.hour) : m.hour;
+        out += run == 1 ? std::to_string(hour) : Padded(hour, 2);
+        break;
+      }
+      case 's':
+        count_run();
+        out += run == 1 ? std::to_string(m.second) : Padded(m.second, 2);
+        break;
+      case 'z':
+        count_run();
+        out += run == 1 ? std::to_string(m.millisecond) : Padded(m.millisecond, 3);
+        break;
+      case 't':
+        count_run();
+        out += run == 1 ? FormatShortTime(m) : FormatLongTime(m);
+        break;
+      case 'a':
+        if (StartsWithNoCase(pattern, i, "am/pm")) {
+          out += m.hour < 12 ? std::string(pattern.substr(i, 2))
+                             : std::string(pattern.substr(i + 3, 2));
+          run = 5;
+        } else if (StartsWithNoCase(pattern, i, "a/p")) {
+          out += m.hour < 12 ? pattern[i] : pattern[i + 2];
+          run = 3;
+        } else if (StartsWithNoCase(pattern, i, "ampm")) {
+          out += m.hour < 12 ? kTimeAMString : kTimePMString;
+          run = 4;
+        } else {
+          out += c;
+        }
+        break;
+      case '/':
+        out += kDateSeparator;
+        break;
+      case ':':
+        out += kTimeSeparator;
+        break;
+      default:
+        out += c;
+        break;
+    }
+    i += run;
+  }
+  return out;
+}
+
+std::string FormatShortDate(const LocalDateTime& m) {
+  return FormatDateTime(kShortDateFormat, m);
+}
+std::string FormatLongDate(const LocalDateTime& m) {
+  return FormatDateTime(kLongDateFormat, m);
+}
+std::string FormatShortTime(const LocalDateTime& m) {
+  return FormatDateTime(kShortTimeFormat, m);
+}
+std::string FormatLongTime(const LocalDateTime& m) {
+  return FormatDateTime(kLongTimeFormat, m);
+}
+
+std::string FormatDateTimeText(const LocalDateTime& m) {
+  std::string out = FormatShortDate(m);
+  if (!IsMidnight(m)) out += " " + FormatLongTime(m);
+  return out;
+}
+
+std::string FormatMoney(double amount) {
+  std::string number = text::FormatFixed(amount, kCurrencyDecimals, true);
+  // The negative section applies only to amounts that stay negative after rounding.
+  if (!number.empty() && number.front() == '-' &&
+      number.find_first_not_of("-0, ") == std::string::npos)
+    number.erase(0, 1);
+  return number + " " + std::string(kCurrencySymbol);
+}
+
+std::optional<LocalDateTime> ParseShortDate(std::string_view text, int current_year) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  int parts[3] = {0, 0, 0};
+  int digits[3] = {0, 0, 0};
+  int part = 0;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      if (++digits[part] > 4) return std::nullopt;
+      parts[part] = parts[part] * 10 + (c - '0');
+    } else if (c == kDateSeparator[0] && part < 2) {
+      ++part;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (part != 2 || digits[0] == 0 || digits[1] == 0 || digits[2] == 0) return std::nullopt;
+  if (digits[0] > 2 || digits[1] > 2) return std::nullopt;
+  int y = parts[2];
+  if (digits[2] <= 2) {
+    const int century = current_year - kTwoDigitYearCenturyWindow;
+    y += century / 100 * 100;
+    if (y < century) y += 100;
+  }
+  const year_month_day ymd{year{y}, month{static_cast<unsigned>(parts[1])},
+                           std::chrono::day{static_cast<unsigned>(parts[0])}};
+  if (!ymd.ok() || y < 1) return std::nullopt;
+  LocalDateTime out;
+  out.year = y;
+  out.month = parts[1];
+  out.day = parts[0];
+  return out;
+}
+
+}  // namespace mirvo::app

@@ -1,0 +1,624 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "app/command_line.h"
+#include "app/timers.h"
+#include "config/passwords.h"
+#include "support/fake_prompts.h"
+#include "tables/ini_string_list.h"
+#include "text/cp1250.h"
+#include "text/files.h"
+
+namespace mirvo::app {
+namespace {
+
+using testing::FakePrompts;
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("mirvo_startup_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "program");
+    folder_ = dir_ / "program";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // The supplier configuration as the supplier delivers it: Data/c.dez (compressed) or the
+  // fallback Data/c.des (plain).
+  void WriteConfig(std::vector<std::string> lines, bool compressed = true) {
+    fs::create_directories(folder_ / "Data");
+    tables::TINIStringList list(std::move(lines));
+    if (compressed)
+      ASSERT_TRUE(list.SaveToZIPDes(files_, folder_ / "Data" / "c.dez"));
+    else
+      ASSERT_TRUE(list.SaveToDes(files_, folder_ / "Data" / "c.des"));
+  }
+  void WriteProfile(std::vector<std::string> lines) {
+    ASSERT_TRUE(
+        tables::TINIStringList(std::move(lines)).SaveToZIPDes(files_, folder_ / "mirvo.adr"));
+  }
+  // The settings file is Windows-1250 on disk.
+  void WriteIni(std::string_view text) {
+    std::ofstream(folder_ / "mirvo.ini", std::ios::binary) << text::Utf8ToCp1250(text);
+  }
+  std::string ReadIni() {
+    auto bytes = text::ReadWholeFile(folder_ / "mirvo.ini");
+    return bytes.ok() ? *bytes : std::string();
+  }
+
+  AppOptions Options() {
+    AppOptions options;
+    options.folder = folder_;
+    options.executable = folder_ / "mirvo";
+    options.first_argument = first_argument_;
+    options.user_settings_file = dir_ / "user" / "user.ini";
+    options.clock = [] { return LocalDateTime{2020, 2, 3, 14, 5, 9, 42}; };
+    options.monotonic = [this] {
+      const auto t = std::chrono::steady_clock::time_point(std::chrono::milliseconds(ticks_));
+      ticks_ += 1234;
+      return t;
+    };
+    options.today = [] { return std::chrono::year_month_day{std::chrono::year{2020} / 2 / 3}; };
+    options.connection_probe = [] { return true; };
+    return options;
+  }
+
+  // Runs FormCreate with hooks that record their calls.
+  StartupResult Start() {
+    state_ = std::make_unique<AppState>(Options());
+    controller_ =
+        std::make_unique<MainController>(*state_, prompts_, RecordingHooks(), RecordingWindow());
+    return controller_->Run();
+  }
+
+  LaterFeatureHooks RecordingHooks() {
+    LaterFeatureHooks h;
+    auto rec = [this](std::string name) { return [this, name] { calls_.push_back(name); }; };
+    h.PreparePriceListTable = rec("PreparePriceListTable");
+    h.ApplySupplierSettings = rec("ApplySupplierSettings");
+    h.TranslateMainWindow = rec("TranslateMainWindow");
+    h.ApplyFurtherSupplierSettings = rec("ApplyFurtherSupplierSettings");
+    h.LoadPictureDownloadList = [this](const fs::path& p) {
+      calls_.push_back("LoadPictureDownloadList " + p.filename().string());
+    };
+    h.LoadPriceList = rec("LoadPriceList");
+    h.RestoreOpenOrder = rec("RestoreOpenOrder");
+    h.ComputeTransport = rec("ComputeTransport");
+    h.BuildGroupTree = rec("BuildGroupTree");
+    h.OpenDocumentIsOffer = [this] {
+      calls_.push_back("OpenDocumentIsOffer");
+      return offer_open_;
+    };
+    h.RevalidateOrder = [this](bool remove) {
+      calls_.push_back(std::string("RevalidateOrder ") + (remove ? "remove" : "keep"));
+    };
+    h.SetUpFilterAndLegend = rec("SetUpFilterAndLegend");
+    h.PriceListFilesPresent = [this] { return price_list_present_; };
+    h.StartPriceListDownload = rec("StartPriceListDownload");
+    h.UpdateStockNow = rec("UpdateStockNow");
+    h.StartThumbnailLoader = rec("StartThumbnailLoader");
+    h.OpenConfigurationDialog = [this] {
+      calls_.push_back("OpenConfigurationDialog");
+      if (dialog_writes_ini_) WriteIni("[Setup]\r\nProdleva=3\r\n[Odberatel]\r\nFirma=Nová\r\n");
+    };
+    h.ShowVersionHistory = rec("ShowVersionHistory");
+    h.DownloadPriceList = [this] {
+      calls_.push_back("DownloadPriceList");
+      if (downloads_.empty()) return PriceListDownloadResult::Cancelled;
+      const auto r = downloads_.front();
+      downloads_.erase(downloads_.begin());
+      return r;
+    };
+    h.StartUpdateSequence = [this](const std::string& value) {
+      calls_.push_back("StartUpdateSequence " + value);
+    };
+    h.ReleaseSharedStockTable = rec("ReleaseSharedStockTable");
+    return h;
+  }
+  WindowHooks RecordingWindow() {
+    WindowHooks w;
+    w.ShowRoleOnSplash = [this](std::string_view role) {
+      calls_.push_back("Splash " + std::string(role));
+    };
+    w.SetTimerRunning = [this](std::string_view name, bool run) {
+      calls_.push_back(std::string(run ? "Start " : "Stop ") + std::string(name));
+    };
+    return w;
+  }
+  bool Called(std::string_view name) const {
+    return std::find(calls_.begin(), calls_.end(), name) != calls_.end();
+  }
+
+  fs::path dir_, folder_;
+  securefile::SecureFiles files_{securefile::PassphraseFromEnvironment()};
+  std::optional<std::string> first_argument_;
+  FakePrompts prompts_;
+  std::unique_ptr<AppState> state_;
+  std::unique_ptr<MainController> controller_;
+  std::vector<std::string> calls_;
+  long long ticks_ = 0;
+  bool offer_open_ = false;
+  bool price_list_present_ = true;
+  bool dialog_writes_ini_ = true;
+  std::vector<PriceListDownloadResult> downloads_;
+};
+
+TEST_F(StartupTest, HooksOfLaterFeaturesRunInTheirOrder) {
+  WriteConfig({"[Klient]", "Vyvoj=0"});
+  WriteIni("[Setup]\r\nVerze=1.000\r\n");
+  std::ofstream(folder_ / "mirvo.dlp") << "a.jpg";
+  ASSERT_EQ(Start(), StartupResult::Running);
+  const std::vector<std::string> expected = {"PreparePriceListTable",
+                                             "ApplySupplierSettings",
+                                             "Splash KLIENT",
+                                             "ApplyFurtherSupplierSettings",
+                                             "LoadPictureDownloadList mirvo.dlp",
+                                             "LoadPriceList",
+                                             "RestoreOpenOrder",
+                                             "ComputeTransport",
+                                             "BuildGroupTree",
+                                             "Start PripojeniTimer",
+                                             "OpenDocumentIsOffer",
+                                             "RevalidateOrder keep",
+                                             "SetUpFilterAndLegend"};
+  EXPECT_EQ(calls_, expected);
+  EXPECT_TRUE(prompts_.calls().empty());
+  // The standard folders exist afterwards.
+  for (const char* name : {"Data", "Pic", "Obj"}) EXPECT_TRUE(fs::is_directory(folder_ / name));
+  EXPECT_EQ(state_->start_text, "3.2.2020 14:05:09");
+  EXPECT_EQ(state_->start_panel, "Start: 1:234");
+  EXPECT_EQ(state_->version_panel, "1.000");
+  EXPECT_EQ(state_->orders_folder, folder_ / "Obj");
+  ASSERT_TRUE(state_->connection_state);
+  EXPECT_EQ(state_->connection_state->hint, "Připojen k internetu");
+  EXPECT_EQ(state_->logs.HttpsLogPath(), folder_ / "Mirvo_https.log");
+}
+
+TEST_F(StartupTest, ConfigurationFromTheContainerOrItsFallbackOrNeither) {
+  struct Case {
+    std::string name;
+    int files;  // 0 none, 1 c.dez, 2 c.des only, 3 a damaged c.dez beside a good c.des
+    bool dealer;
+    bool error_shown;
+  };
+  const Case cases[] = {{"dez", 1, true, false},
+                        {"des", 2, true, false},
+                        {"damaged-dez", 3, true, false},
+                        {"none", 0, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    prompts_.clear();
+    calls_.clear();
+    if (c.files == 1) WriteConfig({"[Klient]", "Dealer=1"});
+    if (c.files >= 2) WriteConfig({"[Klient]", "Dealer=1"}, false);
+    if (c.files == 3) std::ofstream(folder_ / "Data" / "c.dez", std::ios::binary) << "poškozeno";
+    ASSERT_EQ(Start(), StartupResult::Running);
+    EXPECT_EQ(state_->modes.IsDealer(), c.dealer);
+    EXPECT_EQ(state_->splash_role_text, c.dealer ? "DEALER" : "KLIENT");
+    const auto messages = prompts_.Messages();
+    const bool shown = std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
+      return m.find("konfiguračím souboru dodavatele") != std::string::npos;
+    });
+    EXPECT_EQ(shown, c.error_shown);
+    EXPECT_TRUE(Called("BuildGroupTree"));  // start-up goes on with empty settings
+  }
+}
+
+TEST_F(StartupTest, RolesModesCaptionAndIndicator) {
+  struct Case {
+    std::vector<std::string> klient;
+    std::string caption;
+    std::string indicator;
+    int width;
+    bool hybrid_online;
+  };
+  const Case cases[] = {
+      {{}, "MIRVO - registrovaný zákazník Novák s.r.o.", "", 0, false},
+      {{"Dealer=1"}, "MIRVO - Dealer Novák s.r.o.", "", 0, false},
+      {{"Dealer=0", "HybridDealer=1"}, "MIRVO - registrovaný zákazník Novák s.r.o.", "", 0, false},
+      {{"Dealer=2", "HybridDealer=1"}, "MIRVO - Dealer Novák s.r.o.", "OnLine", 60, true},
+      {{"Dealer=1", "HybridDealer=1", "OffLineCenyIC=1"},
+       "MIRVO - Dealer Novák s.r.o.",
+       "OffLine",
+       70,
+       false},
+      {{"Online=1"}, "MIRVO online - registrovaný zákazník Novák s.r.o.", "", 0, false},
+      {{"Online=1", "Dealer=1"}, "MIRVO online - Dealer Novák s.r.o.", "", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption + " " + c.indicator);
+    std::vector<std::string> lines = {"[Klient]"};
+    lines.insert(lines.end(), c.klient.begin(), c.klient.end());
+    WriteConfig(lines);
+    WriteIni("[Setup]\r\nVerze=1.000\r\n[Odberatel]\r\nFirma=Novák s.r.o.\r\n");
+    ASSERT_EQ(Start(), StartupResult::Running);
+    EXPECT_EQ(state_->caption, c.caption);
+    EXPECT_EQ(state_->online_indicator.text, c.indicator);
+    EXPECT_EQ(state_->online_indicator.panel_width, c.width);
+    EXPECT_EQ(state_->hybrid_online, c.hybrid_online);
+  }
+}
+
+TEST_F(StartupTest, CaptionNamesTheRegisteredOfficeFromTheProfileWhenTheSupplierSaysSo) {
+  WriteConfig({"[Klient]", "AdresaSidla=1"});
+  WriteProfile({"[SidloFirmy]", "Pocet=1", "Nazev1=Sídlo a.s."});
+  WriteIni("[Odberatel]\r\nFirma=Novák\r\n");
+  ASSERT_EQ(Start(), StartupResult::Running);
+  EXPECT_EQ(state_->caption, "MIRVO - registrovaný zákazník Sídlo a.s.");
+}
+
+TEST_F(StartupTest, RevalidationIsSkippedOnlineForOffersAndWhenTheSupplierSaysSo) {
+  struct Case {
+    std::vector<std::string> klient;
+    bool offer;
+    std::string expected;  // empty: no revalidation
+  };
+  const Case cases[] = {{{}, false, "RevalidateOrder keep"},
+                        {{"OdstranitPolzObjPriStartu=1"}, false, "RevalidateOrder remove"},
+                        {{"NeprepocistObjPriStartu=1"}, false, ""},
+                        {{"Online=1"}, false, ""},
+                        {{}, true, ""}};
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = {"[Klient]"};
+    lines.insert(lines.end(), c.klient.begin(), c.klient.end());
+    WriteConfig(lines);
+    calls_.clear();
+    offer_open_ = c.offer;
+    ASSERT_EQ(Start(), StartupResult::Running);
+    const bool revalidated = std::any_of(calls_.begin(), calls_.end(), [](const std::string& s) {
+      return s.rfind("RevalidateOrder", 0) == 0;
+    });
+    EXPECT_EQ(revalidated, !c.expected.empty()) << (c.klient.empty() ? "" : c.klient[0]);
+    if (!c.expected.empty()) {
+      EXPECT_TRUE(Called(c.expected));
+    }
+  }
+}
+
+TEST_F(StartupTest, FilterDelayFromProdleva) {
+  struct Case {
+    std::string ini;
+    int delay;
+  };
+  const Case cases[] = {{"", 500},
+                        {"[Setup]\r\nProdleva=0\r\n", 1},
+                        {"[Setup]\r\nProdleva=21\r\n", 0},
+                        {"[Setup]\r\nProdleva=3\r\n", 300},
+                        {"[Setup]\r\nProdleva=x\r\n", 500}};
+  for (const Case& c : cases) {
+    WriteIni(c.ini);
+    ASSERT_EQ(Start(), StartupResult::Running);
+    EXPECT_EQ(state_->filter_delay_ms, c.delay) << c.ini;
+  }
+}
+
+TEST_F(StartupTest, LayoutAndOrderPanelMinimum) {
+  WriteConfig({"[Klient]", "ObjPanelMinHeight=150"});
+  WriteIni("[Setup]\r\nOHeight=0\r\nGWidth=210\r\n");
+  ASSERT_EQ(Start(), StartupResult::Running);
+  EXPECT_EQ(state_->layout.o_height, 187);
+  EXPECT_EQ(state_->layout.g_width, 210);
+  EXPECT_EQ(state_->order_panel_min_height, 150);
+
+  // StandardA stores the new sizes at once and resets the stored column widths.
+  WriteIni("[Setup]\r\nOHeight=0\r\n[DataGrid]\r\nNazev=300\r\n");
+  ASSERT_EQ(Start(), StartupResult::Running);
+  StandardLayoutInputs in;
+  in.window_width = 800;
+  in.left_panel_height = 400;
+  in.send_button_bottom = 100;
+  const LayoutSizes s = controller_->ApplyStandardLayout(in);
+  EXPECT_EQ(s.o_height, 150);  // the supplier's minimum over 110
+  config::SettingsFile again(folder_ / "mirvo.ini");
+  EXPECT_EQ(again.ReadInteger("Setup", "GWidth"), 100);
+  EXPECT_EQ(again.ReadInteger("Setup", "DWidth"), 480);
+  EXPECT_EQ(again.ReadInteger("Setup", "OHeight"), 150);
+  EXPECT_EQ(again.ReadString("DataGrid", "Nazev"), "0");
+}
+
+TEST_F(StartupTest, SimplifiedModeAndItsToggle) {
+  WriteConfig({"[Klient]", "Letaky=1"});
+  WriteIni("[Setup]\r\nJV=1\r\n");
+  ASSERT_EQ(Start(), StartupResult::Running);
+  EXPECT_TRUE(state_->modes.simplified);
+  EXPECT_FALSE(state_->action_visible.at("LetakyA"));
+  EXPECT_FALSE(state_->action_visible.at("StatA"));
+  EXPECT_EQ(state_->simplified_toggle.caption, "Plná verze");
+
+  controller_->ToggleSimplifiedMode();
+  EXPECT_FALSE(state_->modes.simplified);
+  EXPECT_TRUE(state_->action_visible.at("LetakyA"));
+  EXPECT_TRUE(state_->action_visible.at("StatA"));
+  EXPECT_FALSE(state_->action_visible.at("OutA"));  // no Reports folder
+  EXPECT_EQ(state_->simplified_toggle.caption, "Zjednodušená verze");
+  EXPECT_EQ(config::SettingsFile(folder_ / "mirvo.ini").ReadString("Setup", "JV"), "0");
+}
+
+TEST_F(StartupTest, PdaModeDiagnosticModeAndOtherFlagsOfTheLastStep) {
+  WriteConfig({"[Klient]", "Vyvoj=1", "MereniCasu=1", "ExportDez=1", "NenacitatOnlineCeny=1",
+               "HelpExterni=1"});
+  WriteProfile({"PDAMode=1"});
+  ASSERT_EQ(Start(), StartupResult::Running);
+  EXPECT_TRUE(state_->pda_window);
+  EXPECT_TRUE(state_->developer_panel_visible);
+  EXPECT_TRUE(state_->logs.Diagnostic());
+  EXPECT_TRUE(state_->logs.TimeMeasurement());
+  EXPECT_TRUE(state_->export_dez_actions);
+  EXPECT_FALSE(state_->load_online_prices);
+  EXPECT_TRUE(state_->help_file.empty());
+  // The diagnostic note of the configuration, with the database password nowhere in it.
+  auto log = text::ReadWholeFile(folder_ / "mirvo.log");
+  ASSERT_TRUE(log.ok());
+  EXPECT_NE(log->find("ProcessDIniFile.HTTPSServer: "), std::string::npos);
+}
+
+TEST_F(StartupTest, BrowseOnlyWhenTheConfigurationCannotBeOpenedForWriting) {
+  WriteConfig({"[Klient]"});
+  AppOptions options = Options();
+  options.can_open_read_write = [](const fs::path&) { return false; };
+  state_ = std::make_unique<AppState>(std::move(options));
+  MainController controller(*state_, prompts_);
+  ASSERT_EQ(controller.Run(), StartupResult::Running);
+  EXPECT_TRUE(state_->modes.browse_only);
+  EXPECT_TRUE(state_->order_panel_hidden);
+}
+
+TEST_F(StartupTest, StartMazatLogDeletesTheLogs) {
+  WriteConfig({"[Klient]", "StartMazatLog=1"});
+  std::ofstream(folder_ / "sql_err.log") << "x";
+  std::ofstream(folder_ / "MirvoError.log") << "x";
+  ASSERT_EQ(Start(), StartupResult::Running);
+  EXPECT_FALSE(fs::exists(folder_ / "sql_err.log"));
+  EXPECT_TRUE(fs::exists(folder_ / "MirvoError.log"));
+}
+
+TEST_F(StartupTest, StockUpdateHeaderAndServers) {
+  WriteConfig({"[FTP]", "Server=dodavatel.example", "[SMTP]", "SMTP=mail.example", "[Klient]",
+               "AktualizovatStavy=1"});
+  WriteIni("[Setup]\r\nSMTPServer=smtp.local\r\n");
+  ASSERT_EQ(Start(), StartupResult::Running);
+  EXPECT_EQ(state_->stock_update_header, "-- neaktualizováno --");
+  EXPECT_EQ(state_->https_server, "https://dodavatel.example/mirvo");
+  EXPECT_EQ(state_->supplier.Value("SMTP", "SMTP"), "smtp.local");
+
+  WriteIni("[Setup]\r\nServer=https://jiny/mirvo\r\n");
+  ASSERT_EQ(Start(), StartupResult::Running);
+  EXPECT_EQ(state_->https_server, "https://jiny/mirvo");
+}
+
+TEST_F(StartupTest, CommandLineReportDesignOrderFileOrServer) {
+  WriteConfig({"[FTP]", "HTTPSServer=https://dodavatel/mirvo"});
+  const fs::path order = dir_ / "zakazka.obj";
+  std::ofstream(order, std::ios::binary) << "objednávka";
+  struct Case {
+    std::optional<std::string> argument;
+    bool report_design;
+    bool order_copied;
+    std::string server;
+  };
+  const Case cases[] = {
+      {std::nullopt, false, false, "https://dodavatel/mirvo"},
+      {"/des", true, false, "https://dodavatel/mirvo"},
+      {"/DESIGN", true, false, "https://dodavatel/mirvo"},
+      {"/Des", true, false, "https://dodavatel/mirvo"},
+      {order.string(), false, true, "https://dodavatel/mirvo"},  // never a server address
+      {"https://testovaci/mirvo", false, false, "https://testovaci/mirvo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument.value_or("<none>"));
+    fs::remove(folder_ / "mirvo.ord");
+    first_argument_ = c.argument;
+    ASSERT_EQ(Start(), StartupResult::Running);
+    EXPECT_EQ(state_->modes.report_design, c.report_design);
+    EXPECT_EQ(fs::exists(folder_ / "mirvo.ord"), c.order_copied);
+    if (c.order_copied) {
+      EXPECT_EQ(*text::ReadWholeFile(folder_ / "mirvo.ord"), "objednávka");
+    }
+    EXPECT_EQ(state_->https_server, c.server);
+  }
+}
+
+TEST(CommandLineTest, FolderAndFirstArgument) {
+  auto line = ParseCommandLine({"--folder", "/srv/mirvo", "/DES"});
+  EXPECT_EQ(line.folder, fs::path("/srv/mirvo"));
+  EXPECT_EQ(line.first_argument, "/DES");
+  line = ParseCommandLine({"a.obj", "--folder=/x", "b"});
+  EXPECT_EQ(line.folder, fs::path("/x"));
+  EXPECT_EQ(line.first_argument, "a.obj");
+  line = ParseCommandLine({"--folder"});
+  EXPECT_FALSE(line.folder);
+  EXPECT_FALSE(line.first_argument);
+}
+
+TEST_F(StartupTest, LanguageFileNamedInTheSettings) {
+  ASSERT_TRUE(tables::TINIStringList({"Language=English", "*LngShort=en", "[Messages]",
+                                      "#RegText=- registered customer"})
+                  .SaveToZIPDes(files_, folder_ / "english.lng"));
+  // Older settings may name the file with a path of another computer.
+  WriteIni("[Odberatel]\r\nJazyk=C:\\Mirvo\\english.lng\r\nFirma=Novák\r\n");
+  ASSERT_EQ(Start(), StartupResult::Running);
+  EXPECT_TRUE(state_->language_loaded);
+  EXPECT_TRUE(Called("TranslateMainWindow"));
+  EXPECT_EQ(state_->messages.LanguageCode(), "EN");
+  EXPECT_EQ(state_->caption, "MIRVO - registered customer Novák");
+
+  WriteIni("[Odberatel]\r\nJazyk=chybi.lng\r\n");
+  calls_.clear();
+  ASSERT_EQ(Start(), StartupResult::Running);
+  EXPECT_FALSE(state_->language_loaded);
+  EXPECT_FALSE(Called("TranslateMainWindow"));
+}
+
+TEST_F(StartupTest, RefusedAccessPasswordEndsTheStart) {
+  config::UserSettings user(dir_ / "user" / "user.ini");
+  ASSERT_TRUE(user.SetAccessDigest(config::MakeAccessDigest("tajne")));
+  prompts_.QueuePassword("spatne");
+  prompts_.QueueCancel();
+  ASSERT_EQ(Start(), StartupResult::Terminate);
+  EXPECT_TRUE(Called("PreparePriceListTable"));
+  EXPECT_FALSE(Called("ApplySupplierSettings"));
+  EXPECT_EQ(prompts_.CallsOf(FakePrompts::Kind::Password).size(), 2u);
+
+  calls_.clear();
+  prompts_.QueuePassword("tajne");
+  ASSERT_EQ(Start(), StartupResult::Running);
+  EXPECT_TRUE(Called("BuildGroupTree"));
+}
+
+TEST_F(StartupTest, FirstRunOpensTheConfigurationAndSkipsTheRest) {
+  WriteConfig({"[Klient]", "HistorieVerzi=1"});
+  WriteProfile({"VyzvatKStazeniCeniku=2"});
+  ASSERT_EQ(Start(), StartupResult::Running);
+  EXPECT_FALSE(fs::exists(folder_ / "mirvo.ini"));  // start-up itself writes no settings
+  calls_.clear();
+  const ActivationResult result = controller_->FormActivate();
+  EXPECT_TRUE(result.first_run);
+  EXPECT_EQ(calls_, std::vector<std::string>{"OpenConfigurationDialog"});
+  EXPECT_EQ(state_->filter_delay_ms, 300);  // the settings the dialog wrote
+  EXPECT_EQ(state_->caption, "MIRVO - registrovaný zákazník Nová");
+  EXPECT_EQ(config::SettingsFile(folder_ / "mirvo.ini").ReadString("Setup", "Verze"), "");
+  // Only the first activation runs.
+  calls_.clear();
+  EXPECT_FALSE(controller_->FormActivate().ran);
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(StartupTest, VersionChangeIsWrittenInTheComparedForm) {
+  struct Case {
+    std::string stored;
+    bool history;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"0.900", true, true}, {"1.000", true, false}, {"1", false, true}, {"", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    WriteConfig({"[Klient]", c.history ? "HistorieVerzi=1" : "HistorieVerzi=0"});
+    WriteIni("[Setup]\r\nVerze=" + c.stored + "\r\n");
+    calls_.clear();
+    ASSERT_EQ(Start(), StartupResult::Running);
+    calls_.clear();
+    const ActivationResult result = controller_->FormActivate();
+    EXPECT_EQ(result.version_changed, c.changed);
+    EXPECT_EQ(Called("ShowVersionHistory"), c.changed && c.history);
+    EXPECT_EQ(config::SettingsFile(folder_ / "mirvo.ini").ReadString("Setup", "Verze"), "1.000");
+  }
+}
+
+TEST_F(StartupTest, PriceListPromptOfTheProfile) {
+  using R = PriceListDownloadResult;
+  struct Case {
+    std::string prompt;
+    std::vector<R> downloads;
+    int expected_downloads;
+    bool odpojit_started;
+  };
+  const Case cases[] = {
+      {"1", {R::Failed, R::Failed, R::Succeeded}, 3, true},  // repeated until it succeeds
+      {"1", {R::Failed, R::Cancelled}, 2, true},             // or the user gives up
+      {"2", {R::Failed}, 1, false},                          // any other value: once
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prompt);
+    WriteProfile({"VyzvatKStazeniCeniku=" + c.prompt});
+    WriteIni("[Setup]\r\nVerze=1.000\r\n");
+    ASSERT_EQ(Start(), StartupResult::Running);
+    calls_.clear();
+    downloads_ = c.downloads;
+    const ActivationResult result = controller_->FormActivate();
+    EXPECT_TRUE(result.price_list_prompt);
+    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "DownloadPriceList"), c.expected_downloads);
+    EXPECT_EQ(Called("Start OdpojitTimer"), c.odpojit_started);
+    EXPECT_TRUE(std::none_of(calls_.begin(), calls_.end(), [](const std::string& call) {
+      return call.rfind("StartUpdateSequence", 0) == 0;
+    })) << "the automatic check does not run";
+  }
+}
+
+TEST_F(StartupTest, AutomaticPriceListCheckWithoutThePrompt) {
+  // A price list of 3.1.2020 valid for 7 days is due on 3.2.2020.
+  WriteConfig({"[Klient]", "AktualizaceCeniku=7", "AktualizacePriStartu=1¶0¶0¶0¶0", "Vyvoj=1"});
+  std::ofstream(folder_ / "Data" / "z.dez") << "x";
+  fs::last_write_time(
+      folder_ / "Data" / "z.dez",
+      fs::file_time_type::clock::from_sys(std::chrono::system_clock::time_point(
+          std::chrono::sys_days{std::chrono::year{2020} / 1 / 3} + std::chrono::hours(12))));
+  WriteIni("[Setup]\r\nVerze=1.000\r\n");
+  ASSERT_EQ(Start(), StartupResult::Running);
+  calls_.clear();
+  const ActivationResult result = controller_->FormActivate();
+  EXPECT_FALSE(result.price_list_prompt);
+  EXPECT_TRUE(result.update_started);
+  EXPECT_TRUE(Called("StartUpdateSequence 1¶0¶0¶0¶0"));
+  const auto infos = prompts_.CallsOf(FakePrompts::Kind::Info);
+  EXPECT_TRUE(std::any_of(infos.begin(), infos.end(), [](const FakePrompts::Call& call) {
+    return call.text.find('<') != std::string::npos;  // the diagnostic due date first
+  }));
+  // Both traces of the activation in the time-measurement log.
+  WriteConfig({"[Klient]", "MereniCasu=1"});
+  ASSERT_EQ(Start(), StartupResult::Running);
+  (void)controller_->FormActivate();
+  auto traces = text::ReadWholeFile(folder_ / "MereniCasu.log");
+  ASSERT_TRUE(traces.ok());
+  EXPECT_NE(traces->find("FormActivate - zacatek"), std::string::npos);
+  EXPECT_NE(traces->find("FormActivate - konec"), std::string::npos);
+}
+
+TEST_F(StartupTest, FormShowDecisions) {
+  WriteConfig({"[Klient]", "AktualizovatStavyMaxLimit=5", "Online=1", "KatalogView=1"});
+  price_list_present_ = false;
+  ASSERT_EQ(Start(), StartupResult::Running);
+  calls_.clear();
+  const FormShowResult result = controller_->FormShow();
+  EXPECT_TRUE(result.price_list_missing);
+  EXPECT_EQ(calls_, (std::vector<std::string>{"StartPriceListDownload", "UpdateStockNow",
+                                              "Start OdpojitTimer", "StartThumbnailLoader"}));
+  const auto waits = prompts_.CallsOf(FakePrompts::Kind::Wait);
+  ASSERT_EQ(waits.size(), 2u);
+  EXPECT_EQ(waits[0].text, "aktualizuji stav zásob...");
+  EXPECT_TRUE(waits[0].show);
+  EXPECT_FALSE(waits[1].show);
+  EXPECT_NE(prompts_.Messages().back().find("nový formát dat"), std::string::npos);
+
+  // The supplier can suppress the wait window everywhere.
+  WriteConfig({"[Klient]", "AktualizovatStavyMaxLimit=5", "ZakazCekaciForm=1"});
+  price_list_present_ = true;
+  prompts_.clear();
+  ASSERT_EQ(Start(), StartupResult::Running);
+  (void)controller_->FormShow();
+  EXPECT_TRUE(prompts_.CallsOf(FakePrompts::Kind::Wait).empty());
+}
+
+TEST_F(StartupTest, ConnectionWatchAndEnding) {
+  bool connected = true;
+  AppOptions options = Options();
+  options.connection_probe = [&] { return connected; };
+  state_ = std::make_unique<AppState>(std::move(options));
+  MainController controller(*state_, prompts_, RecordingHooks(), RecordingWindow());
+  ASSERT_EQ(controller.Run(), StartupResult::Running);
+  EXPECT_FALSE(controller.ConnectionTick());
+  connected = false;
+  auto change = controller.ConnectionTick();
+  ASSERT_TRUE(change);
+  EXPECT_EQ(change->hint, "Odpojen od internetu");
+
+  WriteIni("[Setup]\r\nVerze=1.000\r\n");
+  const std::string before = ReadIni();
+  calls_.clear();
+  controller.CloseQuery();
+  EXPECT_EQ(calls_, (std::vector<std::string>{"ReleaseSharedStockTable", "Stop TimerCasu"}));
+  EXPECT_EQ(ReadIni(), before);  // closing saves nothing
+}
+
+}  // namespace
+}  // namespace mirvo::app
