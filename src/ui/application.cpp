@@ -1,0 +1,32 @@
+#include "ui/application.h"
+
+#include <exception>
+
+namespace mirvo::ui {
+
+MirvoApplication::MirvoApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(QStringLiteral("Mirvo"));
+}
+
+void MirvoApplication::Report(const std::string& text) noexcept {
+  try {
+    if (handler_) handler_(text);
+  } catch (...) {
+    // The log itself failed; there is nowhere left to report to.
+  }
+}
+
+bool MirvoApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& error) {
+    const QString where =
+        receiver != nullptr ? QString::fromLatin1(receiver->metaObject()->className()) : QString();
+    Report(std::string(error.what()) + " (" + where.toStdString() + ")");
+  } catch (...) {
+    Report("neznámá výjimka");
+  }
+  return false;
+}
+
+}  // namespace mirvo::ui

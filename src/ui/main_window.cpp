@@ -1,0 +1,694 @@
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "app/timers.h"
+#include "config/passwords.h"
+#include "ui/colours.h"
+#include "ui/form_texts.h"
+#include "ui/qt_text.h"
+#include "ui/qt_user_prompts.h"
+#include "ui/translate_form.h"
+
+namespace mirvo::ui {
+namespace {
+
+// The least height of the order panel when the supplier sets no minimum.
+constexpr int kOrderPanelFloor = 30;
+
+QFrame* Panel(const char* name, QWidget* parent = nullptr) {
+  auto* panel = new QFrame(parent);
+  panel->setObjectName(QString::fromLatin1(name));
+  panel->setFrameShape(QFrame::NoFrame);
+  return panel;
+}
+
+QSplitter* Splitter(const char* name, Qt::Orientation orientation) {
+  auto* splitter = new QSplitter(orientation);
+  splitter->setObjectName(QString::fromLatin1(name));
+  splitter->setChildrenCollapsible(false);
+  splitter->setHandleWidth(5);
+  return splitter;
+}
+
+QPixmap ConnectionPixmap(bool connected) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(QColor(60, 60, 60), 1));
+  painter.setBrush(connected ? QColor(40, 170, 60) : QColor(200, 50, 40));
+  painter.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+  return pixmap;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(app::AppState& state, QtUserPrompts& prompts, FormTexts* texts,
+                       app::LaterFeatureHooks hooks, app::WindowHooks window_hooks)
+    : state_(state), prompts_(prompts), texts_(texts) {
+  setObjectName(QStringLiteral("MainF"));
+  setWindowTitle(QStringLiteral("MIRVO"));
+  resize(1024, 700);
+
+  BuildActions();
+  BuildMenus();
+  BuildCentralArea();
+  BuildStatusBar();
+  BuildTimers();
+
+  // Timers named by the logic are run by the window; a hook the caller gave is kept.
+  auto given_timer_hook = std::move(window_hooks.SetTimerRunning);
+  window_hooks.SetTimerRunning = [this, given_timer_hook](std::string_view name, bool run) {
+    StartTimer(name, run);
+    if (given_timer_hook) given_timer_hook(name, run);
+  };
+  // Step 13 applies the supplier's form blocks to the window, step 22 the language file.
+  if (texts_ != nullptr) {
+    auto given_settings = std::move(hooks.ApplySupplierSettings);
+    hooks.ApplySupplierSettings = [this, given_settings] {
+      if (given_settings) given_settings();
+      texts_->Customise(this);
+    };
+    auto given_translate = std::move(hooks.TranslateMainWindow);
+    hooks.TranslateMainWindow = [this, given_translate] {
+      texts_->ReloadLanguage();
+      texts_->Translate(this);
+      if (given_translate) given_translate();
+    };
+  }
+  controller_ = std::make_unique<app::MainController>(state_, prompts_, std::move(hooks),
+                                                      std::move(window_hooks));
+  prompts_.SetOwner(this);
+}
+
+MainWindow::~MainWindow() {
+  for (auto& [name, timer] : timers_) timer->stop();
+}
+
+// --- Construction ------------------------------------------------------------------------------
+
+void MainWindow::BuildActions() {
+  auto make = [this](const char* name, const QString& text, const QKeySequence& keys) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!keys.isEmpty()) action->setShortcut(keys);
+    addAction(action);
+    return action;
+  };
+  config_action_ = make("ConfigA", QStringLiteral("Konfigurace..."), QKeySequence(Qt::Key_F11));
+  config_action_->setStatusTip(QStringLiteral("Nastavení programu a údajů o odběrateli"));
+  config_action_->setEnabled(false);
+  connect(config_action_, &QAction::triggered, this, [this] {
+    if (configuration_dialog_) configuration_dialog_();
+  });
+
+  password_action_ = make("HesloA", QStringLiteral("Přístupové heslo..."), QKeySequence());
+  password_action_->setStatusTip(
+      QStringLiteral("Nastavení hesla, na které se program ptá při spuštění"));
+  connect(password_action_, &QAction::triggered, this, &MainWindow::ChangeAccessPassword);
+
+  standard_action_ =
+      make("StandardA", QStringLiteral("Výchozí rozmístění"), QKeySequence(Qt::CTRL | Qt::Key_F12));
+  standard_action_->setStatusTip(QStringLiteral("Rozmístí panely okna do výchozích velikostí"));
+  connect(standard_action_, &QAction::triggered, this, &MainWindow::applyStandardLayout);
+
+  simplify_action_ = make("ZjednodusitA", QStringLiteral("Zjednodušená verze"),
+                          QKeySequence(Qt::CTRL | Qt::Key_J));
+  simplify_action_->setStatusTip(QStringLiteral("Přepnout do zjednodušené verze programu"));
+  connect(simplify_action_, &QAction::triggered, this, &MainWindow::toggleSimplifiedMode);
+
+  web_action_ = make("WebDodA", QStringLiteral("Dodavatel na WWW"), QKeySequence());
+  web_action_->setVisible(false);
+
+  quit_action_ = make("KonecA", QStringLiteral("Konec"), QKeySequence(Qt::ALT | Qt::Key_F4));
+  quit_action_->setStatusTip(QStringLiteral("Ukončí program"));
+  connect(quit_action_, &QAction::triggered, this, &QWidget::close);
+}
+
+void MainWindow::BuildMenus() {
+  auto menu = [this](const char* name, const QString& title) {
+    QMenu* m = menuBar()->addMenu(title);
+    m->setObjectName(QString::fromLatin1(name));
+    return m;
+  };
+  QMenu* order = menu("ObjednavkaM", QStringLiteral("&Objednávka"));
+  order->addAction(quit_action_);
+  QMenu* view = menu("ZobrazitM", QStringLiteral("&Zobrazit"));
+  view->addAction(standard_action_);
+  view->addAction(simplify_action_);
+  QMenu* tools = menu("NastrojeM", QStringLiteral("&Nástroje"));
+  tools->addAction(config_action_);
+  tools->addAction(password_action_);
+  QMenu* help = menu("NapovedaM", QStringLiteral("Nápo&věda"));
+  help->addAction(web_action_);
+}
+
+void MainWindow::BuildCentralArea() {
+  // Left panel: the view choice, the group tree, the favourites and the additional filters.
+  left_panel_ = Panel("LevyP");
+  groups_panel_ = Panel("SkupinyP");
+  auto* choice = new QFrame(groups_panel_);
+  choice->setObjectName(QStringLiteral("ZobrazP"));
+  auto* choice_layout = new QGridLayout(choice);
+  choice_layout->setContentsMargins(4, 4, 4, 4);
+  auto radio = [choice](const char* name, const QString& text, int tag) {
+    auto* button = new QRadioButton(text, choice);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setProperty("tag", tag);
+    return button;
+  };
+  QRadioButton* all = radio("VseR", QStringLiteral("Vše"), 0);
+  all->setChecked(true);
+  choice_layout->addWidget(all, 0, 0);
+  choice_layout->addWidget(radio("SkupinyR", QStringLiteral("Skupiny"), 1), 0, 1);
+  QRadioButton* promotions = radio("AkceR", QStringLiteral("Akce"), 2);
+  QRadioButton* news = radio("NovinkyR", QStringLiteral("Novinky"), 3);
+  // Shown when the group tree has the promotions and news nodes.
+  promotions->hide();
+  news->hide();
+  choice_layout->addWidget(promotions, 1, 0);
+  choice_layout->addWidget(news, 1, 1);
+
+  auto* groups_tree = new QTreeView(groups_panel_);
+  groups_tree->setObjectName(QStringLiteral("SkupinyTree"));
+  groups_tree->setHeaderHidden(true);
+  groups_tree->setModel(new QStandardItemModel(groups_tree));
+  auto* groups_layout = new QVBoxLayout(groups_panel_);
+  groups_layout->setContentsMargins(0, 0, 0, 0);
+  groups_layout->setSpacing(2);
+  groups_layout->addWidget(choice);
+  groups_layout->addWidget(groups_tree, 1);
+
+  favourites_tree_ = new QTreeView;
+  favourites_tree_->setObjectName(QStringLiteral("OblibeneTree"));
+  favourites_tree_->setModel(new QStandardItemModel(0, 1, favourites_tree_));
+  static_cast<QStandardItemModel*>(favourites_tree_->model())
+      ->setHorizontalHeaderLabels({QStringLiteral("Oblíbené položky")});
+
+  filter_panel_ = Panel("FiltryP");
+  filter_splitter_ = Splitter("FiltrSplitter", Qt::Vertical);
+  auto filter_list = [this](const char* panel_name, const char* list_name) {
+    QFrame* panel = Panel(panel_name);
+    auto* list = new QListView(panel);
+    list->setObjectName(QString::fromLatin1(list_name));
+    list->setModel(new QStandardItemModel(list));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list);
+    filter_splitter_->addWidget(panel);
+    return panel;
+  };
+  filter_a_panel_ = filter_list("DalsiFiltrP", "FiltrLB");
+  filter_b_panel_ = filter_list("DalsiFiltrP2", "FiltrLB2");
+  auto* filter_layout = new QVBoxLayout(filter_panel_);
+  filter_layout->setContentsMargins(0, 0, 0, 0);
+  filter_layout->addWidget(filter_splitter_);
+
+  left_splitter_ = Splitter("LevySplitter", Qt::Vertical);
+  left_splitter_->addWidget(groups_panel_);
+  left_splitter_->addWidget(favourites_tree_);
+  left_splitter_->addWidget(filter_panel_);
+  left_splitter_->setStretchFactor(0, 1);
+  left_splitter_->setStretchFactor(1, 0);
+  left_splitter_->setStretchFactor(2, 0);
+  auto* left_layout = new QVBoxLayout(left_panel_);
+  left_layout->setContentsMargins(0, 0, 0, 0);
+  left_layout->addWidget(left_splitter_);
+
+  // The price list: the search box over the grid.
+  grid_panel_ = Panel("GridPanel");
+  auto* search_row = new QHBoxLayout;
+  auto* search_label = new QLabel(QStringLiteral("Hledat:"), grid_panel_);
+  search_label->setObjectName(QStringLiteral("HledatL"));
+  auto* search = new QLineEdit(grid_panel_);
+  search->setObjectName(QStringLiteral("FiltrE"));
+  search->setPlaceholderText(QStringLiteral("Zadejte text, který chcete vyhledat"));
+  search->setStatusTip(QStringLiteral("Vyhledávání v ceníku podle zadaného textu"));
+  search_label->setBuddy(search);
+  auto* count = new QLabel(grid_panel_);
+  count->setObjectName(QStringLiteral("PolozkyL"));
+  search_row->addWidget(search_label);
+  search_row->addWidget(search, 1);
+  search_row->addWidget(count);
+  data_grid_ = new QTableView(grid_panel_);
+  data_grid_->setObjectName(QStringLiteral("DataGrid"));
+  data_grid_->setModel(new QStandardItemModel(0, 0, data_grid_));
+  data_grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  data_grid_->verticalHeader()->hide();
+  auto* grid_layout = new QVBoxLayout(grid_panel_);
+  grid_layout->setContentsMargins(2, 2, 2, 2);
+  grid_layout->addLayout(search_row);
+  grid_layout->addWidget(data_grid_, 1);
+
+  QFrame* picture_panel = Panel("ObrPoznP");
+  picture_panel->setFrameShape(QFrame::StyledPanel);
+  auto* picture = new QLabel(picture_panel);
+  picture->setObjectName(QStringLiteral("ObrazekImg"));
+  picture->setAlignment(Qt::AlignCenter);
+  auto* picture_layout = new QVBoxLayout(picture_panel);
+  picture_layout->addWidget(picture, 1);
+
+  picture_splitter_ = Splitter("ObrSplitter", Qt::Horizontal);
+  picture_splitter_->addWidget(grid_panel_);
+  picture_splitter_->addWidget(picture_panel);
+  picture_splitter_->setStretchFactor(0, 0);
+  picture_splitter_->setStretchFactor(1, 1);
+
+  // The order panel: the order grid and the send button.
+  order_panel_ = Panel("ObjednavkaP");
+  order_panel_->setFrameShape(QFrame::StyledPanel);
+  auto* order_title = new QLabel(QStringLiteral("Objednávka"), order_panel_);
+  order_title->setObjectName(QStringLiteral("ObjednavkaL"));
+  QFont bold = order_title->font();
+  bold.setBold(true);
+  order_title->setFont(bold);
+  auto* order_grid = new QTableView(order_panel_);
+  order_grid->setObjectName(QStringLiteral("ObjGrid"));
+  order_grid->setModel(new QStandardItemModel(0, 0, order_grid));
+  order_grid->verticalHeader()->hide();
+  send_button_ = new QPushButton(QStringLiteral("Odeslat objednávku"), order_panel_);
+  send_button_->setObjectName(QStringLiteral("OdeslatB"));
+  send_button_->setStatusTip(QStringLiteral("Odešle objednávku dodavateli"));
+  // Sending needs order lines and a loaded price list.
+  send_button_->setEnabled(false);
+  auto* order_buttons = new QHBoxLayout;
+  order_buttons->addStretch(1);
+  order_buttons->addWidget(send_button_);
+  auto* order_layout = new QVBoxLayout(order_panel_);
+  order_layout->setContentsMargins(4, 4, 4, 4);
+  order_layout->addWidget(order_title);
+  order_layout->addWidget(order_grid, 1);
+  order_layout->addLayout(order_buttons);
+
+  order_splitter_ = Splitter("ObjSplitter", Qt::Vertical);
+  order_splitter_->addWidget(picture_splitter_);
+  order_splitter_->addWidget(order_panel_);
+  order_splitter_->setStretchFactor(0, 1);
+  order_splitter_->setStretchFactor(1, 0);
+
+  main_splitter_ = Splitter("HlavniSplitter", Qt::Horizontal);
+  main_splitter_->addWidget(left_panel_);
+  main_splitter_->addWidget(order_splitter_);
+  main_splitter_->setStretchFactor(0, 0);
+  main_splitter_->setStretchFactor(1, 1);
+
+  // The developer panel: diagnostic mode only.
+  developer_panel_ = Panel("PanePomVyvoj");
+  developer_panel_->setFrameShape(QFrame::StyledPanel);
+  auto* developer_label = new QLabel(QStringLiteral("Vývojářský režim"), developer_panel_);
+  developer_label->setObjectName(QStringLiteral("VyvojL"));
+  auto* developer_layout = new QHBoxLayout(developer_panel_);
+  developer_layout->setContentsMargins(4, 2, 4, 2);
+  developer_layout->addWidget(developer_label);
+  developer_layout->addStretch(1);
+  developer_panel_->hide();
+
+  auto* central = new QWidget(this);
+  central->setObjectName(QStringLiteral("HlavniP"));
+  auto* central_layout = new QVBoxLayout(central);
+  central_layout->setContentsMargins(2, 2, 2, 2);
+  central_layout->setSpacing(2);
+  central_layout->addWidget(main_splitter_, 1);
+  central_layout->addWidget(developer_panel_);
+  setCentralWidget(central);
+
+  // The stored sizes rule, not the contents: a narrow panel clips its controls, as it always did,
+  // instead of pushing the splitter away from the size the user chose.
+  left_panel_->setMinimumWidth(40);
+  grid_panel_->setMinimumWidth(80);
+  favourites_tree_->setMinimumHeight(20);
+  filter_panel_->setMinimumHeight(20);
+  filter_a_panel_->setMinimumHeight(10);
+  filter_b_panel_->setMinimumHeight(10);
+  order_panel_->setMinimumHeight(kOrderPanelFloor);
+
+  for (QSplitter* splitter :
+       {main_splitter_, left_splitter_, filter_splitter_, order_splitter_, picture_splitter_}) {
+    connect(splitter, &QSplitter::splitterMoved, this, &MainWindow::LayoutMoved);
+  }
+}
+
+void MainWindow::BuildStatusBar() {
+  QStatusBar* bar = statusBar();
+  bar->setObjectName(QStringLiteral("StatusBar"));
+  bar->setSizeGripEnabled(true);
+  static constexpr const char* kNames[] = {"CasP",   "DatumP",  "HintP", "Panel3",
+                                           "VerzeP", "OnLineP", "StartP"};
+  for (int i = 0; i < 7; ++i) {
+    auto* label = new QLabel(bar);
+    label->setObjectName(QString::fromLatin1(kNames[i]));
+    label->setFrameShape(QFrame::Panel);
+    label->setFrameShadow(QFrame::Sunken);
+    label->setContentsMargins(4, 0, 4, 0);
+    panels_[static_cast<size_t>(i)] = label;
+  }
+  panels_[0]->setMinimumWidth(110);
+  panels_[1]->setMinimumWidth(130);
+  panels_[3]->hide();
+  panels_[5]->hide();
+  connection_icon_ = new QLabel(bar);
+  connection_icon_->setObjectName(QStringLiteral("PripojeniImg"));
+  connection_icon_->setFixedSize(20, 18);
+  connection_icon_->setAlignment(Qt::AlignCenter);
+
+  bar->addWidget(panels_[0]);
+  bar->addWidget(panels_[1]);
+  bar->addWidget(panels_[2], 1);
+  bar->addWidget(connection_icon_);
+  bar->addWidget(panels_[3]);
+  bar->addWidget(panels_[4]);
+  bar->addWidget(panels_[5]);
+  bar->addWidget(panels_[6]);
+  refreshClock();
+}
+
+void MainWindow::BuildTimers() {
+  for (const auto& row : app::kMainWindowTimers) {
+    auto* timer = new QTimer(this);
+    const std::string name(row.name);
+    timer->setObjectName(ToQ(name));
+    timer->setInterval(row.interval_ms);
+    connect(timer, &QTimer::timeout, this, [this, name] { TimerFired(name); });
+    timers_.emplace(name, timer);
+    if (row.active_at_creation) timer->start();
+  }
+  setTimerTask(app::timer::kTimerCasu, [this] { refreshClock(); });
+  setTimerTask(app::timer::kPripojeniTimer, [this] { connectionTick(); });
+  setTimerTask(app::timer::kTimerExitAppli, [] { QApplication::quit(); });
+}
+
+// --- Timers --------------------------------------------------------------------------------------
+
+QTimer* MainWindow::timer(std::string_view name) const {
+  auto it = timers_.find(name);
+  return it == timers_.end() ? nullptr : it->second;
+}
+
+void MainWindow::setTimerTask(std::string_view name, std::function<void()> task) {
+  timer_tasks_[std::string(name)] = std::move(task);
+}
+
+void MainWindow::StartTimer(std::string_view name, bool run) {
+  QTimer* t = timer(name);
+  if (t == nullptr) return;
+  if (run) {
+    t->start();
+  } else {
+    t->stop();
+  }
+}
+
+void MainWindow::TimerFired(const std::string& name) {
+  auto it = timer_tasks_.find(name);
+  if (it == timer_tasks_.end() || !it->second) {
+    // The feature this timer serves is not part of the program yet: nothing must tick in vain.
+    StartTimer(name, false);
+    return;
+  }
+  it->second();
+}
+
+void MainWindow::refreshClock() {
+  const app::LocalDateTime now = state_.Now();
+  panels_[0]->setText(ToQ(app::TimerCasuText(state_.messages, now)));
+  panels_[1]->setText(ToQ(app::DatePanelText(state_.messages, now)));
+}
+
+void MainWindow::connectionTick() {
+  QTimer* watch = timer(app::timer::kPripojeniTimer);
+  if (watch != nullptr) watch->stop();
+  if (controller_->ConnectionTick()) ApplyConnectionState();
+  if (watch != nullptr) watch->start();
+}
+
+QLabel* MainWindow::statusPanel(int index) const {
+  if (index < 0 || index >= 7) return nullptr;
+  return panels_[static_cast<size_t>(index)];
+}
+
+// --- Start-up ------------------------------------------------------------------------------------
+
+app::StartupResult MainWindow::RunStartup() {
+  const app::StartupResult result = controller_->Run();
+  if (result == app::StartupResult::Running) ApplyState();
+  return result;
+}
+
+void MainWindow::ApplyState() {
+  setWindowTitle(ToQ(state_.caption));
+  if (!state_.web_action_caption.empty()) web_action_->setText(ToQ(state_.web_action_caption));
+
+  // These rules only hide: what the supplier's form blocks hid stays hidden.
+  // Browse-only: no ordering, so no order panel (its splitter handle goes with it).
+  if (state_.order_panel_hidden) order_panel_->hide();
+  // The favourites exist only where the supplier offers them, and never in browse-only mode.
+  if (!state_.KlientFlag("OblibenePolozky") || state_.modes.browse_only) favourites_tree_->hide();
+  // The additional filter lists are the supplier's choice.
+  if (!state_.KlientFlag("FiltrovatFiltr")) filter_panel_->hide();
+  if (state_.developer_panel_visible) developer_panel_->show();
+  config_action_->setEnabled(static_cast<bool>(configuration_dialog_));
+
+  ApplyActionVisibility();
+  order_panel_->setMinimumHeight(std::max(state_.order_panel_min_height, kOrderPanelFloor));
+  ApplyLayout(state_.layout);
+
+  panels_[4]->setText(ToQ(state_.version_panel));
+  ApplyOnlineIndicator();
+  panels_[6]->setText(ToQ(state_.start_panel));
+  refreshClock();
+  ApplyConnectionState();
+  ApplyBackground();
+  if (state_.pda_window) resize(app::kPdaWindowSize, app::kPdaWindowSize);
+  started_ = true;
+}
+
+void MainWindow::ApplyActionVisibility() {
+  for (const auto& [name, visible] : state_.action_visible) {
+    const QString object_name = ToQ(name);
+    if (auto* action = findChild<QAction*>(object_name)) action->setVisible(visible);
+    if (auto* menu = findChild<QMenu*>(object_name)) menu->menuAction()->setVisible(visible);
+  }
+  simplify_action_->setText(ToQ(state_.simplified_toggle.caption));
+  simplify_action_->setToolTip(ToQ(state_.simplified_toggle.hint));
+  simplify_action_->setStatusTip(ToQ(state_.simplified_toggle.hint));
+}
+
+void MainWindow::ApplyOnlineIndicator() {
+  const app::OnlineIndicator& indicator = state_.online_indicator;
+  QLabel* panel = panels_[5];
+  panel->setVisible(indicator.panel_width > 0);
+  panel->setFixedWidth(indicator.panel_width);
+  panel->setText(ToQ(indicator.text));
+  QPalette palette = panel->palette();
+  switch (indicator.colour) {
+    case app::OnlineIndicator::Colour::Green:
+      palette.setColor(QPalette::WindowText, QColor(0, 128, 0));
+      break;
+    case app::OnlineIndicator::Colour::Red:
+      palette.setColor(QPalette::WindowText, QColor(192, 0, 0));
+      break;
+    case app::OnlineIndicator::Colour::None:
+      break;
+  }
+  panel->setPalette(palette);
+}
+
+void MainWindow::ApplyConnectionState() {
+  const auto& change = state_.connection_state;
+  if (!change) {
+    connection_icon_->clear();
+    return;
+  }
+  connection_icon_->setPixmap(ConnectionPixmap(change->connected));
+  connection_icon_->setToolTip(ToQ(change->hint));
+  connection_icon_->setStatusTip(ToQ(change->hint));
+}
+
+void MainWindow::ApplyBackground() {
+  const auto colour = ToQColor(state_.background_colour, palette());
+  if (!colour) return;
+  // The window and its main panels; grids and edits keep their own base colour.
+  for (QWidget* widget : std::initializer_list<QWidget*>{centralWidget(), left_panel_,
+                                                         groups_panel_, grid_panel_, order_panel_})
+    SetBackground(widget, *colour);
+}
+
+// --- Layout --------------------------------------------------------------------------------------
+
+void MainWindow::ApplyLayout(const app::LayoutSizes& sizes) {
+  // Only the panels without stretch take the stored size; the stretching part takes the rest.
+  const auto rest = [](QSplitter* splitter, int used) {
+    const int total =
+        splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height();
+    return std::max(total - used, 1);
+  };
+  main_splitter_->setSizes({sizes.g_width, rest(main_splitter_, sizes.g_width)});
+  picture_splitter_->setSizes({sizes.d_width, rest(picture_splitter_, sizes.d_width)});
+  order_splitter_->setSizes({rest(order_splitter_, sizes.o_height), sizes.o_height});
+  const int left_fixed = sizes.f_height + sizes.fi_height;
+  left_splitter_->setSizes({rest(left_splitter_, left_fixed), sizes.f_height, sizes.fi_height});
+  filter_splitter_->setSizes({sizes.af_height, sizes.af_height2});
+}
+
+app::LayoutSizes MainWindow::currentLayout() const {
+  app::LayoutSizes sizes = state_.layout;
+  const auto at = [](QSplitter* splitter, int index) { return splitter->sizes().value(index); };
+  sizes.g_width = at(main_splitter_, 0);
+  sizes.d_width = at(picture_splitter_, 0);
+  if (order_panel_->isVisibleTo(this)) sizes.o_height = at(order_splitter_, 1);
+  if (favourites_tree_->isVisibleTo(this)) sizes.f_height = at(left_splitter_, 1);
+  if (filter_panel_->isVisibleTo(this)) {
+    sizes.fi_height = at(left_splitter_, 2);
+    sizes.af_height = at(filter_splitter_, 0);
+    sizes.af_height2 = at(filter_splitter_, 1);
+  }
+  return sizes;
+}
+
+void MainWindow::LayoutMoved() {
+  if (started_) controller_->LayoutChanged(currentLayout());
+}
+
+void MainWindow::applyStandardLayout() {
+  if (app::StandardLayoutMaximises(width(), height())) showMaximized();
+  app::StandardLayoutInputs inputs;
+  inputs.window_width = width();
+  inputs.left_panel_height = left_panel_->height();
+  inputs.send_button_bottom =
+      send_button_->mapTo(order_panel_, QPoint(0, send_button_->height())).y();
+  inputs.additional_filter_visible = filter_a_panel_->isVisibleTo(this);
+  inputs.additional_filter2_visible = filter_b_panel_->isVisibleTo(this);
+  ApplyLayout(controller_->ApplyStandardLayout(inputs));
+}
+
+void MainWindow::toggleSimplifiedMode() {
+  controller_->ToggleSimplifiedMode();
+  ApplyActionVisibility();
+}
+
+// --- Events --------------------------------------------------------------------------------------
+
+bool MainWindow::event(QEvent* event) {
+  // The hint handler: the long hint of the control under the mouse goes to status panel 2.
+  if (event->type() == QEvent::StatusTip) {
+    panels_[2]->setText(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  return QMainWindow::event(event);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_once_) return;
+  shown_once_ = true;
+  // The splitters know their real extent only now; the stored sizes are laid out again on it.
+  ApplyLayout(state_.layout);
+  const app::FormShowResult shown = controller_->FormShow();
+  if (shown.pda_window) resize(app::kPdaWindowSize, app::kPdaWindowSize);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !state_.activated) {
+    // Not inside the event: the first activation may open dialogs of its own.
+    QTimer::singleShot(0, this, &MainWindow::firstActivation);
+  }
+}
+
+void MainWindow::firstActivation() {
+  const app::ActivationResult result = controller_->FormActivate();
+  if (!result.ran) return;
+  if (result.first_run) setWindowTitle(ToQ(state_.caption));
+  data_grid_->setFocus();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // `FormCloseQuery`: nothing to save, the settings and the order were written as they changed.
+  controller_->CloseQuery();
+  for (auto& [name, timer] : timers_) timer->stop();
+  event->accept();
+  QApplication::quit();
+}
+
+// --- Access password (`HesloA`, `TSetPwdF`) ------------------------------------------------------
+
+void MainWindow::ChangeAccessPassword() {
+  QDialog dialog(this);
+  dialog.setObjectName(QStringLiteral("SetPwdF"));
+  dialog.setWindowTitle(ToQ(state_.messages.LookupWord("Přístupové heslo")));
+  auto field = [&dialog](const char* name) {
+    auto* edit = new QLineEdit(&dialog);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setEchoMode(QLineEdit::Password);
+    return edit;
+  };
+  QLineEdit* old_password = field("OldPwd");
+  QLineEdit* new_password = field("NewPwd");
+  QLineEdit* confirmation = field("ConPwd");
+  auto* form = new QFormLayout;
+  form->addRow(ToQ(state_.messages.LookupWord("Staré heslo:")), old_password);
+  form->addRow(ToQ(state_.messages.LookupWord("Nové heslo:")), new_password);
+  form->addRow(ToQ(state_.messages.LookupWord("Potvrzení hesla:")), confirmation);
+  auto* buttons = new QDialogButtonBox(&dialog);
+  QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  ok->setObjectName(QStringLiteral("OKB"));
+  QPushButton* cancel =
+      buttons->addButton(ToQ(state_.messages.LookupWord("Storno")), QDialogButtonBox::RejectRole);
+  cancel->setObjectName(QStringLiteral("StornoB"));
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addLayout(form);
+  layout->addWidget(buttons);
+
+  // OK only while the new password and its confirmation agree.
+  const auto update_ok = [=] { ok->setEnabled(new_password->text() == confirmation->text()); };
+  connect(new_password, &QLineEdit::textChanged, &dialog, update_ok);
+  connect(confirmation, &QLineEdit::textChanged, &dialog, update_ok);
+  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+    config::PasswordContext context{prompts_, state_.messages, state_.user_settings,
+                                    config::ServicePassword::FromEnvironment(state_.user_settings),
+                                    std::string()};
+    if (config::ChangeAccessPassword(FromQ(old_password->text()), FromQ(new_password->text()),
+                                     context)) {
+      dialog.accept();
+    } else {
+      old_password->clear();
+      old_password->setFocus();
+    }
+  });
+  update_ok();
+  dialog.exec();
+  for (QLineEdit* edit : {old_password, new_password, confirmation}) edit->clear();
+}
+
+void MainWindow::setConfigurationDialog(std::function<void()> open) {
+  configuration_dialog_ = std::move(open);
+  config_action_->setEnabled(static_cast<bool>(configuration_dialog_));
+}
+
+}  // namespace mirvo::ui

@@ -1,0 +1,147 @@
+// `TMainF`, the main window: the left panel with the group tree and the favourites, the price-list
+// panel with the search box and its grid, the order panel, the menus and actions of the
+// application shell, the status bar and the eight timers. What the window shows comes from the
+// start-up logic (app::MainController over app::AppState); the window applies it and calls the
+// logic's steps from its events and timers.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/app_state.h"
+#include "app/startup.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QSplitter;
+class QTableView;
+class QTimer;
+class QTreeView;
+class QLineEdit;
+class QListView;
+class QFrame;
+
+namespace mirvo::ui {
+
+class FormTexts;
+class QtUserPrompts;
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+ public:
+  // Builds the widgets and the timers (those marked so start at once). Start-up itself runs in
+  // RunStartup, so that the program entry can show the splash meanwhile.
+  // `texts` (may be null) translates and customises the window during start-up.
+  MainWindow(app::AppState& state, QtUserPrompts& prompts, FormTexts* texts,
+             app::LaterFeatureHooks hooks = {}, app::WindowHooks window_hooks = {});
+  ~MainWindow() override;
+
+  // `FormCreate`: the start-up sequence, then what it decided is applied to the widgets.
+  // Terminate: the program must end without showing the window.
+  app::StartupResult RunStartup();
+
+  app::MainController& controller() { return *controller_; }
+  app::AppState& state() { return state_; }
+
+  // --- What the window shows (also for tests) ----------------------------------------------
+  QTimer* timer(std::string_view name) const;
+  // Status bar panel 0..6; panel 3 is kept empty, as it always was.
+  QLabel* statusPanel(int index) const;
+  QLabel* connectionIcon() const { return connection_icon_; }
+  app::LayoutSizes currentLayout() const;
+
+  // The work a timer does; timers of features not built yet stop at their first tick.
+  void setTimerTask(std::string_view name, std::function<void()> task);
+  // The dialog behind `ConfigA` (the configuration dialog); the action is disabled without it.
+  void setConfigurationDialog(std::function<void()> open);
+
+  // `FormActivate`, once: run by the first activation of the window.
+  void firstActivation();
+  // `StandardA`.
+  void applyStandardLayout();
+  // `ZjednodusitA`.
+  void toggleSimplifiedMode();
+  // `PripojeniTimer`.
+  void connectionTick();
+  // `TimerCasu`: time and date panels.
+  void refreshClock();
+
+ protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildActions();
+  void BuildMenus();
+  void BuildCentralArea();
+  void BuildStatusBar();
+  void BuildTimers();
+  void StartTimer(std::string_view name, bool run);
+  void TimerFired(const std::string& name);
+
+  // Applies what start-up decided: caption, actions, panels, layout, status bar, colours.
+  void ApplyState();
+  void ApplyActionVisibility();
+  void ApplyLayout(const app::LayoutSizes& sizes);
+  void ApplyConnectionState();
+  void ApplyOnlineIndicator();
+  void ApplyBackground();
+  void LayoutMoved();
+  void ChangeAccessPassword();
+
+  app::AppState& state_;
+  QtUserPrompts& prompts_;
+  FormTexts* texts_;
+  std::unique_ptr<app::MainController> controller_;
+
+  // Actions and menus.
+  QAction* config_action_ = nullptr;
+  QAction* standard_action_ = nullptr;
+  QAction* simplify_action_ = nullptr;
+  QAction* password_action_ = nullptr;
+  QAction* quit_action_ = nullptr;
+  QAction* web_action_ = nullptr;
+
+  // Panels and splitters.
+  QSplitter* main_splitter_ = nullptr;     // LevyP | right side
+  QSplitter* left_splitter_ = nullptr;     // groups | favourites | filters
+  QSplitter* filter_splitter_ = nullptr;   // the two additional filter panels
+  QSplitter* order_splitter_ = nullptr;    // upper part | ObjednavkaP
+  QSplitter* picture_splitter_ = nullptr;  // GridPanel | ObrPoznP (`ObrSplitter`)
+  QFrame* left_panel_ = nullptr;
+  QFrame* groups_panel_ = nullptr;
+  QTreeView* favourites_tree_ = nullptr;
+  QFrame* filter_panel_ = nullptr;
+  QFrame* filter_a_panel_ = nullptr;
+  QFrame* filter_b_panel_ = nullptr;
+  QFrame* grid_panel_ = nullptr;
+  QFrame* order_panel_ = nullptr;
+  QFrame* developer_panel_ = nullptr;
+  QPushButton* send_button_ = nullptr;
+  QTableView* data_grid_ = nullptr;
+
+  // Status bar.
+  std::array<QLabel*, 7> panels_{};
+  QLabel* connection_icon_ = nullptr;
+
+  std::map<std::string, QTimer*, std::less<>> timers_;
+  std::map<std::string, std::function<void()>, std::less<>> timer_tasks_;
+  std::function<void()> configuration_dialog_;
+
+  bool started_ = false;  // start-up finished: size changes are the user's and are stored
+  bool shown_once_ = false;
+};
+
+}  // namespace mirvo::ui

@@ -1,0 +1,49 @@
+// The program entry without main(): the splash `TLogo`, the application objects, the main window
+// `TMainF` with its start-up, the wait window `TWait` and the number pad `TCiselnikTablet`, in
+// the order the program has always created them. Tests start the program through this class on a
+// prepared folder.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/app_state.h"
+
+namespace mirvo::ui {
+
+class FormTexts;
+class MainWindow;
+class NumberPadWindow;
+class QtUserPrompts;
+class SplashWindow;
+
+class Program {
+ public:
+  explicit Program(app::AppOptions options);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Shows the splash, creates the main window and runs its start-up, creates the wait window and
+  // the number pad, shows the main window and releases the splash. False when start-up ended the
+  // program (the access password was refused): nothing is shown then.
+  bool Start();
+
+  app::AppState& state() { return *state_; }
+  QtUserPrompts& prompts() { return *prompts_; }
+  MainWindow* window() { return window_.get(); }
+  NumberPadWindow* numberPad() { return number_pad_.get(); }
+  // What the splash's role label `DemoL` showed when the splash was released.
+  const std::string& splashRoleText() const { return splash_role_text_; }
+
+ private:
+  std::unique_ptr<app::AppState> state_;
+  std::unique_ptr<QtUserPrompts> prompts_;
+  std::unique_ptr<FormTexts> texts_;
+  std::unique_ptr<SplashWindow> splash_;
+  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<NumberPadWindow> number_pad_;
+  std::string splash_role_text_;
+};
+
+}  // namespace mirvo::ui

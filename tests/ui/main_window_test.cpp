@@ -1,0 +1,378 @@
+// The program started on prepared folders, as a user would start it: the splash, the start-up
+// sequence, the main window with its caption, panels, status bar and timers.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QTimer>
+#include <QTreeView>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/timers.h"
+#include "config/passwords.h"
+#include "config/settings_file.h"
+#include "config/user_settings.h"
+#include "securefile/securefile.h"
+#include "tables/ini_string_list.h"
+#include "ui/main_window.h"
+#include "ui/program.h"
+#include "ui_test_support.h"
+
+namespace mirvo::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BoxAnswerer;
+using testing::ProcessEventsFor;
+
+constexpr char kPassphrase[] = "zkusebni heslo kontejneru";
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = fs::temp_directory_path() / (std::string("mirvo_ui_") + info->name());
+    fs::remove_all(root_);
+    folder_ = root_ / "program";
+    fs::create_directories(folder_);
+  }
+  void TearDown() override {
+    program_.reset();
+    fs::remove_all(root_);
+  }
+
+  // The supplier's configuration as the supplier ships it: a compressed container in Data.
+  void WriteSupplierConfig(const std::vector<std::string>& lines) {
+    fs::create_directories(folder_ / "Data");
+    const securefile::SecureFiles files(kPassphrase);
+    ASSERT_TRUE(tables::TINIStringList(lines).SaveToZIPDes(files, folder_ / "Data" / "c.dez").ok());
+  }
+  void WriteProfile(const std::vector<std::string>& lines) {
+    const securefile::SecureFiles files(kPassphrase);
+    ASSERT_TRUE(tables::TINIStringList(lines).SaveToZIPDes(files, folder_ / "mirvo.adr").ok());
+  }
+  void WriteSetting(const char* section, const char* key, const std::string& value) {
+    config::SettingsFile settings(folder_ / "mirvo.ini");
+    ASSERT_TRUE(settings.WriteString(section, key, value).ok());
+  }
+  config::SettingsFile Settings() const { return config::SettingsFile(folder_ / "mirvo.ini"); }
+
+  app::AppOptions Options() {
+    app::AppOptions options;
+    options.folder = folder_;
+    options.executable = folder_ / "mirvo";
+    options.user_settings_file = root_ / "user" / "user.ini";
+    options.passphrase = kPassphrase;
+    options.clock = [] { return app::LocalDateTime{2024, 3, 5, 14, 7, 9, 0}; };
+    // Start-up takes 1.234 s on this clock.
+    options.monotonic = [calls = 0]() mutable {
+      const auto base = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+      return calls++ == 0 ? base : base + std::chrono::milliseconds(1234);
+    };
+    options.today = [] {
+      return std::chrono::year_month_day{std::chrono::year{2024}, std::chrono::March,
+                                         std::chrono::day{5}};
+    };
+    options.connection_probe = [this] { return connected_; };
+    if (!writable_) options.can_open_read_write = [](const fs::path&) { return false; };
+    return options;
+  }
+
+  // Starts the program and lets the first events (show, activation) run.
+  bool Start() {
+    program_ = std::make_unique<Program>(Options());
+    const bool started = program_->Start();
+    ProcessEventsFor(50);
+    return started;
+  }
+
+  MainWindow* window() { return program_->window(); }
+  template <class W>
+  W* Find(const char* name) {
+    return window()->findChild<W*>(QString::fromLatin1(name));
+  }
+  QString Panel(int index) { return window()->statusPanel(index)->text(); }
+
+  fs::path root_, folder_;
+  bool connected_ = true;
+  bool writable_ = true;
+  std::unique_ptr<Program> program_;
+};
+
+std::vector<std::string> CustomerConfig() {
+  return {"[Dodavatel]",
+          "Firma=Velkoobchod Novák s.r.o.",
+          "[FTP]",
+          "Server=localhost",
+          "[Klient]",
+          "Dealer=0",
+          ""};
+}
+
+TEST_F(ProgramTest, EmptyFolderStartsWithCzechShellAndReportsMissingData) {
+  BoxAnswerer boxes;
+  ASSERT_TRUE(Start());
+
+  // The supplier's configuration is missing and so is the price list: both are said.
+  ASSERT_GE(boxes.seen().size(), 2) << boxes.seen().join(QStringLiteral(" | ")).toStdString();
+  EXPECT_TRUE(boxes.seen()[0].startsWith(QStringLiteral("Chyba: Chyba v konfigura")))
+      << boxes.seen()[0].toStdString();
+  EXPECT_TRUE(boxes.seen().last().contains(QStringLiteral("nový ceník")));
+
+  EXPECT_TRUE(window()->isVisible());
+  EXPECT_EQ(window()->windowTitle(), QStringLiteral("MIRVO - registrovaný zákazník "));
+  EXPECT_EQ(program_->splashRoleText(), "KLIENT");
+  for (const char* folder : {"Data", "Pic", "Obj"}) EXPECT_TRUE(fs::is_directory(folder_ / folder));
+
+  EXPECT_EQ(Panel(0), QStringLiteral("Čas: 14:07:09"));
+  EXPECT_EQ(Panel(1), QStringLiteral("Datum: 5.3.2024"));
+  EXPECT_EQ(Panel(6), QStringLiteral("Start: 1:234"));
+  // No mirvo.ini: the first activation is the first run and asks nothing further.
+  EXPECT_TRUE(program_->state().activated);
+}
+
+TEST_F(ProgramTest, CustomerFolderShowsCaptionPanelsStatusBarAndTimers) {
+  WriteSupplierConfig(CustomerConfig());
+  WriteProfile({"Cenik=1"});
+  WriteSetting("Odberatel", "Firma", "Železářství Dvořák");
+  WriteSetting("Setup", "Verze", "0.500");
+  BoxAnswerer boxes;
+  ASSERT_TRUE(Start());
+
+  EXPECT_EQ(window()->windowTitle(),
+            QStringLiteral("MIRVO - registrovaný zákazník Železářství Dvořák"));
+  EXPECT_EQ(program_->splashRoleText(), "KLIENT");
+
+  for (const char* name : {"LevyP", "GridPanel", "ObjednavkaP", "SkupinyTree", "DataGrid",
+                           "ObjGrid", "FiltrE", "OdeslatB"}) {
+    auto* widget = Find<QWidget>(name);
+    ASSERT_NE(widget, nullptr) << name;
+    EXPECT_TRUE(widget->isVisible()) << name;
+  }
+  EXPECT_EQ(Find<QRadioButton>("VseR")->text(), QStringLiteral("Vše"));
+  EXPECT_EQ(Find<QRadioButton>("SkupinyR")->text(), QStringLiteral("Skupiny"));
+  EXPECT_TRUE(Find<QRadioButton>("VseR")->isChecked());
+  // Without the supplier's switches: no favourites, no additional filters, no developer panel.
+  EXPECT_FALSE(Find<QWidget>("OblibeneTree")->isVisible());
+  EXPECT_FALSE(Find<QWidget>("FiltryP")->isVisible());
+  EXPECT_FALSE(Find<QWidget>("PanePomVyvoj")->isVisible());
+
+  EXPECT_EQ(Panel(0), QStringLiteral("Čas: 14:07:09"));
+  EXPECT_EQ(Panel(1), QStringLiteral("Datum: 5.3.2024"));
+  EXPECT_EQ(Panel(4), QStringLiteral("1.000"));
+  EXPECT_FALSE(window()->statusPanel(5)->isVisible());  // customers have no OnLine/OffLine
+  EXPECT_EQ(Panel(6), QStringLiteral("Start: 1:234"));
+  EXPECT_EQ(window()->connectionIcon()->toolTip(), QStringLiteral("Připojen k internetu"));
+
+  for (const auto& row : app::kMainWindowTimers) {
+    QTimer* timer = window()->timer(row.name);
+    ASSERT_NE(timer, nullptr) << row.name;
+    EXPECT_EQ(timer->interval(), row.interval_ms) << row.name;
+    // All are as created, except the connection watch, which the first check started.
+    const bool running = row.active_at_creation || row.name == app::timer::kPripojeniTimer;
+    EXPECT_EQ(timer->isActive(), running) << row.name;
+  }
+
+  // The first activation stored the running version.
+  EXPECT_EQ(Settings().ReadString("Setup", "Verze"), "1.000");
+  EXPECT_EQ(Find<QAction>("ZjednodusitA")->text(), QStringLiteral("Zjednodušená verze"));
+  EXPECT_TRUE(Find<QAction>("HesloA")->isVisible());
+}
+
+TEST_F(ProgramTest, HybridDealerShowsRoleAndOnLineIndicator) {
+  auto lines = CustomerConfig();
+  lines[5] = "Dealer=1";
+  lines.push_back("HybridDealer=1");
+  WriteSupplierConfig(lines);
+  WriteSetting("Odberatel", "Firma", "Obchodní zástupce");
+  BoxAnswerer boxes;
+  ASSERT_TRUE(Start());
+
+  EXPECT_EQ(window()->windowTitle(), QStringLiteral("MIRVO - Dealer Obchodní zástupce"));
+  EXPECT_EQ(program_->splashRoleText(), "DEALER");
+  QLabel* indicator = window()->statusPanel(5);
+  EXPECT_TRUE(indicator->isVisible());
+  EXPECT_EQ(indicator->text(), QStringLiteral("OnLine"));
+  EXPECT_EQ(indicator->width(), 60);
+  EXPECT_EQ(indicator->palette().color(QPalette::WindowText), QColor(0, 128, 0));
+}
+
+TEST_F(ProgramTest, OnlineModeCaptionAndDisconnectTimer) {
+  auto lines = CustomerConfig();
+  lines.push_back("Online=1");
+  WriteSupplierConfig(lines);
+  WriteSetting("Odberatel", "Firma", "Firma");
+  BoxAnswerer boxes;
+  program_ = std::make_unique<Program>(Options());
+  ASSERT_TRUE(program_->Start());
+  EXPECT_EQ(window()->windowTitle(), QStringLiteral("MIRVO online - registrovaný zákazník Firma"));
+  EXPECT_TRUE(window()->timer(app::timer::kOdpojitTimer)->isActive());
+}
+
+TEST_F(ProgramTest, BrowseOnlyHidesTheOrderPanel) {
+  WriteSupplierConfig(CustomerConfig());
+  writable_ = false;
+  BoxAnswerer boxes;
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(program_->state().modes.browse_only);
+  EXPECT_FALSE(Find<QWidget>("ObjednavkaP")->isVisible());
+  EXPECT_TRUE(Find<QWidget>("GridPanel")->isVisible());
+}
+
+TEST_F(ProgramTest, SimplifiedModeHidesActionsAndToggles) {
+  WriteSupplierConfig(CustomerConfig());
+  WriteSetting("Setup", "JV", "1");
+  BoxAnswerer boxes;
+  ASSERT_TRUE(Start());
+  QAction* toggle = Find<QAction>("ZjednodusitA");
+  EXPECT_FALSE(Find<QAction>("HesloA")->isVisible());
+  EXPECT_EQ(toggle->text(), QStringLiteral("Plná verze"));
+  EXPECT_EQ(toggle->statusTip(), QStringLiteral("Přepnout do plné verze"));
+
+  toggle->trigger();
+  EXPECT_TRUE(Find<QAction>("HesloA")->isVisible());
+  EXPECT_EQ(toggle->text(), QStringLiteral("Zjednodušená verze"));
+  EXPECT_EQ(Settings().ReadString("Setup", "JV"), "0");
+}
+
+TEST_F(ProgramTest, LayoutIsRestoredStoredWhenMovedAndReset) {
+  WriteSupplierConfig(CustomerConfig());
+  WriteSetting("Setup", "GWidth", "200");
+  WriteSetting("Setup", "DWidth", "380");
+  WriteSetting("Setup", "OHeight", "0");  // a stored 0 gives the default 187
+  BoxAnswerer boxes;
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(Find<QWidget>("LevyP")->width(), 200);
+  EXPECT_EQ(Find<QWidget>("GridPanel")->width(), 380);
+  EXPECT_EQ(Find<QWidget>("ObjednavkaP")->height(), 187);
+
+  // The user drags the splitter: the seven keys are written at once.
+  auto* splitter = Find<QSplitter>("HlavniSplitter");
+  splitter->setSizes({240, splitter->width() - 240});
+  emit splitter->splitterMoved(240, 1);
+  EXPECT_EQ(Settings().ReadInteger("Setup", "GWidth"), 240);
+  EXPECT_EQ(Settings().ReadInteger("Setup", "OHeight"), 187);
+
+  // `StandardA` on a 1000 pixels wide window.
+  window()->resize(1000, 700);
+  ProcessEventsFor(20);
+  Find<QAction>("StandardA")->trigger();
+  ProcessEventsFor(20);
+  EXPECT_EQ(Find<QWidget>("LevyP")->width(), 1000 / 8);
+  EXPECT_EQ(Find<QWidget>("GridPanel")->width(), 1000 / 10 + 1000 / 2);
+  EXPECT_EQ(Settings().ReadInteger("Setup", "GWidth"), 125);
+  EXPECT_EQ(Settings().ReadInteger("Setup", "DWidth"), 600);
+}
+
+TEST_F(ProgramTest, LanguageFileTranslatesWindowAndMessages) {
+  WriteSupplierConfig(CustomerConfig());
+  const securefile::SecureFiles files(kPassphrase);
+  ASSERT_TRUE(
+      tables::TINIStringList({"Language=English", "*LngShort=EN", "[Messages]",
+                              "#RegText=- registered customer", "#Time=Time:", "[MainF]",
+                              "VseR=All", "@FiltrE=Search the price list", "ZobrazitM=View", ""})
+          .SaveToZIPDes(files, folder_ / "english.lng")
+          .ok());
+  WriteSetting("Odberatel", "Jazyk", "english.lng");
+  WriteSetting("Odberatel", "Firma", "Acme");
+  BoxAnswerer boxes;
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(window()->windowTitle(), QStringLiteral("MIRVO - registered customer Acme"));
+  EXPECT_EQ(Find<QRadioButton>("VseR")->text(), QStringLiteral("All"));
+  EXPECT_EQ(Find<QLineEdit>("FiltrE")->statusTip(), QStringLiteral("Search the price list"));
+  EXPECT_EQ(Panel(0), QStringLiteral("Time: 14:07:09"));
+  // Untranslated controls stay Czech.
+  EXPECT_EQ(Find<QRadioButton>("SkupinyR")->text(), QStringLiteral("Skupiny"));
+}
+
+TEST_F(ProgramTest, SupplierAndProfileFormBlocksCustomiseTheWindow) {
+  auto lines = CustomerConfig();
+  for (const char* line :
+       {"[Forms]", "-MainF-", "!AkceTydneL=TLabel;GridPanel", "*AkceTydneL.Caption=Akce týdne",
+        "*OdeslatB.Hint=Odeslat dodavateli", "!Spatne=TMainMenu;", "-Konec-"})
+    lines.push_back(line);
+  WriteSupplierConfig(lines);
+  WriteProfile({"Cenik=1", "[Forms]", "-MainF-", "*AkceTydneL.Caption=Jen pro vás", "-Konec-"});
+  BoxAnswerer boxes;
+  ASSERT_TRUE(Start());
+  auto* label = Find<QLabel>("AkceTydneL");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->parentWidget(), Find<QWidget>("GridPanel"));
+  EXPECT_EQ(label->text(), QStringLiteral("Jen pro vás"));
+  EXPECT_EQ(Find<QWidget>("OdeslatB")->toolTip(), QStringLiteral("Odeslat dodavateli"));
+  EXPECT_EQ(Find<QObject>("Spatne"), nullptr);
+}
+
+TEST_F(ProgramTest, StatusTipGoesToPanelTwoAndConnectionChangesTheIcon) {
+  WriteSupplierConfig(CustomerConfig());
+  BoxAnswerer boxes;
+  ASSERT_TRUE(Start());
+  QStatusTipEvent tip(QStringLiteral("Vyhledávání v ceníku"));
+  QCoreApplication::sendEvent(Find<QWidget>("FiltrE"), &tip);
+  EXPECT_EQ(Panel(2), QStringLiteral("Vyhledávání v ceníku"));
+
+  connected_ = false;
+  window()->connectionTick();
+  EXPECT_EQ(window()->connectionIcon()->toolTip(), QStringLiteral("Odpojen od internetu"));
+  EXPECT_TRUE(window()->timer(app::timer::kPripojeniTimer)->isActive());
+}
+
+TEST_F(ProgramTest, AccessPasswordIsSetThroughHesloA) {
+  WriteSupplierConfig(CustomerConfig());
+  {
+    BoxAnswerer start_up_boxes;
+    ASSERT_TRUE(Start());
+  }
+  bool ok_while_different = true;
+  testing::WhenModalOpens([&](QDialog* dialog) {
+    EXPECT_EQ(dialog->objectName(), QStringLiteral("SetPwdF"));
+    auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("OKB"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("NewPwd"))->setText(QStringLiteral("tajné"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("ConPwd"))->setText(QStringLiteral("tajn"));
+    ok_while_different = ok->isEnabled();
+    dialog->findChild<QLineEdit*>(QStringLiteral("ConPwd"))->setText(QStringLiteral("tajné"));
+    ok->click();
+  });
+  Find<QAction>("HesloA")->trigger();
+  EXPECT_FALSE(ok_while_different);
+  const std::string digest = config::UserSettings(root_ / "user" / "user.ini").AccessDigest();
+  ASSERT_FALSE(digest.empty());
+  EXPECT_TRUE(config::VerifyAccessDigest("tajné", digest).match);
+  EXPECT_FALSE(config::VerifyAccessDigest("tajn", digest).match);
+}
+
+TEST_F(ProgramTest, RefusedAccessPasswordEndsTheProgram) {
+  WriteSupplierConfig(CustomerConfig());
+  config::UserSettings user(root_ / "user" / "user.ini");
+  ASSERT_TRUE(user.SetAccessDigest(config::MakeAccessDigest("tajne")).ok());
+  BoxAnswerer refuse(/*accept=*/false);
+  program_ = std::make_unique<Program>(Options());
+  EXPECT_FALSE(program_->Start());
+  ASSERT_FALSE(refuse.seen().isEmpty());
+  EXPECT_TRUE(refuse.seen()[0].startsWith(QStringLiteral("Autorizace")));
+  EXPECT_FALSE(window()->isVisible());
+}
+
+TEST_F(ProgramTest, ClosingStopsTheTimersAndSavesNothing) {
+  WriteSupplierConfig(CustomerConfig());
+  WriteSetting("Setup", "Verze", "1.000");
+  BoxAnswerer boxes;
+  ASSERT_TRUE(Start());
+  const auto before = fs::last_write_time(folder_ / "mirvo.ini");
+  EXPECT_TRUE(window()->close());
+  for (const auto& row : app::kMainWindowTimers)
+    EXPECT_FALSE(window()->timer(row.name)->isActive()) << row.name;
+  EXPECT_EQ(fs::last_write_time(folder_ / "mirvo.ini"), before);
+}
+
+}  // namespace
+}  // namespace mirvo::ui
