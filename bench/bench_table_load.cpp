@@ -1,7 +1,7 @@
 // Loading the price list: a 68-field table like `Data` saved as a table file (compressed
-// container), timed from opening the file to a filled MemTable (digest, inflate, stream parse,
-// column fill) for 10,000, 30,000 and 100,000 rows. Prints the time per row and the ratio of the
-// per-row times of 100,000 and 10,000 rows, which should stay near 1.
+// container), timed from opening the file to a filled MemTable (digest, inflate, then the stream
+// parsed straight into the columns) for 10,000, 30,000 and 100,000 rows. Prints the time per row
+// and the ratio of the per-row times of 100,000 and 10,000 rows, which should stay near 1.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -311,6 +311,20 @@ void BM_Phase_ParseStream(benchmark::State& state) {
 }
 BENCHMARK(BM_Phase_ParseStream)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What a table-file load does after opening the container: one pass from the bytes into the
+// columns.
+void BM_Phase_StreamIntoMemTable(benchmark::State& state) {
+  Fixture& fixture = TheFixture();
+  auto bytes = fixture.files.LoadStreamFromZipSecureFile(fixture.TableFile(100000));
+  for (auto _ : state) {
+    MemTable table;
+    if (auto s = table.LoadFromStreamBytes(*bytes); !s) state.SkipWithError(s.message().c_str());
+    benchmark::DoNotOptimize(table);
+  }
+}
+BENCHMARK(BM_Phase_StreamIntoMemTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The parsed stream of the tools (mirvoctl, JSON) and of LoadFromStream(TableStream).
 void BM_Phase_FillMemTable(benchmark::State& state) {
   Fixture& fixture = TheFixture();
   auto bytes = fixture.files.LoadStreamFromZipSecureFile(fixture.TableFile(100000));

@@ -1,11 +1,14 @@
 // Fuzz target for the table stream reader: any bytes must give a stream or a clean error. A
 // stream that parses is written again, and what is written must parse too and write the same.
+// Loading the bytes straight into a MemTable must end as parsing them and loading the parsed
+// stream does: the same verdict and message, and the same table.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tables/memtable.h"
 #include "tables/table_stream.h"
 
 namespace {
@@ -64,7 +67,21 @@ TableStream SampleStream(int32_t version) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   auto first = mirvo::tables::ReadTableStream(bytes);
-  if (!first) return 0;
+  mirvo::tables::MemTable direct;
+  const mirvo::Status loaded = direct.LoadFromStreamBytes(bytes);
+  if (!first) {
+    if (loaded.ok() || loaded.message() != first.message() || direct.TotalRowCount() != 0) {
+      std::abort();
+    }
+    return 0;
+  }
+  mirvo::tables::MemTable via_stream;
+  const mirvo::Status expected = via_stream.LoadFromStream(*first);
+  if (loaded.ok() != expected.ok() || loaded.message() != expected.message()) std::abort();
+  if (loaded.ok() && mirvo::tables::WriteTableStream(direct.ToStream()) !=
+                         mirvo::tables::WriteTableStream(via_stream.ToStream())) {
+    std::abort();
+  }
   const std::string written = mirvo::tables::WriteTableStream(*first);
   auto second = mirvo::tables::ReadTableStream(written);
   if (!second) std::abort();
@@ -80,6 +97,27 @@ std::vector<std::string> MirvoFuzzSeeds() {
     seeds.push_back(full);
     seeds.push_back(full.substr(0, full.size() / 2));
     seeds.push_back(full.substr(0, full.size() - 1));
+  }
+  // The same without the types a table cannot hold, so that the loads get to the records.
+  for (int32_t version : {100, 249, 251}) {
+    TableStream s = SampleStream(version);
+    TableStream loadable = s;
+    loadable.fields.clear();
+    loadable.type_numbers.clear();
+    for (auto& record : loadable.records) record.values.clear();
+    for (size_t n = 0; n < s.fields.size(); ++n) {
+      if (mirvo::tables::StorageOf(static_cast<FieldType>(n)) == mirvo::tables::Storage::None) {
+        continue;
+      }
+      loadable.fields.push_back(s.fields[n]);
+      loadable.type_numbers.push_back(s.type_numbers[n]);
+      for (size_t r = 0; r < s.records.size(); ++r) {
+        loadable.records[r].values.push_back(s.records[r].values[n]);
+      }
+    }
+    const std::string full = mirvo::tables::WriteTableStream(loadable);
+    seeds.push_back(full);
+    seeds.push_back(full.substr(0, full.size() - 3));
   }
   seeds.emplace_back("TPF0");
   seeds.emplace_back("TPF0\x01\x00\x01\x02\x00\x00\x01\x00", 12);

@@ -17,6 +17,11 @@ std::unique_ptr<icu::Collator> MakeCollator(bool case_insensitive) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::Collator> collator(
       icu::Collator::createInstance(icu::Locale("cs", "CZ"), status));
+  if (U_FAILURE(status) || !collator) {
+    // Without Czech data the root collation is still a locale-aware order.
+    status = U_ZERO_ERROR;
+    collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+  }
   if (U_FAILURE(status) || !collator) return nullptr;
   collator->setStrength(case_insensitive ? icu::Collator::SECONDARY : icu::Collator::TERTIARY);
   return collator;
@@ -62,6 +67,10 @@ int CompareCzech(std::string_view a, std::string_view b, bool case_insensitive) 
                             icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
   if (U_FAILURE(status)) return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
   return result == UCOL_LESS ? -1 : (result == UCOL_EQUAL ? 0 : 1);
+}
+
+bool CzechCollationAvailable() {
+  return Collator(false) != nullptr && Collator(true) != nullptr;
 }
 
 std::string FoldCase(std::string_view utf8) {

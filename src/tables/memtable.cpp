@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -691,17 +692,20 @@ void MemTable::SetArenaText(Column& column, uint32_t row, std::string_view bytes
       throw std::length_error("MemTable column too large");
     }
   }
-  column.text[row] = static_cast<uint32_t>(column.arena.size());
-  char header[10];
-  size_t used = 0;
-  size_t length = bytes.size();
+  std::memcpy(AppendArenaCell(column, row, bytes.size()), bytes.data(), bytes.size());
+}
+
+char* MemTable::AppendArenaCell(Column& column, uint32_t row, size_t length) {
+  const size_t offset = column.arena.size();
+  column.text[row] = static_cast<uint32_t>(offset);
+  column.arena.resize(offset + LebSize(length) + length);
+  char* out = column.arena.data() + offset;
   while (length >= 0x80) {
-    header[used++] = static_cast<char>((length & 0x7F) | 0x80);
+    *out++ = static_cast<char>((length & 0x7F) | 0x80);
     length >>= 7;
   }
-  header[used++] = static_cast<char>(length);
-  column.arena.append(header, used);
-  column.arena.append(bytes);
+  *out++ = static_cast<char>(length);
+  return out;
 }
 
 void MemTable::CompactArena(Column& column) {

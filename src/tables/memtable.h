@@ -307,6 +307,9 @@ class MemTable : public MemTableCursor {
   // the stream when it has any, maps stream field i to (data) field i. A failure leaves the
   // table empty.
   Status LoadFromStream(const TableStream& stream);
+  // The same from the stream's bytes (a table file's content, a server answer), filling the
+  // columns while the records are read, without a parsed copy of the whole stream.
+  Status LoadFromStreamBytes(std::string_view bytes);
   // Version 251: data fields, index definitions, data-type header, all records in index order.
   TableStream ToStream() const;
   int64_t NextAutoIncValue() const { return next_autoinc_; }
@@ -337,11 +340,17 @@ class MemTable : public MemTableCursor {
     bool case_insensitive = false;
   };
 
+  // Fills the columns from a stream, record by record (memtable_stream.cpp).
+  class StreamLoader;
+
   void ResetStorage();
   void AddRowStorage();
   Status StoreValue(uint32_t row, int field, const Value& value);  // value already converted
   std::string_view ArenaText(const Column& column, uint32_t row) const;
   void SetArenaText(Column& column, uint32_t row, std::string_view bytes);
+  // Appends a cell of `length` (> 0) bytes for `row` at the end of the arena, whose capacity the
+  // caller has made sure of, and returns where the cell's bytes go.
+  static char* AppendArenaCell(Column& column, uint32_t row, size_t length);
   void CompactArena(Column& column);
   void EraseRowsStorageNoNotify(const std::vector<uint32_t>& sorted_rows);
 

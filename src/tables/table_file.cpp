@@ -9,11 +9,8 @@ Status LoadTableFromZipSecureFile(const securefile::SecureFiles& files,
   table.EmptyTable();
   auto bytes = files.LoadStreamFromZipSecureFile(file);
   if (!bytes) return bytes.status();
-  auto stream = ReadTableStream(*bytes);
-  if (!stream) return stream.status();
-  // The parsed stream holds a second copy of every value; give the container's bytes back first.
-  std::string().swap(*bytes);
-  return table.LoadFromStream(*stream);
+  // Parsed in place: the columns are filled straight from the container's buffer.
+  return table.LoadFromStreamBytes(*bytes);
 }
 
 Status SaveTableToZipSecureFile(const securefile::SecureFiles& files, const MemTable& table,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace mirvo::tables {
@@ -143,10 +144,8 @@ class StreamReader {
     if (!Tag(tag)) return false;
     if (tag == kExtended) {
       if (Remaining() < 10) return Fail("neočekávaný konec dat");
-      uint8_t bytes[10];
-      for (size_t i = 0; i < 10; ++i) bytes[i] = static_cast<uint8_t>(data_[pos_ + i]);
+      out = ExtendedToDouble(reinterpret_cast<const uint8_t*>(data_.data() + pos_));
       pos_ += 10;
-      out = ExtendedToDouble(bytes);
       return true;
     }
     int32_t whole = 0;
@@ -159,7 +158,8 @@ class StreamReader {
     return Fail("očekáváno číslo");
   }
 
-  bool String(std::string& out) {
+  // The bytes of a string value, viewed in place.
+  bool StringView(std::string_view& out) {
     uint8_t tag = 0;
     if (!Tag(tag)) return false;
     uint64_t length = 0;
@@ -175,10 +175,17 @@ class StreamReader {
       --pos_;
       return Fail("očekáván text");
     }
-    // The length is checked against the bytes really there before anything is allocated.
+    // The length is checked against the bytes really there before anything is used.
     if (length > Remaining()) return Fail("délka textu přesahuje data");
-    out.assign(data_.substr(pos_, static_cast<size_t>(length)));
+    out = data_.substr(pos_, static_cast<size_t>(length));
     pos_ += static_cast<size_t>(length);
+    return true;
+  }
+
+  bool String(std::string& out) {
+    std::string_view view;
+    if (!StringView(view)) return false;
+    out.assign(view);
     return true;
   }
 
@@ -215,50 +222,165 @@ bool ReadIndexDef(StreamReader& in, StreamIndexDef& def) {
          in.Boolean(def.not_maintained) && in.Boolean(def.unique);
 }
 
-bool ReadValue(StreamReader& in, FieldType type, StreamValue& value) {
-  switch (ValueKindOf(type)) {
+bool ReadValue(StreamReader& in, ValueKind kind, StreamValueView& value) {
+  switch (kind) {
     case ValueKind::Integer: {
       int32_t v = 0;
       if (!in.Integer(v)) return false;
-      value = int64_t{v};
+      value.kind = StreamValueView::Kind::Integer;
+      value.integer = v;
       return true;
     }
-    case ValueKind::Boolean: {
-      bool v = false;
-      if (!in.Boolean(v)) return false;
-      value = v;
-      return true;
-    }
-    case ValueKind::Float: {
-      double v = 0;
-      if (!in.Float(v)) return false;
-      value = v;
-      return true;
-    }
-    case ValueKind::String: {
-      std::string v;
-      if (!in.String(v)) return false;
-      value = std::move(v);
-      return true;
-    }
+    case ValueKind::Boolean:
+      value.kind = StreamValueView::Kind::Boolean;
+      return in.Boolean(value.boolean);
+    case ValueKind::Float:
+      value.kind = StreamValueView::Kind::Float;
+      return in.Float(value.number);
+    case ValueKind::String:
+      value.kind = StreamValueView::Kind::String;
+      return in.StringView(value.text);
   }
   return false;
 }
 
-bool ReadRecord(StreamReader& in, int32_t version, const std::vector<int32_t>& types,
-                StreamRecord& record) {
-  if (version >= kStatusFrom && !in.Integer(record.status)) return false;
-  // Every value takes at least one byte, so the bytes left bound the reservation.
-  record.values.reserve(std::min(types.size(), in.Remaining()));
-  for (int32_t type : types) {
-    bool is_null = false;
-    if (version >= kNullFlagsFrom && !in.Boolean(is_null)) return false;
-    StreamValue value;
-    if (!is_null && !ReadValue(in, static_cast<FieldType>(type), value)) return false;
-    record.values.push_back(std::move(value));
-  }
-  return in.ListEnd();
+// A visitor that stops must say why; one that does not still ends the reading as a failure.
+Status Stopped(const TableStreamVisitor& visitor) {
+  Status reason = visitor.StopReason();
+  if (reason.ok()) return Status::Error("Čtení tabulky bylo přerušeno.");
+  return reason;
 }
+
+// The one parser: everything is checked as it is read, and each piece goes to the visitor at
+// once. Returns the parse error, or the visitor's reason when it stopped.
+Status ParseStream(StreamReader& in, TableStreamVisitor& visitor) {
+  auto failure = [&in]() { return Status::Error(in.error()); };
+  TableStreamHeader header;
+
+  if (!in.Signature()) return failure();
+
+  uint8_t tag = 0;
+  if (!in.Peek(tag)) return failure();
+  if (tag == kListBegin) {
+    // The oldest streams go straight on to the field definitions.
+    header.version = kOldestVersion;
+    header.version_written = false;
+  } else {
+    if (!in.Integer(header.version)) return failure();
+    if (header.version < kOldestVersion || header.version > kNewestVersion)
+      return Status::Error("Nepodporovaná verze tabulky (" + std::to_string(header.version) + ").");
+  }
+  const int32_t version = header.version;
+
+  if (!in.ListBegin()) return failure();
+  while (!in.AtListEnd()) {
+    if (in.failed()) return failure();
+    StreamFieldDef def;
+    if (!ReadFieldDef(in, version, def)) return failure();
+    header.fields.push_back(std::move(def));
+  }
+
+  if (version >= kIndexesFrom) {
+    if (!in.ListBegin()) return failure();
+    while (!in.AtListEnd()) {
+      if (in.failed()) return failure();
+      StreamIndexDef def;
+      if (!ReadIndexDef(in, def)) return failure();
+      header.indexes.push_back(std::move(def));
+    }
+  }
+
+  if (!in.ListBegin()) return failure();
+  int32_t count = 0;
+  if (!in.Integer(count)) return failure();
+  // Every type number takes at least two bytes.
+  if (count < 0 || static_cast<size_t>(count) > in.Remaining() / 2) {
+    in.Fail("neplatný počet polí");
+    return failure();
+  }
+  header.type_numbers.reserve(static_cast<size_t>(count));
+  std::vector<ValueKind> kinds;
+  kinds.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t type = 0;
+    if (!in.Integer(type)) return failure();
+    if (type < 0 || type >= kFieldTypeCount) {
+      in.Fail("neznámé číslo datového typu " + std::to_string(type));
+      return failure();
+    }
+    header.type_numbers.push_back(type);
+    kinds.push_back(ValueKindOf(static_cast<FieldType>(type)));
+  }
+  if (!in.ListEnd()) return failure();
+  if (!visitor.OnHeader(header)) return Stopped(visitor);
+
+  const bool has_status = version >= kStatusFrom;
+  const bool has_null_flags = version >= kNullFlagsFrom;
+  if (!in.ListBegin()) return failure();
+  while (!in.AtListEnd()) {
+    if (in.failed()) return failure();
+    const size_t bytes_left = in.Remaining();
+    if (!in.ListBegin()) return failure();
+    int32_t status = 0;
+    if (has_status && !in.Integer(status)) return failure();
+    if (!visitor.OnRecordBegin(status, bytes_left)) return Stopped(visitor);
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      bool is_null = false;
+      if (has_null_flags && !in.Boolean(is_null)) return failure();
+      StreamValueView value;
+      if (!is_null && !ReadValue(in, kinds[i], value)) return failure();
+      if (!visitor.OnValue(i, value)) return Stopped(visitor);
+    }
+    if (!in.ListEnd()) return failure();
+    if (!visitor.OnRecordEnd()) return Stopped(visitor);
+  }
+  // Bytes after the final list-end carry nothing; they are ignored, as they always were.
+  return Status::Ok();
+}
+
+// Collects the whole stream for ReadTableStream(bytes).
+class StreamCollector final : public TableStreamVisitor {
+ public:
+  explicit StreamCollector(TableStream& stream) : stream_(stream) {}
+
+  bool OnHeader(const TableStreamHeader& header) override {
+    static_cast<TableStreamHeader&>(stream_) = header;
+    return true;
+  }
+  bool OnRecordBegin(int32_t status, size_t bytes_left) override {
+    StreamRecord& record = stream_.records.emplace_back();
+    record.status = status;
+    // Every value takes at least one byte, so the bytes left bound the reservation.
+    record.values.reserve(std::min(stream_.type_numbers.size(), bytes_left));
+    return true;
+  }
+  bool OnValue(size_t /*field*/, const StreamValueView& value) override {
+    std::vector<StreamValue>& values = stream_.records.back().values;
+    switch (value.kind) {
+      case StreamValueView::Kind::Null:
+        values.emplace_back(std::monostate{});
+        break;
+      case StreamValueView::Kind::Integer:
+        values.emplace_back(value.integer);
+        break;
+      case StreamValueView::Kind::Boolean:
+        values.emplace_back(value.boolean);
+        break;
+      case StreamValueView::Kind::Float:
+        values.emplace_back(value.number);
+        break;
+      case StreamValueView::Kind::String:
+        values.emplace_back(std::in_place_type<std::string>, value.text);
+        break;
+    }
+    return true;
+  }
+  bool OnRecordEnd() override { return true; }
+  Status StopReason() const override { return Status::Ok(); }  // never stops
+
+ private:
+  TableStream& stream_;
+};
 
 // Writer ---------------------------------------------------------------------------------------
 
@@ -398,75 +520,46 @@ ValueKind ValueKindOf(FieldType type) {
   }
 }
 
-Result<TableStream> ReadTableStream(std::string_view bytes) {
+Status ReadTableStream(std::string_view bytes, TableStreamVisitor& visitor) {
   StreamReader in(bytes);
+  return ParseStream(in, visitor);
+}
+
+Result<TableStream> ReadTableStream(std::string_view bytes) {
   TableStream stream;
-  auto failure = [&in]() { return Result<TableStream>::Error(in.error()); };
-
-  if (!in.Signature()) return failure();
-
-  uint8_t tag = 0;
-  if (!in.Peek(tag)) return failure();
-  if (tag == kListBegin) {
-    // The oldest streams go straight on to the field definitions.
-    stream.version = kOldestVersion;
-    stream.version_written = false;
-  } else {
-    if (!in.Integer(stream.version)) return failure();
-    if (stream.version < kOldestVersion || stream.version > kNewestVersion)
-      return Result<TableStream>::Error("Nepodporovaná verze tabulky (" +
-                                        std::to_string(stream.version) + ").");
-  }
-  const int32_t version = stream.version;
-
-  if (!in.ListBegin()) return failure();
-  while (!in.AtListEnd()) {
-    if (in.failed()) return failure();
-    StreamFieldDef def;
-    if (!ReadFieldDef(in, version, def)) return failure();
-    stream.fields.push_back(std::move(def));
-  }
-
-  if (version >= kIndexesFrom) {
-    if (!in.ListBegin()) return failure();
-    while (!in.AtListEnd()) {
-      if (in.failed()) return failure();
-      StreamIndexDef def;
-      if (!ReadIndexDef(in, def)) return failure();
-      stream.indexes.push_back(std::move(def));
-    }
-  }
-
-  if (!in.ListBegin()) return failure();
-  int32_t count = 0;
-  if (!in.Integer(count)) return failure();
-  // Every type number takes at least two bytes.
-  if (count < 0 || static_cast<size_t>(count) > in.Remaining() / 2) {
-    in.Fail("neplatný počet polí");
-    return failure();
-  }
-  stream.type_numbers.reserve(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i) {
-    int32_t type = 0;
-    if (!in.Integer(type)) return failure();
-    if (type < 0 || type >= kFieldTypeCount) {
-      in.Fail("neznámé číslo datového typu " + std::to_string(type));
-      return failure();
-    }
-    stream.type_numbers.push_back(type);
-  }
-  if (!in.ListEnd()) return failure();
-
-  if (!in.ListBegin()) return failure();
-  while (!in.AtListEnd()) {
-    if (in.failed()) return failure();
-    if (!in.ListBegin()) return failure();
-    StreamRecord record;
-    if (!ReadRecord(in, version, stream.type_numbers, record)) return failure();
-    stream.records.push_back(std::move(record));
-  }
-  // Bytes after the final list-end carry nothing; they are ignored, as they always were.
+  StreamCollector collector(stream);
+  if (auto s = ReadTableStream(bytes, collector); !s) return s;
   return stream;
+}
+
+Status VisitTableStream(const TableStream& stream, TableStreamVisitor& visitor) {
+  if (!visitor.OnHeader(stream)) return Stopped(visitor);
+  const size_t count = stream.type_numbers.size();
+  for (const StreamRecord& record : stream.records) {
+    if (!visitor.OnRecordBegin(record.status, 0)) return Stopped(visitor);
+    for (size_t i = 0; i < count; ++i) {
+      StreamValueView view;
+      if (i < record.values.size()) {
+        const StreamValue& v = record.values[i];
+        if (const auto* n = std::get_if<int64_t>(&v)) {
+          view.kind = StreamValueView::Kind::Integer;
+          view.integer = *n;
+        } else if (const auto* b = std::get_if<bool>(&v)) {
+          view.kind = StreamValueView::Kind::Boolean;
+          view.boolean = *b;
+        } else if (const auto* d = std::get_if<double>(&v)) {
+          view.kind = StreamValueView::Kind::Float;
+          view.number = *d;
+        } else if (const auto* t = std::get_if<std::string>(&v)) {
+          view.kind = StreamValueView::Kind::String;
+          view.text = *t;
+        }
+      }
+      if (!visitor.OnValue(i, view)) return Stopped(visitor);
+    }
+    if (!visitor.OnRecordEnd()) return Stopped(visitor);
+  }
+  return Status::Ok();
 }
 
 std::string WriteTableStream(const TableStream& stream) {
@@ -568,7 +661,11 @@ std::array<uint8_t, 10> DoubleToExtended(double value) {
 
 double ExtendedToDouble(const uint8_t bytes[10]) {
   uint64_t mantissa = 0;
-  for (size_t i = 0; i < 8; ++i) mantissa |= uint64_t{bytes[i]} << (8 * i);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&mantissa, bytes, 8);  // one load: this runs for every float of a table
+  } else {
+    for (size_t i = 0; i < 8; ++i) mantissa |= uint64_t{bytes[i]} << (8 * i);
+  }
   const auto top = static_cast<uint16_t>(bytes[8] | (bytes[9] << 8));
   const uint64_t sign = uint64_t{top} >> 15;
   const int32_t exponent = top & 0x7FFF;
@@ -587,6 +684,14 @@ double ExtendedToDouble(const uint8_t bytes[10]) {
     return std::bit_cast<double>(sign_bit | kInfinity | payload);
   }
   if (mantissa == 0) return std::bit_cast<double>(sign_bit);
+
+  // The usual case, every value that was a double when it was written: a normal number whose
+  // significand fits in 53 bits converts without rounding.
+  if (exponent != 0 && (mantissa >> 63) != 0 && (mantissa & 0x7FF) == 0 &&
+      exponent - 16383 >= -1022 && exponent - 16383 <= 1023) {
+    const auto biased = static_cast<uint64_t>(exponent - 16383 + 1023);
+    return std::bit_cast<double>(sign_bit | (biased << 52) | ((mantissa >> 11) & kFractionMask));
+  }
 
   // The value is mantissa × 2^(e − 16383 − 63), with e = 1 for the denormal exponent 0. Unnormals
   // and pseudo-denormals (integer bit not matching the exponent) are taken by that value too.

@@ -63,22 +63,62 @@ struct StreamRecord {
   std::vector<StreamValue> values;
 };
 
-struct TableStream {
+// Everything before the records.
+struct TableStreamHeader {
   int32_t version = 251;
   // Streams of version 100 may carry no version number at all (list-begin follows the signature).
   bool version_written = true;
   std::vector<StreamFieldDef> fields;
-  std::vector<StreamIndexDef> indexes;       // from version 200
-  std::vector<int32_t> type_numbers;         // the data-type header
+  std::vector<StreamIndexDef> indexes;  // from version 200
+  std::vector<int32_t> type_numbers;    // the data-type header
+};
+
+struct TableStream : TableStreamHeader {
   std::vector<StreamRecord> records;
 };
 
-// Parses a stream; every length and count is checked against the bytes that are really there.
-// Versions 100 to 251. Values come out by the kind of their header type: int64_t for integer
-// types, bool, double for float types (also when the stream used an integer form there) and the
-// raw bytes for all others; a null flag that is set gives std::monostate. Bytes after the final
-// list-end are ignored.
+// One record value as the streaming reader hands it over: no allocation, text points into the
+// bytes being read (or into the TableStream being replayed) and is valid only during the call.
+struct StreamValueView {
+  enum class Kind : uint8_t { Null, Integer, Boolean, Float, String };
+  Kind kind = Kind::Null;
+  bool boolean = false;
+  int64_t integer = 0;
+  double number = 0;
+  std::string_view text;  // the stream's bytes: Windows-1250 text or raw blob bytes
+};
+
+// Receives a stream piece by piece: the header once, then per record OnRecordBegin, one OnValue
+// per header type in order, and OnRecordEnd. A call that returns false stops the reading, and
+// the reader returns StopReason().
+class TableStreamVisitor {
+ public:
+  virtual ~TableStreamVisitor() = default;
+  virtual bool OnHeader(const TableStreamHeader& header) = 0;
+  // `bytes_left`: the input from this record on (0 when replaying a parsed TableStream), so that
+  // a visitor can size its storage from what it has seen so far.
+  virtual bool OnRecordBegin(int32_t status, size_t bytes_left) = 0;
+  virtual bool OnValue(size_t field, const StreamValueView& value) = 0;
+  virtual bool OnRecordEnd() = 0;
+  virtual Status StopReason() const = 0;
+};
+
+// Parses a stream; every length and count is checked against the bytes that are really there
+// before anything is allocated. Versions 100 to 251. Values come out by the kind of their header
+// type: integers for integer types, booleans, floats for float types (also when the stream used
+// an integer form there) and the raw bytes for all others; a null flag that is set gives Null.
+// Bytes after the final list-end are ignored. A malformed stream is reported when the reader
+// reaches the fault, so a visitor may already have seen the records before it.
+Status ReadTableStream(std::string_view bytes, TableStreamVisitor& visitor);
+
+// The whole stream in memory, read through the visitor above: int64_t, bool, double or the bytes
+// per value, std::monostate for null.
 Result<TableStream> ReadTableStream(std::string_view bytes);
+
+// Hands a parsed stream to a visitor as ReadTableStream would: one value per header type, each as
+// the alternative it holds; a record shorter than the header gets nulls for the rest, values
+// beyond the header are left out.
+Status VisitTableStream(const TableStream& stream, TableStreamVisitor& visitor);
 
 // Writes the stream in the layout of its `version`, integers in their smallest form, strings of
 // up to 255 bytes in the short form. Each record gets exactly one value per header type (missing

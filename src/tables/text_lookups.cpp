@@ -1,10 +1,11 @@
 #include "tables/text_lookups.h"
 
-#include <unicode/coll.h>
-#include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
+
+#include "tables/collation.h"
 
 namespace mirvo::tables {
 
@@ -82,31 +83,6 @@ CompareMode CompareModeFromSetting(int64_t setting) {
   return CompareMode::Text;
 }
 
-struct KeyComparator::Collation {
-  std::unique_ptr<icu::Collator> collator;
-};
-
-KeyComparator::KeyComparator(CompareMode mode) : mode_(mode) {
-  if (mode_ != CompareMode::LocaleIgnoreCase && mode_ != CompareMode::Locale) return;
-  UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Collator> collator(
-      icu::Collator::createInstance(icu::Locale("cs", "CZ"), status));
-  if (U_FAILURE(status) || !collator) {
-    // Without Czech data the root collation is still a locale-aware order.
-    status = U_ZERO_ERROR;
-    collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
-  }
-  if (U_FAILURE(status) || !collator) return;  // falls back to Text in Compare
-  collator->setStrength(mode_ == CompareMode::LocaleIgnoreCase ? icu::Collator::SECONDARY
-                                                               : icu::Collator::TERTIARY);
-  collation_ = std::make_unique<Collation>();
-  collation_->collator = std::move(collator);
-}
-
-KeyComparator::~KeyComparator() = default;
-KeyComparator::KeyComparator(KeyComparator&&) noexcept = default;
-KeyComparator& KeyComparator::operator=(KeyComparator&&) noexcept = default;
-
 int KeyComparator::Compare(std::string_view a, std::string_view b) const {
   switch (mode_) {
     case CompareMode::Bytes:
@@ -117,12 +93,8 @@ int KeyComparator::Compare(std::string_view a, std::string_view b) const {
       return CompareFolded(a, b, ' ', '_');
     case CompareMode::LocaleIgnoreCase:
     case CompareMode::Locale:
-      if (collation_) {
-        UErrorCode status = U_ZERO_ERROR;
-        const UCollationResult r = collation_->collator->compareUTF8(
-            icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
-            icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
-        if (U_SUCCESS(status)) return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+      if (CzechCollationAvailable()) {
+        return CompareCzech(a, b, mode_ == CompareMode::LocaleIgnoreCase);
       }
       return CompareFolded(a, b, 0, 0);
     case CompareMode::Text:

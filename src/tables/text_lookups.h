@@ -2,7 +2,7 @@
 // search under the comparison the supplier chose (`PuleniIntervalu`), and named blocks.
 #pragma once
 
-#include <memory>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,23 +35,18 @@ enum class CompareMode {
 // 2 to 6 select their mode; 1 and every other value give Text.
 CompareMode CompareModeFromSetting(int64_t setting);
 
-// A comparison of keys in one mode. Holds the Czech collator for the locale-aware modes, so
-// build it once for many comparisons.
+// A comparison of keys in one mode. The locale-aware modes use the program's one Czech collator
+// (collation.h); without collation data they compare as Text.
 class KeyComparator {
  public:
-  explicit KeyComparator(CompareMode mode);
-  ~KeyComparator();
-  KeyComparator(KeyComparator&&) noexcept;
-  KeyComparator& operator=(KeyComparator&&) noexcept;
+  explicit KeyComparator(CompareMode mode) : mode_(mode) {}
 
   CompareMode mode() const { return mode_; }
   // Negative, zero or positive as a sorts before, with or after b.
   int Compare(std::string_view a, std::string_view b) const;
 
  private:
-  struct Collation;
   CompareMode mode_;
-  std::unique_ptr<Collation> collation_;
 };
 
 // Sorts a name=value list by name under the comparator (stably), which is the order that

@@ -247,6 +247,105 @@ TEST(MemTableStream, SortSurvivesNewFieldDefinitionsByName) {
   EXPECT_EQ(t.RecordCount(), 3);
 }
 
+// What a load leaves behind: its verdict, and on success the table's own stream form.
+std::string LoadOutcome(MemTable& t, const Status& s) {
+  if (!s) return "error: " + s.message() + " rows " + std::to_string(t.TotalRowCount());
+  return "ok " + std::to_string(t.NextAutoIncValue()) + " " + WriteTableStream(t.ToStream());
+}
+
+std::string LoadedFromBytes(std::string_view bytes) {
+  MemTable t;
+  MakeMixed(t);  // a table with rows and fields of its own, as before a real load
+  const Status s = t.LoadFromStreamBytes(bytes);
+  return LoadOutcome(t, s);
+}
+
+// The old way: the whole stream parsed first, then loaded.
+std::string LoadedFromParsedStream(std::string_view bytes) {
+  MemTable t;
+  MakeMixed(t);
+  const auto parsed = ReadTableStream(bytes);
+  if (!parsed) {
+    t.EmptyTable();
+    return LoadOutcome(t, parsed.status());
+  }
+  const Status s = t.LoadFromStream(*parsed);
+  return LoadOutcome(t, s);
+}
+
+TEST(MemTableStream, LoadingFromBytesFillsTheTableAsTheParsedStreamDoes) {
+  // Enough rows to size the columns more than once on the way: the names get longer and more
+  // Czech halfway and the pictures stop, so that the first guesses of both the arena sizes and
+  // the record count fall short.
+  MemTable source;
+  MakeMixed(source);
+  for (int i = 0; i < 3000; ++i) {
+    ASSERT_TRUE(source.Append());
+    std::string nazev = "položka " + std::to_string(i);
+    if (i > 1500) {
+      nazev +=
+          " – žluťoučký kůň úpěl ďábelské ódy " + std::string(static_cast<size_t>(i % 300), 'x');
+    }
+    ASSERT_TRUE(source.SetString("Nazev", nazev));
+    if (i % 3 != 0) {
+      ASSERT_TRUE(source.SetInteger("Pocet", i * 1000 - 70000));
+    }
+    ASSERT_TRUE(source.SetFloat("Cena", i / 4.0));
+    ASSERT_TRUE(source.SetFloat("Mnozstvi", i / 7.0));
+    if (i % 5 == 0) {
+      ASSERT_TRUE(source.SetDateTime("Datum", 45000 + i / 24.0));
+    }
+    ASSERT_TRUE(source.SetBoolean("Platny", i % 2 == 0));
+    if (i < 1000 && i % 2 == 0) {
+      ASSERT_TRUE(
+          source.SetString("Obrazek", std::string(static_cast<size_t>(300 + i % 400), '\xE8')));
+    }
+    ASSERT_TRUE(source.Post());
+  }
+  const std::string bytes = WriteTableStream(source.ToStream());
+  MemTable loaded;
+  ASSERT_TRUE(loaded.LoadFromStreamBytes(bytes));
+  EXPECT_EQ(loaded.TotalRowCount(), 3003u);
+  EXPECT_EQ(Dump(loaded), Dump(source));
+  EXPECT_EQ(loaded.NextAutoIncValue(), 3004);
+  EXPECT_EQ(LoadedFromBytes(bytes), LoadedFromParsedStream(bytes));
+}
+
+// Every cut and every damaged byte of a stream: loading from the bytes gives what parsing the
+// whole stream and loading it gave, down to the error message, and an empty table on failure.
+TEST(MemTableStream, LoadingFromBytesAgreesOnEveryCutAndDamage) {
+  MemTable source;
+  MakeMixed(source);
+  const std::string full = WriteTableStream(source.ToStream());
+  for (size_t cut = 0; cut <= full.size(); ++cut) {
+    const std::string_view bytes = std::string_view(full).substr(0, cut);
+    ASSERT_EQ(LoadedFromBytes(bytes), LoadedFromParsedStream(bytes)) << "cut at " << cut;
+  }
+  for (size_t at = 0; at < full.size(); ++at) {
+    for (const int flip : {0x01, 0x08, 0x80}) {
+      std::string damaged = full;
+      damaged[at] = static_cast<char>(damaged[at] ^ flip);
+      ASSERT_EQ(LoadedFromBytes(damaged), LoadedFromParsedStream(damaged))
+          << "byte " << at << " ^ " << flip;
+    }
+  }
+}
+
+// A stream can be wrong twice: then the damage is reported, as it was when the stream was parsed
+// before the table saw its definitions.
+TEST(MemTableStream, DamageIsReportedBeforeAnUnusableDefinition) {
+  TableStream s;
+  s.fields = {StreamDef("A", "String", 10), StreamDef("B", "Bogus")};
+  s.type_numbers = {1, 1};
+  s.records.push_back(StreamRecord{0, {std::string("x"), std::string("y")}});
+  const std::string bytes = WriteTableStream(s);
+  EXPECT_EQ(LoadedFromBytes(bytes), "error: Unknown field type (Bogus) rows 0");
+  const std::string cut = bytes.substr(0, bytes.size() - 1);
+  const std::string damaged = LoadedFromBytes(cut);
+  EXPECT_EQ(damaged, LoadedFromParsedStream(cut));
+  EXPECT_NE(damaged.find("Tabulka je poškozena"), std::string::npos) << damaged;
+}
+
 class TableFileTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -243,6 +243,125 @@ TEST(TableStreamTest, NullsBeforeVersion249BecomeEmptyValues) {
             (std::vector<StreamValue>{int64_t{0}, false, 0.0, std::string()}));
 }
 
+// Writes down what a visitor is told, and can stop at a given call with its own reason.
+class RecordingVisitor : public TableStreamVisitor {
+ public:
+  explicit RecordingVisitor(std::string_view input = {}, int stop_at_call = -1)
+      : input_(input), stop_at_(stop_at_call) {}
+
+  bool OnHeader(const TableStreamHeader& h) override {
+    std::string line = "header " + std::to_string(h.version) + " fields";
+    for (const auto& f : h.fields) line += " " + f.name + ":" + f.type_name;
+    line += " indexes " + std::to_string(h.indexes.size()) + " types";
+    for (int32_t t : h.type_numbers) line += " " + std::to_string(t);
+    return Log(line);
+  }
+  bool OnRecordBegin(int32_t status, size_t /*bytes_left*/) override {
+    return Log("record " + std::to_string(status));
+  }
+  bool OnValue(size_t field, const StreamValueView& v) override {
+    std::string line = std::to_string(field) + "=";
+    switch (v.kind) {
+      case StreamValueView::Kind::Null:
+        line += "null";
+        break;
+      case StreamValueView::Kind::Integer:
+        line += "int " + std::to_string(v.integer);
+        break;
+      case StreamValueView::Kind::Boolean:
+        line += v.boolean ? "true" : "false";
+        break;
+      case StreamValueView::Kind::Float:
+        line += "float " + std::to_string(v.number);
+        break;
+      case StreamValueView::Kind::String:
+        line += "text " + std::string(v.text);
+        // Read in place: the view points into the input, nothing was copied.
+        if (!input_.empty()) {
+          const bool inside = v.text.data() >= input_.data() &&
+                              v.text.data() + v.text.size() <= input_.data() + input_.size();
+          if (!inside) line += " (copied)";
+        }
+        break;
+    }
+    return Log(line);
+  }
+  bool OnRecordEnd() override { return Log("end"); }
+  Status StopReason() const override { return Status::Error("stopped by the visitor"); }
+
+  std::vector<std::string> log;
+
+ private:
+  bool Log(std::string line) {
+    log.push_back(std::move(line));
+    return static_cast<int>(log.size()) != stop_at_ + 1;
+  }
+  std::string_view input_;
+  int stop_at_;
+};
+
+TEST(TableStreamTest, VisitorGetsTheHeaderOnceThenEveryValueInPlace) {
+  Bytes b;
+  b.I16(251).Begin().Field(251, "ID", "Integer", 0).Field(251, "Nazev", "Memo", 0).End();
+  b.Begin().Str("IX").Str("ID").Str("").Bool(false).Bool(false).Bool(false).Bool(false).End();
+  b.Begin().I8(2).I8(3).I8(16).End();
+  b.Begin();
+  b.Begin().I8(0).Bool(false).I16(-300).Bool(false).Str("\x9Aroub").End();
+  b.Begin().I8(4).Bool(true).Bool(false).LongStr(std::string(300, 'x')).End();
+  b.End();
+  const std::string bytes = b.str();
+
+  RecordingVisitor visitor(bytes);
+  ASSERT_TRUE(ReadTableStream(bytes, visitor));
+  const std::vector<std::string> expected = {
+      "header 251 fields ID:Integer Nazev:Memo indexes 1 types 3 16",
+      "record 0",
+      "0=int -300",
+      "1=text \x9Aroub",
+      "end",
+      "record 4",
+      "0=null",
+      "1=text " + std::string(300, 'x'),
+      "end"};
+  EXPECT_EQ(visitor.log, expected);
+
+  // A parsed stream replayed to a visitor tells it the same.
+  const auto parsed = ReadTableStream(bytes);
+  ASSERT_TRUE(parsed);
+  RecordingVisitor replayed;
+  ASSERT_TRUE(VisitTableStream(*parsed, replayed));
+  EXPECT_EQ(replayed.log, expected);
+}
+
+TEST(TableStreamTest, VisitorThatStopsEndsTheReadingWithItsReason) {
+  const std::string bytes = Sample251();
+  for (int stop_at : {0, 1, 3, 4}) {  // the header, a record's start, its last value, its end
+    SCOPED_TRACE(stop_at);
+    RecordingVisitor visitor({}, stop_at);
+    const Status s = ReadTableStream(bytes, visitor);
+    EXPECT_EQ(s.message(), "stopped by the visitor");
+    EXPECT_EQ(visitor.log.size(), static_cast<size_t>(stop_at) + 1);  // nothing after the stop
+
+    RecordingVisitor replayed({}, stop_at);
+    EXPECT_EQ(VisitTableStream(*ReadTableStream(bytes), replayed).message(),
+              "stopped by the visitor");
+    EXPECT_EQ(replayed.log, visitor.log);
+  }
+}
+
+// A fault is found when the reader gets to it: the records before it have been handed over, the
+// reading fails with the same error as the whole-stream reader gives.
+TEST(TableStreamTest, DamageAfterSomeRecordsIsStillAnError) {
+  const std::string full = Sample251();
+  const std::string cut = full.substr(0, full.size() - 3);  // into the second record
+  RecordingVisitor visitor;
+  const Status s = ReadTableStream(cut, visitor);
+  EXPECT_FALSE(s);
+  EXPECT_EQ(s.message(), ReadTableStream(cut).message());
+  ASSERT_GE(visitor.log.size(), 5u);
+  EXPECT_EQ(visitor.log[4], "end");  // the first record came through whole
+}
+
 TEST(TableStreamTest, HostileStreamsGiveErrors) {
   const std::string head = Bytes().I16(251).Begin().End().Begin().End().str();
   struct Case {
