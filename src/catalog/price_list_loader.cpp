@@ -1,0 +1,915 @@
+// LoadSideTables, LoadPriceList, RepriceFromBands and BuildCustomerPrices.
+//
+// Every lookup by item code during the walk goes through a hash map built once per load (stock,
+// replacement codes, surcharges, customer prices, picture files), so loading stays linear in the
+// number of lines.
+#include "catalog/price_list_loader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+#include <unordered_map>
+
+#include "catalog/round_by_mode.h"
+#include "config/customer_profile.h"
+#include "config/program_folder.h"
+#include "config/supplier_config.h"
+#include "tables/memtable_values.h"
+#include "tables/table_file.h"
+#include "text/fields.h"
+#include "text/files.h"
+#include "text/numbers.h"
+
+namespace mirvo::catalog {
+namespace {
+
+using tables::MemTable;
+using tables::Value;
+
+constexpr int kColumns = 47;
+constexpr int64_t kThreeHoursDos = 6144;
+
+// The columns of one line as views, numbered from 1 (index 0 unused); missing ones are empty.
+struct LineColumns {
+  std::string_view col[kColumns + 1];
+  explicit LineColumns(std::string_view line) {
+    int n = 1;
+    size_t start = 0;
+    while (n <= kColumns) {
+      const size_t sep = line.find(text::kPilcrow, start);
+      if (sep == std::string_view::npos) {
+        col[n] = line.substr(start);
+        break;
+      }
+      col[n++] = line.substr(start, sep - start);
+      start = sep + text::kPilcrow.size();
+    }
+  }
+  std::string_view operator[](int n) const { return col[n]; }
+};
+
+// Thrown inside the walk only, caught by LoadPriceList: a strict column that does not convert.
+struct BadNumber {
+  int column;
+  std::string text;
+};
+
+double Tolerant(std::string_view s) {
+  return text::ParseNumber(s).value_or(0);
+}
+
+// Empty, or a number with the decimal comma (no point).
+double Strict(std::string_view s, int column) {
+  if (s.empty()) return 0;
+  if (s.find('.') == std::string_view::npos) {
+    if (auto v = text::ParseNumber(s)) return *v;
+  }
+  throw BadNumber{column, std::string(s)};
+}
+
+int64_t StrictInt(std::string_view s, int column) {
+  if (s.empty()) return 0;
+  if (auto v = text::ParseInteger(s)) return *v;
+  throw BadNumber{column, std::string(s)};
+}
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return s;
+}
+std::string LowerAscii(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// At most `size` characters (UTF-8 code points), as a text(n) field holds.
+std::string Clip(std::string_view s, int32_t size) {
+  if (size <= 0 || s.size() <= static_cast<size_t>(size)) return std::string(s);
+  int32_t chars = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && chars++ == size) {
+      return std::string(s.substr(0, i));
+    }
+  }
+  return std::string(s);
+}
+
+std::string TildeToCrLf(std::string_view s) {
+  if (s.find('~') == std::string_view::npos) return std::string(s);
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s) {
+    if (c == '~') {
+      out += "\r\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::optional<double> DayOf(std::chrono::year_month_day d) {
+  if (!d.ok()) return std::nullopt;
+  return tables::EncodeDate(static_cast<int>(d.year()), static_cast<int>(unsigned(d.month())),
+                            static_cast<int>(unsigned(d.day())));
+}
+
+std::string Lookup(const PriceListContext& c, std::string_view key, std::string_view czech) {
+  return c.messages.LookupText(key, czech);
+}
+
+std::string FillPercentS(std::string text, std::string_view value) {
+  const size_t p = text.find("%s");
+  if (p != std::string::npos) text.replace(p, 2, value);
+  return text;
+}
+
+fs::path DataFile(const PriceListContext& c, std::string_view name) {
+  return c.folder.ResolveOrEmpty(std::string("Data/") + std::string(name));
+}
+
+bool Exists(const fs::path& p) {
+  std::error_code ec;
+  return !p.empty() && fs::is_regular_file(p, ec);
+}
+
+// A table file into a table; a missing file leaves it empty and is not an error.
+bool LoadIfExists(const PriceListContext& c, const fs::path& file, MemTable& table) {
+  if (!Exists(file)) return false;
+  return LoadTableFromZipSecureFile(c.files, file, table).ok();
+}
+
+// Text values of a record of a file-defined table, by field name (-1 field -> empty).
+std::string TextOf(const MemTable& t, uint32_t row, int field) {
+  return field < 0 ? std::string() : t.TextAt(row, field);
+}
+
+// The band price text of line i: Dealer column PriceBand of the band line (empty without one);
+// Klient the whole band line, or column 6 of the price line without one.
+struct BandPrice {
+  std::string_view text;
+  bool from_price_line = false;
+};
+BandPrice BandPriceOf(const PriceListSettings& s, const std::vector<std::string>& bands, size_t i,
+                      const LineColumns& cols, std::string& scratch) {
+  if (s.role == config::Role::Dealer) {
+    if (i >= bands.size()) return {};
+    scratch = text::FieldOf(bands[i], s.price_band);
+    return {scratch, false};
+  }
+  if (i < bands.size()) return {bands[i], false};
+  return {cols[6], true};
+}
+
+double BandValue(const BandPrice& b) {
+  return b.from_price_line ? Strict(b.text, 6) : Tolerant(b.text);
+}
+
+// Hash maps keyed by text that can be searched with a view of the line, without a copy.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+template <class V>
+using TextMap = std::unordered_map<std::string, V, TextHash, std::equal_to<>>;
+
+// Everything the walk looks up by item code, built once per load. Where a table holds an item
+// twice, the first record wins, as a locate finds it.
+struct Lookups {
+  TextMap<double> stock;
+  TextMap<std::string> new_id;
+  TextMap<double> surcharge;                 // for the current customer
+  TextMap<std::string_view> customer_price;  // views into PriceListState::customer_prices
+  TextMap<int64_t> picture_time;
+};
+
+void BuildLookups(const PriceListSettings& s, const PriceTables& t, const PriceListState& st,
+                  bool customer_prices_read, Lookups& out) {
+  if (st.stock_from_file) {
+    const MemTable& m = t.mnozstvi_data;
+    const int key = m.FieldIndex("ID_ZBOZI");
+    const int qty = m.FieldIndex("Mnozstvi");
+    if (key >= 0 && qty >= 0) {
+      out.stock.reserve(m.TotalRowCount());
+      for (uint32_t r = 0; r < m.TotalRowCount(); ++r) {
+        out.stock.emplace(m.TextAt(r, key), m.NumberAt(r, qty));
+      }
+    }
+  }
+  {
+    const MemTable& v = t.vazba_data;
+    const int key = v.FieldIndex("ID_Zbozi");
+    const int val = v.FieldIndex("NewID");
+    if (key >= 0 && val >= 0) {
+      for (uint32_t r = 0; r < v.TotalRowCount(); ++r) {
+        out.new_id.emplace(v.TextAt(r, key), v.TextAt(r, val));
+      }
+    }
+  }
+  if (s.surcharges) {
+    const MemTable& p = t.prirazky_data;
+    const int cust = p.FieldIndex("ID_Odberatele");
+    const int key = p.FieldIndex("ID_Zbozi");
+    const int val = p.FieldIndex("Prirazka");
+    if (cust >= 0 && key >= 0 && val >= 0) {
+      for (uint32_t r = 0; r < p.TotalRowCount(); ++r) {
+        if (p.TextAt(r, cust) == s.customer_id)
+          out.surcharge.emplace(p.TextAt(r, key), p.NumberAt(r, val));
+      }
+    }
+  }
+  if (customer_prices_read) {
+    out.customer_price.reserve(st.customer_prices.size());
+    for (const std::string& line : st.customer_prices) {
+      const size_t eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      out.customer_price.emplace(line.substr(0, eq), std::string_view(line).substr(eq + 1));
+    }
+  }
+  for (const std::string& line : st.picture_file_index) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    out.picture_time.emplace(line.substr(0, eq),
+                             text::IntegerOrZero(std::string_view(line).substr(eq + 1)));
+  }
+}
+
+// Picture state of a line: 0 none, -1 not here, -2 older than the server's, -3 current.
+int PictureState(const PriceListSettings& s, const Lookups& l, const LineColumns& cols,
+                 std::string_view code, bool reward) {
+  const std::string_view server = cols[16];
+  if (server.empty() || server == "0" || s.pictures_off) return 0;
+  std::string name;
+  if (s.parovani_obrazku == 0) {
+    std::string_view base = code;
+    if (reward) {
+      if (!base.empty() && base.front() == '[') base.remove_prefix(1);
+      if (!base.empty() && base.back() == ']') base.remove_suffix(1);
+    }
+    name = std::string(base) + s.picture_extension;
+  } else {
+    name = std::string(cols[12]);
+  }
+  const auto found = l.picture_time.find(LowerAscii(std::move(name)));
+  if (found == l.picture_time.end()) return -1;
+  return found->second + kThreeHoursDos >= text::IntegerOrZero(server) ? -3 : -2;
+}
+
+// Prices that loading and repricing share: CenaS, CenaE.
+void DerivedPrices(const PriceListSettings& s, double cena, int64_t ne_sleva, double& cena_s,
+                   double& cena_e) {
+  const double kurz = s.mena_kurz == 0 ? 1 : s.mena_kurz;
+  cena_s = cena * (1 - (1 - static_cast<double>(ne_sleva)) * s.customer_discount / 100);
+  cena_e = cena_s / kurz;
+}
+
+double Kurz(const PriceListSettings& s) {
+  return s.mena_kurz == 0 ? 1 : s.mena_kurz;
+}
+
+// A record being built: one value per `Data` field.
+struct Record {
+  std::vector<Value> v = std::vector<Value>(kDataFieldCount);
+  void Reset() {
+    for (Value& value : v) value = Value{};
+  }
+  void Text(int f, std::string_view s) {
+    const int32_t size = DataFieldDefs()[static_cast<size_t>(f)].size;
+    if (s.empty()) {
+      v[static_cast<size_t>(f)] = Value{};
+    } else {
+      v[static_cast<size_t>(f)] = Value{Clip(s, size)};
+    }
+  }
+  void Int(int f, int64_t n) { v[static_cast<size_t>(f)] = Value{n}; }
+  void Num(int f, double n) { v[static_cast<size_t>(f)] = Value{n}; }
+  std::string AsText(int f) const {
+    return tables::ValueToText(v[static_cast<size_t>(f)],
+                               DataFieldDefs()[static_cast<size_t>(f)].type);
+  }
+};
+
+int DataFieldIndex(std::string_view name) {
+  static const auto index = [] {
+    std::unordered_map<std::string, int> m;
+    const auto& defs = DataFieldDefs();
+    for (size_t i = 0; i < defs.size(); ++i)
+      m.emplace(UpperAscii(defs[i].name), static_cast<int>(i));
+    return m;
+  }();
+  const auto it = index.find(UpperAscii(std::string(name)));
+  return it == index.end() ? -1 : it->second;
+}
+
+// Stores a computed text into a field; a value the field cannot take leaves it empty.
+void StoreText(Record& rec, int f, const std::string& value) {
+  const auto& def = DataFieldDefs()[static_cast<size_t>(f)];
+  if (value.empty()) {
+    rec.v[static_cast<size_t>(f)] = Value{};
+    return;
+  }
+  auto converted = tables::ConvertForField(Value{value}, def.type, def.name);
+  rec.v[static_cast<size_t>(f)] = converted ? std::move(*converted) : Value{};
+  if (const auto* t = std::get_if<std::string>(&rec.v[static_cast<size_t>(f)])) {
+    rec.v[static_cast<size_t>(f)] = Value{Clip(*t, def.size)};
+  }
+}
+
+void ApplyComputedFields(const PriceListSettings& s, Record& rec) {
+  if (s.computed_fields.empty()) return;
+  const FieldValueLookup lookup = [&rec](std::string_view name) -> std::optional<std::string> {
+    const int f = DataFieldIndex(name);
+    if (f < 0) return std::nullopt;
+    return rec.AsText(f);
+  };
+  for (const ComputedField& cf : s.computed_fields) {
+    const int target = DataFieldIndex(cf.target);
+    if (target < 0) continue;
+    StoreText(rec, target, EvaluateComputedField(cf, lookup));
+  }
+}
+
+bool HiddenVariant(const PriceListSettings& s, const Record& rec) {
+  if (!s.prava_variant || Trim(s.hidden_variants).empty()) return false;
+  const int f = DataFieldIndex(s.prava_variant_field);
+  if (f < 0) return false;
+  const std::string value(Trim(rec.AsText(f)));
+  std::string_view list = s.hidden_variants;
+  while (true) {
+    const size_t semi = list.find(';');
+    if (Trim(list.substr(0, semi)) == value) return true;
+    if (semi == std::string_view::npos) return false;
+    list.remove_prefix(semi + 1);
+  }
+}
+
+bool PostRecord(MemTable& data, const Record& rec) {
+  if (!data.Append()) return false;
+  for (int f = 0; f < kDataFieldCount; ++f) {
+    const Value& v = rec.v[static_cast<size_t>(f)];
+    if (tables::IsNullValue(v)) continue;
+    if (!data.SetValue(f, v)) {
+      data.Cancel();
+      return false;
+    }
+  }
+  if (!data.Post()) {
+    data.Cancel();
+    return false;
+  }
+  return true;
+}
+
+void ReadList(const PriceListContext& c, const fs::path& file, std::vector<std::string>& out) {
+  out.clear();
+  if (!Exists(file)) return;
+  if (auto lines = c.files.LoadListFromZipSecureFile(file)) out = std::move(*lines);
+}
+
+}  // namespace
+
+// --- Settings ----------------------------------------------------------------------------------
+
+int KlientPriceBand(const config::SupplierConfig& supplier, std::string_view cenik) {
+  const std::string wanted = UpperAscii(std::string(cenik));
+  int n = 1;
+  for (;; ++n) {
+    const std::string name = supplier.Value("NazvyCeniku", "Cenik" + std::to_string(n));
+    if (name.empty()) break;
+    if (UpperAscii(name + ".cen") == wanted) return n;
+  }
+  return n;  // the number of names tried plus one
+}
+
+std::vector<ComputedField> ComputedFieldsFromConfig(const config::SupplierConfig& supplier,
+                                                    config::Role role, bool vat_applies) {
+  std::vector<ComputedField> out;
+  const int64_t count = supplier.Integer("Fields", "FieldCount", 0);
+  for (int64_t i = 1; i <= count && i <= 10000; ++i) {
+    const std::string entry = supplier.Value("Fields", "Field" + std::to_string(i));
+    const std::string first = text::FieldOf(entry, 1);
+    const size_t eq = first.find('=');
+    if (eq == std::string::npos) continue;
+    ComputedField cf{std::string(Trim(std::string_view(first).substr(0, eq))),
+                     first.substr(eq + 1)};
+    const std::string upper = UpperAscii(cf.target);
+    const bool hidden_vat = !vat_applies && (upper == "SDPH" || upper == "DPH");
+    const bool shown =
+        !hidden_vat && ((role == config::Role::Klient && text::FieldOf(entry, 4) == "1") ||
+                        (role == config::Role::Dealer && text::FieldOf(entry, 5) == "1") ||
+                        text::FieldOf(entry, 6) == "1");
+    if (shown && !cf.target.empty()) out.push_back(std::move(cf));
+  }
+  return out;
+}
+
+PriceListSettings KlientPriceListSettings(const config::SupplierConfig& supplier,
+                                          const config::CustomerProfile& profile) {
+  PriceListSettings s;
+  s.role = config::Role::Klient;
+  s.vat_applies = supplier.Klient("MenaDPH") != "0";
+  s.customer_discount = profile.Sleva();
+  s.mena_kurz =
+      text::ParseNumber(config::EffectiveKlientValue("MenaKurz", supplier, profile)).value_or(1);
+  if (s.mena_kurz == 0) s.mena_kurz = 1;
+  s.sdph_round_type = static_cast<int>(
+      text::IntegerOrZero(config::EffectiveKlientValue("CenaSDPHZaokrSmer", supplier, profile)));
+  const std::string places = config::EffectiveKlientValue("CenaSDPHZaokrMist", supplier, profile);
+  s.sdph_round_places = places.empty() ? 2 : static_cast<int>(text::IntegerOrZero(places));
+  s.price_band = KlientPriceBand(supplier, profile.Cenik());
+  s.customer_prices = profile.Flag("CenyVDB");
+  s.parovani_obrazku = supplier.KlientInteger("ParovaniObrazku");
+  std::string ext = supplier.Klient("TypObrazku");
+  if (ext.empty()) ext = "jpg";
+  s.picture_extension = ("." + ext).substr(0, 5);
+  s.surcharges = supplier.KlientFlag("Prirazky");
+  s.min_column = supplier.KlientFlag("MinOdberOdbZvlast");
+  s.min_column_file = supplier.Klient("MinOdberOdbSoubor");
+  s.min_column_customer = profile.Value("MinOdberOdbID");
+  const std::string min_field = supplier.Klient("MinOdberOdbField");
+  if (!min_field.empty()) s.min_column_field = min_field;
+  s.prava_variant = supplier.KlientFlag("PravaVariant");
+  const std::string variant_field = supplier.Klient("PravaVariantFieldID");
+  if (!variant_field.empty()) s.prava_variant_field = variant_field;
+  s.hidden_variants = profile.Value("SchovatVarianty");
+  if (s.hidden_variants.empty()) s.hidden_variants = supplier.Klient("SchovatVarianty");
+  s.varianty = supplier.KlientFlag("Varianty");
+  s.mnozstevni_slevy = supplier.KlientFlag("MnozstevniSlevy");
+  s.dlouhe_popisky = supplier.KlientFlag("DlouhePopisky");
+  s.computed_fields = ComputedFieldsFromConfig(supplier, s.role, s.vat_applies);
+  return s;
+}
+
+// --- Validity ----------------------------------------------------------------------------------
+
+namespace {
+
+// Validity from the columns already split, against today's day count.
+LineValidity ValidityOf(const LineColumns& cols, std::optional<double> day) {
+  for (int n : {10, 11}) {
+    const std::string_view text = Trim(cols[n]);
+    if (text.empty()) continue;
+    const auto date = tables::ParseDateTimeText(text);
+    if (!date || !day) return LineValidity::BadDate;
+    const double d = std::floor(*date);
+    if (n == 10 && *day < d) return LineValidity::Expired;
+    if (n == 11 && *day > d) return LineValidity::Expired;
+  }
+  return LineValidity::Valid;
+}
+
+}  // namespace
+
+LineValidity IsLineValid(std::string_view line, std::chrono::year_month_day today) {
+  return ValidityOf(LineColumns(line), DayOf(today));
+}
+
+// --- CreatePriceTables, LoadSideTables ---------------------------------------------------------
+
+void CreatePriceTables(const PriceListContext& c, PriceTables& t) {
+  DefinePriceTableFields(t);
+  // Both files replace the program's field set with their own when they load; without a file
+  // (or when it does not load) the program's empty definition stays.
+  const fs::path rel = c.folder.ResolveOrEmpty("mirvo.rel");
+  if (Exists(rel) && !LoadTableFromZipSecureFile(c.files, rel, t.vazba_data)) {
+    DefineVazbaFields(t.vazba_data);
+  }
+  const fs::path priraz = c.folder.ResolveOrEmpty("priraz_cl.dez");
+  if (Exists(priraz) && !LoadTableFromZipSecureFile(c.files, priraz, t.prirazky_data)) {
+    DefinePrirazkyFields(t.prirazky_data);
+  }
+}
+
+void LoadSideTables(const PriceListContext& c, PriceTables& t, PriceListState& st) {
+  const PriceListSettings& s = c.settings;
+  // 1. Price lines: the language's own file when there is one. The code becomes part of a file
+  // name, so only a plain name is accepted.
+  fs::path z = DataFile(c, "z.dez");
+  if (!s.language_code.empty() && UpperAscii(s.language_code) != "CZ") {
+    const std::string name = "z_" + s.language_code + ".dez";
+    if (text::IsPlainName(name)) {
+      const fs::path localized = DataFile(c, name);
+      if (Exists(localized)) z = localized;
+    }
+  }
+  ReadList(c, z, st.price_lines);
+  // 2. Band lines.
+  ReadList(c, DataFile(c, "p.dez"), st.band_lines);
+  // 3. Picture index.
+  st.picture_file_index.clear();
+  std::error_code ec;
+  if (!s.picture_folder.empty() && fs::is_directory(s.picture_folder, ec)) {
+    for (fs::directory_iterator it(s.picture_folder, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code fec;
+      if (!it->is_regular_file(fec)) continue;
+      const auto time = it->last_write_time(fec);
+      if (fec) continue;
+      st.picture_file_index.push_back(LowerAscii(it->path().filename().string()) + "=" +
+                                      std::to_string(text::ToDosDateTime(time)));
+    }
+    std::sort(st.picture_file_index.begin(), st.picture_file_index.end());
+  }
+  // 4. Variants.
+  t.var_data.EmptyTable();
+  if (s.varianty) {
+    const fs::path file = DataFile(c, "Varianty.dez");
+    if (!Exists(file)) {
+      c.prompts.ShowTyped(Lookup(c, "LoadFileVariantNotExists", "Soubor Varianty.dez neexistuje."),
+                          text::MessageType::Error);
+    } else if (!LoadTableFromZipSecureFile(c.files, file, t.var_data)) {
+      c.prompts.ShowTyped(Lookup(c, "LoadFileVariant", "Soubor Varianty.dez je poškozen."),
+                          text::MessageType::Error);
+    }
+  }
+  // 5. Quantity discounts; the file goes when they are off.
+  t.sleva_data.EmptyTable();
+  const fs::path slevy = DataFile(c, "mnslevy.dez");
+  if (s.mnozstevni_slevy) {
+    LoadIfExists(c, slevy, t.sleva_data);
+  } else if (Exists(slevy)) {
+    fs::remove(slevy, ec);
+  }
+  // 10. Long descriptions.
+  t.poznamky_table.EmptyTable();
+  if (s.dlouhe_popisky) {
+    const fs::path dp = DataFile(c, "dp.dez");
+    if (!Exists(dp) || !LoadTableFromZipSecureFile(c.files, dp, t.poznamky_table)) {
+      c.prompts.ShowTyped(FillPercentS(Lookup(c, "PopisekPoznDezFileError",
+                                              "Chyba při načítání souboru %s s popisky ke zboží."),
+                                       dp.string()),
+                          text::MessageType::Error);
+    }
+  }
+  // 11. The per-customer column file: a plain name inside Data/ only.
+  st.min_column_enabled = s.min_column && !s.min_column_file.empty() &&
+                          text::IsPlainName(s.min_column_file) &&
+                          Exists(DataFile(c, s.min_column_file));
+}
+
+// --- LoadPriceList -----------------------------------------------------------------------------
+
+LoadResult LoadPriceList(const PriceListContext& c, PriceTables& t, PriceListState& st) {
+  const PriceListSettings& s = c.settings;
+  LoadResult result;
+  // 1.
+  st.data_loaded = false;
+  st.picture_states.clear();
+  st.local_picture_count = 0;
+  st.record_count = 0;
+  const bool was_filtered = t.data.Filtered();
+  t.data.BeginUpdate();
+  t.data.SetFiltered(false);
+  t.data.EmptyTable();
+  // The first load sorts by name; a reload keeps the grid's column and direction. Set on the
+  // empty table, the order is built once when the batch ends.
+  if (!t.data.Sorted()) (void)t.data.SortOn("NAZEV");
+
+  // 2. Stock from stavy.dez when it is newer than z.dez.
+  st.stock_from_file = false;
+  t.mnozstvi_data.EmptyTable();
+  {
+    const fs::path stavy = DataFile(c, "stavy.dez");
+    const fs::path z = DataFile(c, "z.dez");
+    std::error_code e1, e2;
+    if (Exists(stavy) && Exists(z) && fs::last_write_time(stavy, e1) > fs::last_write_time(z, e2) &&
+        !e1 && !e2) {
+      st.stock_from_file = LoadTableFromZipSecureFile(c.files, stavy, t.mnozstvi_data).ok();
+    }
+  }
+  // 3. The per-customer column.
+  st.min_quantity_column.clear();
+  bool min_column_built = false;
+  if (st.min_column_enabled && !s.min_column_customer.empty()) {
+    t.min_odb_data.EmptyTable();
+    if (LoadIfExists(c, DataFile(c, s.min_column_file), t.min_odb_data)) {
+      const int col = t.min_odb_data.FieldIndex(s.min_column_customer);
+      if (col >= 0) {
+        for (uint32_t r = 0; r < t.min_odb_data.TotalRowCount(); ++r) {
+          st.min_quantity_column.push_back(t.min_odb_data.TextAt(r, col));
+        }
+        min_column_built = true;
+      }
+    }
+  }
+  // 4. Customer prices.
+  bool customer_prices_read = false;
+  st.customer_prices.clear();
+  if (s.customer_prices) {
+    const fs::path ceny = DataFile(c, "cenyL.dez");
+    if (Exists(ceny)) {
+      if (auto lines = c.files.LoadListFromZipSecureFile(ceny)) {
+        st.customer_prices = std::move(*lines);
+        customer_prices_read = true;
+      }
+    }
+  }
+  // 5.
+  const std::string status = Lookup(c, "LoadingData", "Načítání dat...");
+  if (c.progress) c.progress(status, 0, static_cast<int64_t>(st.price_lines.size()));
+
+  Lookups lookups;
+  BuildLookups(s, t, st, customer_prices_read, lookups);
+  const auto today = DayOf(s.today);
+  const double kurz = Kurz(s);
+  const int min_field = min_column_built ? DataFieldIndex(s.min_column_field) : -1;
+
+  // 8. The walk. An expired line leaves every list indexed in step with the price lines, so
+  // that the following items keep their own band prices and per-customer values.
+  std::string scratch;
+  Record rec;
+  // Removed lines are dropped by compacting the lists in place as the walk goes (r reads, i, and
+  // the counts of kept band and column entries, write), which keeps the walk linear however
+  // many lines expire.
+  size_t i = 0;
+  size_t r = 0;
+  size_t band_kept = 0;
+  size_t min_kept = 0;
+  auto keep = [&](std::vector<std::string>& v, size_t& kept) {
+    if (r >= v.size()) return;
+    if (kept != r) v[kept] = std::move(v[r]);
+    ++kept;
+  };
+  try {
+    while (r < st.price_lines.size()) {
+      const std::string& line = st.price_lines[r];
+      const LineColumns cols(line);
+      const LineValidity validity = today ? ValidityOf(cols, today) : LineValidity::Valid;
+      if (validity == LineValidity::BadDate) {
+        result.outcome = LoadOutcome::BadDate;
+        result.message =
+            c.messages.LookupWord("Chyba ceníku na řádku:") + std::to_string(i) + "\r\n" + line;
+        break;
+      }
+      if (validity == LineValidity::Expired) {
+        ++r;
+        continue;
+      }
+
+      rec.Reset();
+      const std::string_view code = cols[1];
+      rec.Text(kEAN, code);
+      rec.Text(kNazev, cols[2]);
+      rec.Text(kSkupina, cols[3]);
+      rec.Num(kBaleni, Strict(cols[4], 4));
+      const double dph = s.vat_applies ? Tolerant(cols[5]) : 0;
+      rec.Num(kDPH, dph);
+      const int64_t odmena = text::IntegerOrZero(cols[20]);
+
+      // Price and colour.
+      double cena = 0;
+      std::string_view colour;
+      if (customer_prices_read && odmena != 1) {
+        const auto found = lookups.customer_price.find(code);
+        if (found != lookups.customer_price.end()) {
+          const std::string_view value = found->second;
+          const size_t semi = value.find(';');
+          cena = Tolerant(value.substr(0, semi));
+          if (semi != std::string_view::npos) colour = value.substr(semi + 1);
+        }
+      } else {
+        const double band = BandValue(BandPriceOf(s, st.band_lines, r, cols, scratch));
+        if (band > 0) cena = band;
+      }
+      if (colour.empty()) colour = cols[14];
+      if (s.offline_fallback && cena == 0) {
+        const double band = BandValue(BandPriceOf(s, st.band_lines, r, cols, scratch));
+        if (band > 0) cena = band;
+        colour = cols[14];
+      }
+      rec.Num(kCena, cena);
+      rec.Text(kBarvaPozadi, colour);
+
+      const int64_t ne_sleva = StrictInt(cols[26], 26);
+      rec.Int(kNeSleva, ne_sleva);
+      double cena_s = 0, cena_e = 0;
+      DerivedPrices(s, cena, ne_sleva, cena_s, cena_e);
+      rec.Num(kCenaS, cena_s);
+      rec.Num(kCenaE, cena_e);
+
+      if (st.stock_from_file) {
+        const auto found = lookups.stock.find(code);
+        rec.Num(kKs, found == lookups.stock.end() ? 0 : found->second);
+      } else {
+        rec.Num(kKs, Strict(cols[7], 7));
+      }
+
+      rec.Int(kOdmena, odmena);
+      rec.Num(kSDPH, odmena == 1 ? cena_s / kurz
+                                 : RoundByMode(s.sdph_round_type, s.sdph_round_places,
+                                               cena_e * (dph / 100 + 1)));
+
+      // The direct columns.
+      rec.Text(kID, cols[8]);
+      rec.Text(kMJ, cols[9]);
+      rec.Text(kObrName, s.pictures_off ? std::string_view() : cols[12]);
+      rec.Text(kBarvaTextu, cols[13]);
+      rec.Int(kPriorita, -text::IntegerOrZero(cols[15]));
+      rec.Text(kPoznamka, TildeToCrLf(cols[17]));
+      rec.Num(kBody, Strict(cols[18], 18));
+      rec.Text(kObal, cols[19]);
+      rec.Num(kPuvCena, Tolerant(cols[21]) / kurz);
+      const std::string kw = UpperAscii(text::FoldDiacritics(cols[22]));
+      rec.Text(kKW, kw);
+      rec.Text(kFiltr, cols[23]);
+      rec.Text(kFiltr2, cols[24]);
+      rec.Int(kDuplicita, text::IntegerOrZero(cols[25]));
+      rec.Num(kNCena, Strict(cols[27], 27));
+      rec.Int(kJeObal, text::IntegerOrZero(cols[28]));
+      rec.Int(kPocetVariant, text::IntegerOrZero(cols[29]));
+      rec.Int(kZvlastniSoucet, text::IntegerOrZero(cols[30]));
+      rec.Int(kNeobjednat, text::IntegerOrZero(cols[31]));
+      rec.Int(kRozbalit, text::IntegerOrZero(cols[32]));
+      rec.Int(kNeslevit, text::IntegerOrZero(cols[33]));
+      rec.Text(kText1, cols[34]);
+      rec.Text(kText2, cols[35]);
+      rec.Text(kText3, cols[36]);
+      rec.Int(kINT1, StrictInt(cols[37], 37));
+      rec.Int(kINT2, StrictInt(cols[38], 38));
+      rec.Num(kFLOAT1, Strict(cols[39], 39));
+      rec.Num(kFLOAT2, Strict(cols[40], 40));
+      rec.Text(kID_Rozvozu, cols[41]);
+      rec.Num(kMinObjMnozstvi, Strict(cols[42], 42));
+      rec.Num(kPaleta, Strict(cols[44], 44));
+      rec.Num(kMinimalniCena, Tolerant(cols[45]));
+      rec.Num(kMaximalniCena, Tolerant(cols[46]));
+      rec.Text(kVidetPolozkuOdb, cols[47]);
+      rec.Int(kIndex, static_cast<int64_t>(i));
+      if (const auto found = lookups.new_id.find(code); found != lookups.new_id.end()) {
+        rec.Text(kNewID, found->second);
+      }
+      rec.Text(kPicLoaded, "0");
+      rec.Text(kNAZEV_KW, UpperAscii(text::FoldDiacritics(cols[2])) + " " + kw);
+      if (s.surcharges) {
+        const auto found = lookups.surcharge.find(code);
+        rec.Num(kPrirazka, found == lookups.surcharge.end() ? 0 : found->second);
+      }
+      if (min_field >= 0) {
+        const std::string value =
+            r < st.min_quantity_column.size() ? st.min_quantity_column[r] : std::string();
+        StoreText(rec, min_field, value.empty() ? std::string("1") : value);
+      }
+      const int state = PictureState(s, lookups, cols, code, odmena == 1);
+      rec.Int(kOBR, state);
+      ApplyComputedFields(s, rec);
+
+      // A record hidden by the variant rights, or one that does not post, is left out; the
+      // picture list keeps one entry per record of `Data`.
+      if (!HiddenVariant(s, rec) && PostRecord(t.data, rec)) {
+        st.picture_states.push_back(std::to_string(state) + std::string(text::kPilcrow));
+        if (text::IntegerOrZero(cols[25]) == 0 && (state == -2 || state == -3)) {
+          ++st.local_picture_count;
+        }
+      }
+      size_t kept_line = i;
+      keep(st.price_lines, kept_line);
+      keep(st.band_lines, band_kept);
+      if (min_column_built) keep(st.min_quantity_column, min_kept);
+      ++i;
+      ++r;
+    }
+  } catch (const BadNumber& bad) {
+    t.data.Cancel();
+    result.outcome = LoadOutcome::BadNumber;
+    result.message = c.messages.LookupWord("Chyba ceníku na řádku:") + std::to_string(i) + "\r\n" +
+                     st.price_lines[r] + "\r\n'" + bad.text + "' není platná hodnota (sloupec " +
+                     std::to_string(bad.column) + ").";
+  }
+
+  // The lines from the one the walk stopped at stay, after the kept ones.
+  auto keep_tail = [&](std::vector<std::string>& v, size_t kept) {
+    for (size_t k = r; k < v.size(); ++k, ++kept) {
+      if (kept != k) v[kept] = std::move(v[k]);
+    }
+    v.resize(std::min(kept, v.size()));
+  };
+  keep_tail(st.price_lines, i);
+  keep_tail(st.band_lines, band_kept);
+  if (min_column_built) keep_tail(st.min_quantity_column, min_kept);
+
+  // 9.
+  t.data.EndUpdate();
+  t.data.First();
+  if (c.progress)
+    c.progress(status, static_cast<int64_t>(st.price_lines.size()),
+               static_cast<int64_t>(st.price_lines.size()));
+  result.records = t.data.TotalRowCount();
+  st.record_count = result.records;
+  if (result.outcome == LoadOutcome::Loaded) {
+    if (c.progress) c.progress(Lookup(c, "DataLoaded", "Data načtena."), 0, 0);
+  } else {
+    // The user learns that the list is incomplete; the catalogue shows what was read.
+    c.prompts.ShowTyped(result.message, result.outcome == LoadOutcome::BadDate
+                                            ? text::MessageType::Info
+                                            : text::MessageType::Error);
+  }
+  st.data_loaded = true;
+  t.data.SetFiltered(was_filtered);
+  return result;
+}
+
+// --- RepriceFromBands --------------------------------------------------------------------------
+
+void RepriceFromBands(const PriceListContext& c, PriceTables& t, const PriceListState& st) {
+  const PriceListSettings& s = c.settings;
+  const std::string status = Lookup(c, "PriceListLoading", "Načítání ceníku...");
+  const bool was_filtered = t.data.Filtered();
+  const bool had_record = t.data.CurrentRow().has_value();
+  const uint32_t bookmark = had_record ? t.data.Bookmark() : 0;
+  t.data.SetFiltered(false);
+  t.data.BeginUpdate();
+  const double kurz = Kurz(s);
+  const int64_t total = t.data.TotalRowCount();
+  int64_t position = 0;
+  for (uint32_t row = 0; row < t.data.TotalRowCount(); ++row, ++position) {
+    if (c.progress) c.progress(status, position, total);
+    const int64_t index = static_cast<int64_t>(t.data.NumberAt(row, kIndex));
+    if (index < 0 || index >= static_cast<int64_t>(st.band_lines.size())) continue;
+    const std::string& band = st.band_lines[static_cast<size_t>(index)];
+    const double price = s.role == config::Role::Dealer
+                             ? Tolerant(text::FieldOf(band, s.price_band))
+                             : Tolerant(band);
+    if (!t.data.GotoRow(row)) continue;
+    Record rec;
+    for (int f = 0; f < kDataFieldCount; ++f)
+      rec.v[static_cast<size_t>(f)] = t.data.ValueAt(row, f);
+    const int64_t ne_sleva = t.data.AsInteger(kNeSleva);
+    double cena_s = 0, cena_e = 0;
+    DerivedPrices(s, price, ne_sleva, cena_s, cena_e);
+    const double dph = t.data.AsFloat(kDPH);
+    rec.Num(kCena, price);
+    rec.Num(kCenaS, cena_s);
+    rec.Num(kCenaE, cena_e);
+    rec.Num(kSDPH,
+            t.data.AsInteger(kOdmena) == 1 ? cena_s / kurz : cena_s / kurz * (dph / 100 + 1));
+    ApplyComputedFields(s, rec);
+    if (!t.data.Edit()) continue;
+    bool ok = true;
+    for (int f = 0; f < kDataFieldCount && ok; ++f) {
+      if (DataFieldDefs()[static_cast<size_t>(f)].type == tables::FieldType::Graphic) continue;
+      ok = t.data.SetValue(f, rec.v[static_cast<size_t>(f)]).ok();
+    }
+    if (!ok || !t.data.Post()) t.data.Cancel();
+  }
+  t.data.EndUpdate();
+  t.data.SetFiltered(was_filtered);
+  // The grid stays on the record it showed.
+  if (!had_record || !t.data.GotoBookmark(bookmark)) t.data.First();
+}
+
+// --- BuildCustomerPrices -----------------------------------------------------------------------
+
+bool BuildCustomerPrices(const PriceListContext& c, PriceTables& t, const fs::path& file,
+                         bool filtered, std::vector<std::string>& list) {
+  if (!Exists(file)) {
+    c.prompts.ShowInfo(FillPercentS(
+        Lookup(c, "CenyOzOffLine",
+               "Soubor potřebný pro načtení cen \"%s\" neexistuje, stáhněte nový ceník, pokud to "
+               "nepomůže kontaktujte pracovníky Mirvo."),
+        file.filename().string()));
+    return false;
+  }
+  if (!LoadTableFromZipSecureFile(c.files, file, t.ceny_data)) {
+    c.prompts.ShowTyped(Lookup(c, "ErrorData", "Chyba při otevírání dat."),
+                        text::MessageType::Error);
+    return false;
+  }
+  const MemTable& ceny = t.ceny_data;
+  const int id = ceny.FieldIndex("ID_Zbozi");
+  const int price = ceny.FieldIndex("Cena");
+  const int colour = ceny.FieldIndex("Barva_pozadi");
+  const int customer = ceny.FieldIndex("id_odberatele");
+  // Positions of the keys already in the list, so that each record costs one hash lookup.
+  std::unordered_map<std::string, size_t> position;
+  position.reserve(list.size() + ceny.TotalRowCount());
+  for (size_t k = 0; k < list.size(); ++k) {
+    const size_t eq = list[k].find('=');
+    position.emplace(list[k].substr(0, eq == std::string::npos ? list[k].size() : eq), k);
+  }
+  const int64_t total = ceny.TotalRowCount();
+  const std::string status = Lookup(c, "PriceListLoading", "Načítání ceníku...");
+  for (uint32_t r = 0; r < ceny.TotalRowCount(); ++r) {
+    if (c.progress) c.progress(status, r, total);
+    if (filtered && (customer < 0 || ceny.TextAt(r, customer) != c.settings.customer_id)) continue;
+    const std::string key = TextOf(ceny, r, id);
+    std::string value = TextOf(ceny, r, price);
+    if (colour >= 0) value += ";" + ceny.TextAt(r, colour);
+    const auto [it, added] = position.emplace(key, list.size());
+    if (added) {
+      list.push_back(key + "=" + value);
+    } else {
+      list[it->second] = key + "=" + value;
+    }
+  }
+  return true;
+}
+
+}  // namespace mirvo::catalog

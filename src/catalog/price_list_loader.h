@@ -1,0 +1,201 @@
+// Loading the price list: `LoadSideTables` (price lines, band lines, picture index, side tables)
+// and `LoadPriceList` (one `Data` record per valid price-list line), `RepriceFromBands` when the
+// price band changes, and `BuildCustomerPrices` for a downloaded price table.
+//
+// Files read, all relative to the program folder (names resolved without regard to case):
+//   Data/z.dez       SecureFile text file (compressed container, Windows-1250, CR LF lines, no
+//                    header). For a language other than "CZ", Data/z_<code>.dez when it exists.
+//                    One item per line, columns separated by "¶" (byte 0xB6), numbered from 1,
+//                    missing trailing columns read as empty:
+//                     1 EAN text              2 Nazev text          3 Skupina text
+//                     4 Baleni strict          5 DPH tolerant        6 base price strict
+//                     7 ks strict              8 ID text             9 MJ text
+//                    10 valid from d.M.yyyy   11 valid to d.M.yyyy  12 ObrName text
+//                    13 BarvaTextu text       14 BarvaPozadi text   15 Priorita int (negated)
+//                    16 picture time on the server, DOS date-time int
+//                    17 Poznamka ("~" = line break)               18 Body strict
+//                    19 Obal text             20 Odmena int         21 PuvCena tolerant
+//                    22 KW text               23 Filtr text         24 Filtr2 text
+//                    25 Duplicita int         26 NeSleva int(strict) 27 NCena strict
+//                    28 JeObal int            29 PocetVariant int   30 ZvlastniSoucet int
+//                    31 Neobjednat int        32 Rozbalit int       33 Neslevit int
+//                    34-36 Text1-Text3 text   37-38 INT1, INT2 int(strict)
+//                    39-40 FLOAT1, FLOAT2 strict                    41 ID_Rozvozu text
+//                    42 MinObjMnozstvi strict 43 not read           44 Paleta strict
+//                    45 MinimalniCena tolerant 46 MaximalniCena tolerant
+//                    47 VidetPolozkuOdb text
+//                    strict = empty or a number with a decimal comma; tolerant = comma or point,
+//                    0 when unparsable; int = decimal integer, 0 when unparsable.
+//   Data/p.dez       SecureFile text file (compressed), one line per price-list line in the same
+//                    order. Dealer: band prices separated by "¶" (column n = band n). Klient: the
+//                    whole line is the customer's price.
+//   Data/cenyL.dez   SecureFile text file (compressed), "code=price[;colour]" lines sorted by code;
+//                    read when customer prices are on.
+//   Data/stavy.dez   table file (compressed), fields ID_ZBOZI, Mnozstvi; used only when it is
+//                    newer than z.dez.
+//   mirvo.rel        table file, ID_Zbozi -> NewID (program folder, not Data/).
+//   priraz_cl.dez    table file, ID_Odberatele, ID_Zbozi, Prirazka (program folder); with
+//                    `Prirazky` on.
+//   Data/<MinOdberOdbSoubor>  table file, one record per price line, one column per customer;
+//                    with `MinOdberOdbZvlast` on. The name must be a plain name.
+//   Data/mnslevy.dez, Data/Varianty.dez, Data/dp.dez  table files when their keys are on.
+//   <picture folder>/*  every file: lower-case name and last-write time (DOS date-time).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/field_expression.h"
+#include "catalog/price_tables.h"
+#include "config/modes.h"
+#include "securefile/securefile.h"
+#include "text/messages.h"
+#include "text/result.h"
+#include "text/user_prompts.h"
+
+namespace mirvo::config {
+class ProgramFolder;
+class SupplierConfig;
+class CustomerProfile;
+}  // namespace mirvo::config
+
+namespace mirvo::catalog {
+
+namespace fs = std::filesystem;
+
+// Everything the conversion of a price-list line depends on, decided before loading from the
+// supplier configuration, the customer profile, the local settings and the selected customer.
+struct PriceListSettings {
+  config::Role role = config::Role::Klient;
+  std::string language_code = "CZ";  // upper case
+  std::chrono::year_month_day today{};
+  bool vat_applies = true;        // `MenaDPH` not "0" (Dealer: and the customer's `DPH` not "0")
+  double customer_discount = 0;   // `CustomerDiscount` in percent
+  double mena_kurz = 1;           // `MenaKurz`
+  int sdph_round_type = 0;        // `CenaSDPHZaokrSmer`
+  int sdph_round_places = 2;      // `CenaSDPHZaokrMist`
+  int price_band = 1;             // `PriceBand`, 1-based
+  bool customer_prices = false;   // use Data/cenyL.dez
+  bool offline_fallback = false;  // `OffLineCenyIC` and the last online price download failed
+  // Pictures.
+  bool pictures_off = false;               // the user's `ObrazkyZakaz`
+  fs::path picture_folder;                 // absolute; empty = no picture index
+  int64_t parovani_obrazku = 0;            // `ParovaniObrazku`
+  std::string picture_extension = ".jpg";  // "." + `TypObrazku`
+  // Surcharges (`Prirazky`) and the customer they are looked up for (empty for a Klient).
+  bool surcharges = false;
+  std::string customer_id;
+  // The per-customer column file (`MinOdberOdbZvlast`, `MinOdberOdbSoubor`, `MinOdberOdbID`,
+  // `MinOdberOdbField`).
+  bool min_column = false;
+  std::string min_column_file;
+  std::string min_column_customer;
+  std::string min_column_field = "ID";
+  // Variant rights (`PravaVariant`, `PravaVariantFieldID`, `SchovatVarianty`).
+  bool prava_variant = false;
+  std::string prava_variant_field = "ID_VARIANTY";
+  std::string hidden_variants;
+  // Side tables switched on by the supplier.
+  bool varianty = false;          // `Varianty`
+  bool mnozstevni_slevy = false;  // `MnozstevniSlevy`
+  bool dlouhe_popisky = false;    // `DlouhePopisky`
+  // Configured columns (`Fields`).
+  std::vector<ComputedField> computed_fields;
+};
+
+// The settings for a Klient from the supplier configuration and the customer profile (the
+// profile's overrides applied); the caller adds today, the language, the picture folder, the
+// pictures-off switch and the offline-fallback state.
+PriceListSettings KlientPriceListSettings(const config::SupplierConfig& supplier,
+                                          const config::CustomerProfile& profile);
+
+// `PriceBand` of a Klient: the n of the first `Cenik`n in the supplier's price list names whose
+// value + ".cen" equals the profile's price list name (see the implementation for the rest).
+int KlientPriceBand(const config::SupplierConfig& supplier, std::string_view cenik);
+
+// `ComputedFields` from the `Fields` section for the role; with VAT off the `SDPH` and `DPH`
+// entries count as hidden.
+std::vector<ComputedField> ComputedFieldsFromConfig(const config::SupplierConfig& supplier,
+                                                    config::Role role, bool vat_applies);
+
+// The in-memory lists the loading keeps until the next load.
+struct PriceListState {
+  std::vector<std::string> price_lines;          // `PriceLines` (expired lines removed by loading)
+  std::vector<std::string> band_lines;           // `BandLines` (kept aligned with PriceLines)
+  std::vector<std::string> picture_states;       // `PictureStates`: state + "¶" per record
+  std::vector<std::string> picture_file_index;   // `PictureFileIndex`: "name=dos", sorted by name
+  std::vector<std::string> customer_prices;      // `CustomerPrices`: "code=price[;colour]"
+  std::vector<std::string> min_quantity_column;  // `MinQuantityColumn`
+  bool min_column_enabled = false;               // the per-customer column file exists
+  bool stock_from_file = false;                  // ks came from Data/stavy.dez
+  bool data_loaded = false;
+  int64_t local_picture_count = 0;
+  int64_t record_count = 0;
+};
+
+// Progress: the status text (already looked up), position and total.
+using ProgressCallback =
+    std::function<void(std::string_view status, int64_t position, int64_t total)>;
+
+struct PriceListContext {
+  PriceListContext(const securefile::SecureFiles& files_in, const config::ProgramFolder& folder_in,
+                   const text::MessageCatalogue& messages_in, text::UserPrompts& prompts_in)
+      : files(files_in), folder(folder_in), messages(messages_in), prompts(prompts_in) {}
+  const securefile::SecureFiles& files;
+  const config::ProgramFolder& folder;
+  const text::MessageCatalogue& messages;
+  text::UserPrompts& prompts;
+  PriceListSettings settings;
+  ProgressCallback progress;  // may be empty
+};
+
+// `CreatePriceTables`: defines `Data`, `Obj`, `VazbaData`, `PrirazkyData` and loads mirvo.rel
+// and priraz_cl.dez when they exist.
+void CreatePriceTables(const PriceListContext& context, PriceTables& tables);
+
+// `LoadSideTables`: PriceLines (z.dez or the language's file), BandLines (p.dez), the picture
+// index, VarData, SlevaData (or deletes Data/mnslevy.dez), PoznamkyTable, and whether the
+// per-customer column file is enabled. Messages go to the prompts.
+void LoadSideTables(const PriceListContext& context, PriceTables& tables, PriceListState& state);
+
+// How a `LoadPriceList` ended.
+enum class LoadOutcome {
+  Loaded,     // every line converted: "Data načtena." was shown
+  BadDate,    // a validity date did not parse: the walk stopped, the line was reported
+  BadNumber,  // a strict column did not convert: the walk stopped, reported as an error
+};
+struct LoadResult {
+  LoadOutcome outcome = LoadOutcome::Loaded;
+  std::string message;  // the text shown for BadDate / BadNumber
+  int64_t records = 0;
+};
+
+// `LoadPriceList`: rebuilds `Data` from PriceLines and the side lists. The records loaded before
+// a fault stay; a fault is shown to the user as an error and "Data načtena." is not shown.
+LoadResult LoadPriceList(const PriceListContext& context, PriceTables& tables,
+                         PriceListState& state);
+
+// Validity of a price-list line on `today`: columns 10 and 11 ("d.M.yyyy", empty = open).
+enum class LineValidity { Valid, Expired, BadDate };
+LineValidity IsLineValid(std::string_view line, std::chrono::year_month_day today);
+
+// `RepriceFromBands`: new prices from BandLines for the current `PriceBand`, in place. Records
+// whose Index has no band line keep their price. The order revalidation and the online price
+// path belong to their callers.
+void RepriceFromBands(const PriceListContext& context, PriceTables& tables,
+                      const PriceListState& state);
+
+// `BuildCustomerPrices`: loads the price table `file` into `CenyData` (only the customer's
+// records when `filtered`) and merges "ID_Zbozi=Cena[;Barva_pozadi]" into `list` (a later
+// record of the same item replaces the earlier value). False, with the "CenyOzOffLine" message,
+// when the file does not exist; false with "ErrorData" when it does not load. The caller sorts
+// the list and saves it as Data/cenyL.dez.
+bool BuildCustomerPrices(const PriceListContext& context, PriceTables& tables, const fs::path& file,
+                         bool filtered, std::vector<std::string>& list);
+
+}  // namespace mirvo::catalog
