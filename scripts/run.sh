@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The main job: builds Mirvo and opens the client on a demo program folder (build/demo).
+# The main job: builds Mirvo and opens the client on a demo program folder (build/demo), which
+# `mirvoctl demo` writes once, the first time, for a synthetic supplier of 20,000 items.
 # Without a display the client runs under Xvfb for a few seconds and a screenshot of its main
 # window is saved to build/demo-screenshot.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 bash scripts/make-demo-folder.sh build/demo
-mirvo=build/src/mirvo/mirvo
+mirvo=${MIRVO:-build/src/mirvo/mirvo}
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$mirvo" --folder build/demo

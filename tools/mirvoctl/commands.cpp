@@ -5,10 +5,12 @@
 #include <map>
 #include <optional>
 
+#include "mirvoctl/demo.h"
 #include "mirvoctl/table_json.h"
 #include "securefile/securefile.h"
 #include "tables/table_stream.h"
 #include "text/files.h"
+#include "text/numbers.h"
 
 namespace mirvo::mirvoctl {
 namespace {
@@ -27,12 +29,16 @@ constexpr const char* kUsage =
     "  unseal-text TEXT                rozpečetí krátký text (prázdný řádek, když nesouhlasí)\n"
     "  table dump SOUBOR               vypíše tabulkový soubor jako JSON\n"
     "  table build VSTUP.json VÝSTUP   sestaví tabulkový soubor z JSON\n"
+    "  demo SLOŽKA [--items N] [--seed S] [--sources ZDROJE]\n"
+    "                                  vytvoří ukázkovou složku programu (N položek ceníku,\n"
+    "                                  výchozí 20000; stejné S dá stejné soubory)\n"
     "Heslo kontejnerů: --passphrase, jinak proměnná MIRVO_PASSPHRASE, jinak vestavěné.\n";
 
 struct Invocation {
   std::string passphrase;
   std::vector<std::string> words;  // the command and its arguments, options removed
   bool zip = false;
+  std::map<std::string, std::string> values;  // --items, --seed, --sources of `demo`
 };
 
 std::optional<Invocation> ParseArgs(const std::vector<std::string>& args, std::string& error) {
@@ -51,6 +57,13 @@ std::optional<Invocation> ParseArgs(const std::vector<std::string>& args, std::s
       passphrase = args[++i];
     } else if (!options_done && a.rfind("--passphrase=", 0) == 0) {
       passphrase = a.substr(13);
+    } else if (!options_done && !inv.words.empty() && inv.words[0] == "demo" &&
+               (a == "--items" || a == "--seed" || a == "--sources")) {
+      if (i + 1 >= args.size()) {
+        error = "Chybí hodnota volby " + a + ".";
+        return std::nullopt;
+      }
+      inv.values[a.substr(2)] = args[++i];
     } else if (!options_done && a == "--zip") {
       inv.zip = true;
     } else if (!options_done && a.size() > 1 && a[0] == '-' && a != "-") {
@@ -157,6 +170,28 @@ Status CmdTable(const Invocation& inv, const SecureFiles& files, std::ostream& o
   return Status::Error("Neznámý podpříkaz table: " + sub);
 }
 
+Status CmdDemo(const Invocation& inv, const SecureFiles& files, std::ostream& out) {
+  if (auto s = NoZip(inv); !s) return s;
+  if (auto s = NeedArgs(inv, 1, 1); !s) return s;
+  DemoOptions options;
+  options.target = inv.words[1];
+  options.sources = DefaultDemoSources();
+  if (auto it = inv.values.find("sources"); it != inv.values.end()) options.sources = it->second;
+  if (auto it = inv.values.find("items"); it != inv.values.end()) {
+    auto n = text::ParseInteger(it->second);
+    if (!n) return Status::Error("Počet položek není celé číslo: " + it->second);
+    options.items = *n;
+  }
+  if (auto it = inv.values.find("seed"); it != inv.values.end()) {
+    auto n = text::ParseInteger(it->second);
+    if (!n || *n < 0) return Status::Error("Semínko není nezáporné celé číslo: " + it->second);
+    options.seed = static_cast<uint64_t>(*n);
+  }
+  if (Status s = WriteDemoFolder(options, files); !s) return s;
+  out << "Ukázková složka programu: " << options.target.string() << "\n";
+  return Status::Ok();
+}
+
 using Command = std::function<Status(const Invocation&, const SecureFiles&, std::ostream&)>;
 
 const std::map<std::string, Command>& Commands() {
@@ -164,7 +199,7 @@ const std::map<std::string, Command>& Commands() {
       {"seal", CmdSeal},           {"open", CmdOpen},
       {"pack", CmdPack},           {"unpack", CmdUnpack},
       {"seal-text", CmdSealText},  {"unseal-text", CmdUnsealText},
-      {"table", CmdTable},
+      {"table", CmdTable},         {"demo", CmdDemo},
   };
   return commands;
 }

@@ -1,0 +1,67 @@
+// The demo folder is read by the catalogue exactly as a supplier's folder would be: the price
+// list, its bands and the group tree load without a message and agree with each other.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "catalog/group_tree.h"
+#include "catalog/price_list_loader.h"
+#include "config/customer_profile.h"
+#include "config/program_folder.h"
+#include "config/supplier_config.h"
+#include "mirvoctl/demo.h"
+#include "securefile/securefile.h"
+#include "support/fake_prompts.h"
+#include "text/messages.h"
+
+namespace mirvo::mirvoctl {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DemoCatalog, PriceListAndGroupTreeLoadFromTheDemoFolder) {
+  const fs::path dir = fs::temp_directory_path() / ("mirvo_demo_catalog_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const securefile::SecureFiles files("demo passphrase");
+  DemoOptions options;
+  options.sources = DefaultDemoSources();
+  options.target = dir;
+  options.items = 3000;
+  options.seed = 7;
+  ASSERT_TRUE(WriteDemoFolder(options, files).ok());
+
+  auto folder = config::ProgramFolder::Locate(dir, dir);
+  ASSERT_TRUE(folder.ok()) << folder.message();
+  config::SupplierConfig supplier;
+  ASSERT_TRUE(supplier.Load(files, *folder).ok());
+  config::CustomerProfile profile;
+  ASSERT_TRUE(profile.Load(files, *folder).ok());
+
+  text::MessageCatalogue messages;
+  testing::FakePrompts prompts;
+  catalog::PriceListContext context(files, *folder, messages, prompts);
+  context.settings = catalog::KlientPriceListSettings(supplier, profile);
+  context.settings.today = std::chrono::year_month_day{std::chrono::year{2026}, std::chrono::month{12},
+                                                       std::chrono::day{12}};
+  catalog::PriceTables tables;
+  catalog::PriceListState state;
+  catalog::CreatePriceTables(context, tables);
+  catalog::LoadSideTables(context, tables, state);
+  const auto result = catalog::LoadPriceList(context, tables, state);
+  EXPECT_EQ(result.outcome, catalog::LoadOutcome::Loaded) << result.message;
+  EXPECT_GT(result.records, 2500);  // expired promotion lines may be left out
+  EXPECT_EQ(state.band_lines.size(), state.price_lines.size());
+  EXPECT_EQ(tables.data.TotalRowCount(), static_cast<size_t>(result.records));
+
+  const auto groups = catalog::LoadGroupTree(files, *folder, messages, prompts);
+  EXPECT_TRUE(groups.present);
+  EXPECT_GT(groups.tree.Count(), 60);
+  EXPECT_TRUE(groups.load_error.ok());
+  EXPECT_TRUE(prompts.calls().empty()) << "the demo folder raised a message";
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace mirvo::mirvoctl

@@ -1,0 +1,883 @@
+#include "mirvoctl/demo.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <string_view>
+#include <system_error>
+#include <tuple>
+#include <vector>
+
+#include "config/passwords.h"
+#include "tables/ini_string_list.h"
+#include "tables/table_stream.h"
+#include "text/cp1250.h"
+#include "text/fields.h"
+#include "text/files.h"
+#include "text/numbers.h"
+
+#ifndef MIRVO_DEMO_SOURCES
+#define MIRVO_DEMO_SOURCES "demo"
+#endif
+
+namespace mirvo::mirvoctl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every data file of the Data folder is a compressed container, as the supplier's server writes
+// them; the one switch keeps the choice in one place.
+constexpr bool kDataFilesCompressed = true;
+
+// Group ids of the two special roots (promotions, news) that precede the group tree.
+constexpr std::string_view kPromotionsId = "-2";
+constexpr std::string_view kNewsId = "-1";
+
+// splitmix64: small, fast and the same everywhere, so a seed means the same folder on every
+// machine (std::mt19937's distributions are not specified bit for bit across libraries).
+class Random {
+ public:
+  explicit Random(uint64_t seed) : state_(seed) {}
+  uint64_t Next() {
+    uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+  // 0 … n−1 (n > 0).
+  size_t Below(size_t n) { return static_cast<size_t>(Next() % static_cast<uint64_t>(n)); }
+  // [0, 1)
+  double Unit() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
+  bool Chance(double p) { return Unit() < p; }
+  template <typename T>
+  const T& Pick(const std::vector<T>& v) {
+    return v[Below(v.size())];
+  }
+
+ private:
+  uint64_t state_;
+};
+
+// --- Readable sources --------------------------------------------------------------------------
+
+Result<std::string> ReadSource(const fs::path& file) {
+  auto bytes = text::ReadWholeFile(file);
+  if (!bytes) return Status::Error("Nelze přečíst zdroj ukázkových dat: " + file.string());
+  if (!text::IsCp1250Encodable(*bytes))
+    return Status::Error("Zdroj ukázkových dat obsahuje znaky mimo Windows-1250: " + file.string());
+  return *bytes;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (end < text.size() || !line.empty()) lines.emplace_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> Split(std::string_view s, char sep) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (true) {
+    const size_t end = s.find(sep, start);
+    parts.emplace_back(Trim(s.substr(start, end == std::string_view::npos ? end : end - start)));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool IsComment(std::string_view line) {
+  line = Trim(line);
+  return !line.empty() && (line.front() == '#' || line.front() == ';');
+}
+
+// A word list: one entry a line, blank lines and comments left out.
+Result<std::vector<std::string>> ReadWordList(const fs::path& file) {
+  auto text = ReadSource(file);
+  if (!text) return text.status();
+  std::vector<std::string> words;
+  for (const auto& line : SplitLines(*text)) {
+    if (IsComment(line) || Trim(line).empty()) continue;
+    words.emplace_back(Trim(line));
+  }
+  if (words.empty()) return Status::Error("Seznam slov je prázdný: " + file.string());
+  return words;
+}
+
+// An INI template: comment lines dropped, "{{scramble:TEXT}}" replaced by the scrambled TEXT as
+// stored passwords are kept.
+Result<std::vector<std::string>> ReadTemplate(const fs::path& file) {
+  auto text = ReadSource(file);
+  if (!text) return text.status();
+  std::vector<std::string> out;
+  for (auto& line : SplitLines(*text)) {
+    if (IsComment(line)) continue;
+    constexpr std::string_view kOpen = "{{scramble:";
+    for (size_t at = line.find(kOpen); at != std::string::npos; at = line.find(kOpen, at)) {
+      const size_t close = line.find("}}", at);
+      if (close == std::string::npos)
+        return Status::Error("Neuzavřené {{scramble:…}} v " + file.string());
+      const std::string plain = line.substr(at + kOpen.size(), close - at - kOpen.size());
+      auto scrambled = config::ScramblePassword(text::Utf8ToCp1250(plain));
+      if (!scrambled) return Status::Error("Heslo nelze zakódovat v " + file.string());
+      const std::string value = text::Cp1250ToUtf8(*scrambled);
+      line.replace(at, close + 2 - at, value);
+      at += value.size();
+    }
+    out.push_back(std::move(line));
+  }
+  while (!out.empty() && Trim(out.back()).empty()) out.pop_back();
+  return out;
+}
+
+enum class Gender { M, F, N, Plural };
+
+struct Noun {
+  std::string text;
+  Gender gender = Gender::M;
+};
+
+struct GroupNodeSource {
+  int depth = 0;
+  std::string caption;
+  // Leaves only.
+  std::string unit;
+  std::string size_kind;
+  std::vector<Noun> nouns;
+  double vat = 21;
+};
+
+Result<std::vector<GroupNodeSource>> ReadGroups(const fs::path& file) {
+  auto text = ReadSource(file);
+  if (!text) return text.status();
+  std::vector<GroupNodeSource> nodes;
+  int line_no = 0;
+  for (const auto& raw : SplitLines(*text)) {
+    ++line_no;
+    if (IsComment(raw) || Trim(raw).empty()) continue;
+    const std::string where = file.string() + ":" + std::to_string(line_no);
+    GroupNodeSource node;
+    size_t tabs = 0;
+    while (tabs < raw.size() && raw[tabs] == '\t') ++tabs;
+    node.depth = static_cast<int>(tabs);
+    const int previous = nodes.empty() ? -1 : nodes.back().depth;
+    if (node.depth > 2 || node.depth > previous + 1)
+      return Status::Error("Chybné odsazení skupiny: " + where);
+    const auto parts = Split(std::string_view(raw).substr(tabs), '|');
+    node.caption = parts[0];
+    if (node.caption.empty()) return Status::Error("Skupina bez názvu: " + where);
+    if (node.depth == 2) {
+      if (parts.size() < 4 || parts.size() > 5)
+        return Status::Error("List stromu potřebuje název | MJ | rozměr | slova [| DPH]: " + where);
+      node.unit = parts[1];
+      node.size_kind = parts[2];
+      for (const auto& item : Split(parts[3], ',')) {
+        const size_t colon = item.rfind(':');
+        if (colon == std::string::npos || colon + 2 != item.size())
+          return Status::Error("Podstatné jméno potřebuje rod (m, f, n, p): " + where);
+        const char g = item[colon + 1];
+        Noun noun{std::string(Trim(std::string_view(item).substr(0, colon))), Gender::M};
+        if (g == 'f')
+          noun.gender = Gender::F;
+        else if (g == 'n')
+          noun.gender = Gender::N;
+        else if (g == 'p')
+          noun.gender = Gender::Plural;
+        else if (g != 'm')
+          return Status::Error("Neznámý rod: " + where);
+        node.nouns.push_back(std::move(noun));
+      }
+      if (parts.size() == 5) {
+        auto vat = text::ParseNumber(parts[4]);
+        if (!vat || *vat < 0 || *vat > 100) return Status::Error("Chybná sazba DPH: " + where);
+        node.vat = *vat;
+      }
+    } else if (parts.size() != 1) {
+      return Status::Error("Jen skupiny třetí úrovně nesou zboží: " + where);
+    }
+    if (previous >= 0 && previous < 2 && node.depth <= previous)
+      return Status::Error("Skupina bez podskupin mimo třetí úroveň: " + where);
+    nodes.push_back(std::move(node));
+  }
+  if (nodes.empty()) return Status::Error("Strom skupin je prázdný: " + file.string());
+  if (nodes.back().depth != 2)
+    return Status::Error("Skupina bez podskupin mimo třetí úroveň: " + file.string());
+  return nodes;
+}
+
+// "kind: a; b; c" lines (sizes carry decimal commas).
+Result<std::map<std::string, std::vector<std::string>>> ReadSizes(const fs::path& file) {
+  auto text = ReadSource(file);
+  if (!text) return text.status();
+  std::map<std::string, std::vector<std::string>> sizes;
+  for (const auto& line : SplitLines(*text)) {
+    if (IsComment(line) || Trim(line).empty()) continue;
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) return Status::Error("Chybný řádek rozměrů: " + line);
+    std::vector<std::string> values;
+    for (auto& v : Split(std::string_view(line).substr(colon + 1), ';'))
+      if (!v.empty()) values.push_back(std::move(v));
+    sizes[std::string(Trim(std::string_view(line).substr(0, colon)))] = std::move(values);
+  }
+  return sizes;
+}
+
+// A material or surface and the size kinds of the goods it suits.
+struct Material {
+  std::string adjective;
+  std::vector<std::string> kinds;
+};
+
+Result<std::vector<Material>> ReadMaterials(const fs::path& file) {
+  auto lines = ReadWordList(file);
+  if (!lines) return lines.status();
+  std::vector<Material> materials;
+  for (const auto& line : *lines) {
+    const auto parts = Split(line, '|');
+    if (parts.size() != 2 || parts[0].empty())
+      return Status::Error("Materiál potřebuje tvar přídavné jméno | druhy: " + line);
+    Material m{parts[0], {}};
+    for (auto& kind : Split(parts[1], ' '))
+      if (!kind.empty()) m.kinds.push_back(std::move(kind));
+    materials.push_back(std::move(m));
+  }
+  return materials;
+}
+
+struct LegendEntry {
+  std::string text_colour;
+  std::string back_colour;
+};
+
+struct Sources {
+  std::vector<std::string> supplier;
+  std::vector<std::string> profile;
+  std::vector<std::string> settings;
+  std::vector<GroupNodeSource> groups;
+  std::map<std::string, std::vector<std::string>> sizes;
+  std::map<std::string, std::pair<double, double>> prices;  // size kind -> purchase price range
+  std::vector<Material> materials;
+  std::vector<std::string> adjectives, brands, keywords, notes;
+  // From the supplier's own sections, so that the legend and the filter lists match the data.
+  std::vector<LegendEntry> legend;  // promotion, news, clearance, to order
+  std::vector<std::string> filter_codes, filter2_codes;
+};
+
+std::vector<std::string> SectionCodes(const tables::TINIStringList& list, std::string_view name) {
+  std::vector<std::string> lines, codes;
+  list.ReadSectionValues(name, lines);
+  for (const auto& line : lines) {
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos && eq > 0) codes.push_back(line.substr(0, eq));
+  }
+  return codes;
+}
+
+Result<Sources> ReadSources(const fs::path& dir) {
+  Sources s;
+  auto supplier = ReadTemplate(dir / "supplier.ini");
+  if (!supplier) return supplier.status();
+  s.supplier = std::move(*supplier);
+  auto profile = ReadTemplate(dir / "profile.ini");
+  if (!profile) return profile.status();
+  s.profile = std::move(*profile);
+  auto settings = ReadTemplate(dir / "mirvo.ini");
+  if (!settings) return settings.status();
+  s.settings = std::move(*settings);
+  auto groups = ReadGroups(dir / "words" / "groups.txt");
+  if (!groups) return groups.status();
+  s.groups = std::move(*groups);
+  auto sizes = ReadSizes(dir / "words" / "sizes.txt");
+  if (!sizes) return sizes.status();
+  s.sizes = std::move(*sizes);
+  auto prices = ReadSizes(dir / "words" / "prices.txt");
+  if (!prices) return prices.status();
+  for (const auto& [kind, range] : *prices) {
+    const auto low = range.size() == 2 ? text::ParseNumber(range[0]) : std::nullopt;
+    const auto high = range.size() == 2 ? text::ParseNumber(range[1]) : std::nullopt;
+    if (!low || !high || *low <= 0 || *high < *low)
+      return Status::Error("Chybné rozpětí cen pro druh " + kind);
+    s.prices[kind] = {*low, *high};
+  }
+  for (const auto& g : s.groups)
+    if (g.depth == 2 && !s.sizes.count(g.size_kind))
+      return Status::Error("Neznámý druh rozměru " + g.size_kind + " ve skupině " + g.caption);
+  const std::pair<const char*, std::vector<std::string>*> lists[] = {
+      {"adjectives.txt", &s.adjectives},
+      {"brands.txt", &s.brands},
+      {"keywords.txt", &s.keywords},
+      {"notes.txt", &s.notes}};
+  for (const auto& [name, target] : lists) {
+    auto words = ReadWordList(dir / "words" / name);
+    if (!words) return words.status();
+    *target = std::move(*words);
+  }
+
+  auto materials = ReadMaterials(dir / "words" / "materials.txt");
+  if (!materials) return materials.status();
+  s.materials = std::move(*materials);
+
+  const tables::TINIStringList config(s.supplier);
+  std::vector<std::string> legend;
+  config.ReadSectionValues("Legenda", legend);
+  for (const auto& line : legend) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string value = line.substr(eq + 1);
+    s.legend.push_back({text::FieldOf(value, 1), text::FieldOf(value, 2)});
+  }
+  if (s.legend.size() < 4)
+    return Status::Error(
+        "Oddíl Legenda konfigurace dodavatele potřebuje čtyři položky (akce, novinka, výprodej, "
+        "na objednávku).");
+  s.filter_codes = SectionCodes(config, "Filtr");
+  s.filter2_codes = SectionCodes(config, "Filtr2");
+  if (s.filter2_codes.size() < 2)
+    return Status::Error("Oddíl Filtr2 potřebuje dva kódy (skladem, na objednávku).");
+  return s;
+}
+
+// --- Czech words -------------------------------------------------------------------------------
+
+bool EndsWith(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+// Adjectives are listed in the masculine; hard ones (-ý) follow the noun's gender, soft ones (-í)
+// stay as they are. Applied to each word of a several-word adjective.
+std::string Agree(std::string_view masculine, Gender gender) {
+  std::string out;
+  for (const auto& word : Split(masculine, ' ')) {
+    if (!out.empty()) out += ' ';
+    if (gender != Gender::M && EndsWith(word, "ý")) {
+      out += word.substr(0, word.size() - std::string_view("ý").size());
+      out += gender == Gender::F ? "á" : "é";
+    } else {
+      out += word;
+    }
+  }
+  return out;
+}
+
+// Upper case of the first letter, Czech letters included.
+std::string Capitalised(std::string_view s) {
+  static const std::array<std::pair<std::string_view, std::string_view>, 15> kCzech = {
+      {{"á", "Á"},
+       {"č", "Č"},
+       {"ď", "Ď"},
+       {"é", "É"},
+       {"ě", "Ě"},
+       {"í", "Í"},
+       {"ň", "Ň"},
+       {"ó", "Ó"},
+       {"ř", "Ř"},
+       {"š", "Š"},
+       {"ť", "Ť"},
+       {"ú", "Ú"},
+       {"ů", "Ů"},
+       {"ý", "Ý"},
+       {"ž", "Ž"}}};
+  if (s.empty()) return {};
+  if (s[0] >= 'a' && s[0] <= 'z')
+    return std::string(1, static_cast<char>(s[0] - 'a' + 'A')) + std::string(s.substr(1));
+  for (const auto& [lower, upper] : kCzech)
+    if (s.substr(0, lower.size()) == lower)
+      return std::string(upper) + std::string(s.substr(lower.size()));
+  return std::string(s);
+}
+
+// EAN-13 from a 12-digit body.
+std::string Ean13(const std::string& body) {
+  int sum = 0;
+  for (size_t i = 0; i < body.size(); ++i) sum += (body[i] - '0') * (i % 2 == 0 ? 1 : 3);
+  return body + static_cast<char>('0' + (10 - sum % 10) % 10);
+}
+
+std::string Padded(uint64_t value, int width) {
+  std::string s = std::to_string(value);
+  if (static_cast<int>(s.size()) < width) s.insert(0, static_cast<size_t>(width) - s.size(), '0');
+  return s;
+}
+
+std::string Money(double value) {
+  return text::FormatFixed(value, 2);
+}
+
+// --- The price list ----------------------------------------------------------------------------
+
+// Column numbers of a price-list line.
+enum Col : size_t {
+  kColEan = 1,
+  kColName,
+  kColGroup,
+  kColPackage,
+  kColVat,
+  kColPrice,
+  kColStock,
+  kColId,
+  kColUnit,
+  kColValidFrom,
+  kColValidTo,
+  kColPicture,
+  kColTextColour,
+  kColBackColour,
+  kColPriority,
+  kColPictureTime,
+  kColNote,
+  kColPoints,
+  kColPackaging,
+  kColReward,
+  kColOldPrice,
+  kColKeywords,
+  kColFilter,
+  kColFilter2,
+  kColDuplicate,
+  kColNoDiscount,
+  kColPurchase,
+  kColIsPackaging,
+  kColVariants,
+  kColSpecialSum,
+  kColNotOrderable,
+  kColSplitting,
+  kColNoTypedDiscount,
+  kColText1,
+  kColText2,
+  kColText3,
+  kColInt1,
+  kColInt2,
+  kColFloat1,
+  kColFloat2,
+  kColRun,
+  kColMinQuantity,
+  kColUnused,
+  kColPallet,
+  kColMinPrice,
+  kColMaxPrice,
+  kColVisibility,
+  kColCount = kColVisibility
+};
+
+struct Item {
+  std::array<std::string, kColCount + 1> col;  // [1 … 47]
+  std::string customer_price;                  // the line of p.dez
+  std::string description;                     // TEXT of dp.dez, empty when none
+};
+
+std::string JoinLine(const Item& item) {
+  size_t last = kColCount;
+  while (last > 1 && item.col[last].empty()) --last;
+  std::string line;
+  for (size_t c = 1; c <= last; ++c) {
+    if (c > 1) line += text::kPilcrow;
+    line += item.col[c];
+  }
+  return line;
+}
+
+// A leaf of the tree with its id and the items generated for it.
+struct Leaf {
+  size_t node = 0;  // position in Sources::groups
+  std::string id;
+  std::vector<Item> items;
+};
+
+bool IsSmallPart(std::string_view size_kind) {
+  return size_kind == "vrut" || size_kind == "metric" || size_kind == "metric-nut" ||
+         size_kind == "hmozdinka";
+}
+
+Item MakeItem(const Sources& src, const GroupNodeSource& group, const std::string& group_id,
+              uint64_t serial, uint64_t code_base, Random& rng) {
+  Item item;
+  auto& c = item.col;
+  const Noun& noun = rng.Pick(group.nouns);
+  const auto& sizes = src.sizes.at(group.size_kind);
+
+  std::string name = Capitalised(noun.text);
+  std::vector<const Material*> suitable;
+  for (const auto& m : src.materials)
+    if (std::find(m.kinds.begin(), m.kinds.end(), group.size_kind) != m.kinds.end())
+      suitable.push_back(&m);
+  std::string material;
+  if (!suitable.empty() && rng.Chance(0.6)) {
+    material = Agree(rng.Pick(suitable)->adjective, noun.gender);
+    name += " " + material;
+  }
+  if (rng.Chance(0.4)) name += " " + Agree(rng.Pick(src.adjectives), noun.gender);
+  if (!sizes.empty()) name += " " + rng.Pick(sizes);
+  const std::string& brand = rng.Pick(src.brands);
+  name += " " + brand;
+
+  c[kColEan] = Ean13("859" + Padded(code_base + serial * 37, 9));
+  c[kColName] = name;
+  c[kColGroup] = group_id;
+  c[kColVat] = text::FormatNumber(group.vat);
+  c[kColId] = "Z" + Padded(serial + 1, 7);
+  c[kColUnit] = group.unit;
+  c[kColText1] = brand;
+  c[kColText2] = material;
+
+  // Packages: small parts by the box, sacks and goods by the metre by their own measure.
+  double package = 1;
+  if (IsSmallPart(group.size_kind)) {
+    static const std::vector<double> kBoxes = {25, 50, 100, 200, 500};
+    package = rng.Pick(kBoxes);
+  } else if (group.unit == "m") {
+    static const std::vector<double> kCoils = {1, 25, 50, 100};
+    package = rng.Pick(kCoils);
+  } else if (group.unit == "ks" && rng.Chance(0.3)) {
+    static const std::vector<double> kCartons = {2, 5, 6, 10, 12};
+    package = rng.Pick(kCartons);
+  }
+  c[kColPackage] = text::FormatNumber(package);
+  const double per_pallet = group.unit == "pytel" ? 40 : static_cast<double>(20 + rng.Below(181));
+  c[kColPallet] = text::FormatNumber(package * per_pallet);
+  if (rng.Chance(0.1)) c[kColMinQuantity] = text::FormatNumber(package);
+
+  // Prices per unit: a purchase price spread evenly on a log scale over the range that suits the
+  // kind of goods, the customer's band (VO) and the list price (MOC, ending in ",90") above it.
+  double low = 15, high = 4000;
+  if (auto it = src.prices.find(group.size_kind); it != src.prices.end())
+    std::tie(low, high) = it->second;
+  const double purchase = text::RoundHalfAway(
+      std::exp(std::log(low) + rng.Unit() * (std::log(high) - std::log(low))), 2);
+  const double band = text::RoundHalfAway(purchase * (1.2 + rng.Unit() * 0.15), 2);
+  const double list =
+      purchase < 10 ? text::RoundHalfAway(band * 1.3, 2) : std::floor(band * 1.3) + 0.9;
+  c[kColPurchase] = Money(purchase);
+  c[kColPrice] = Money(list);
+  c[kColMinPrice] = Money(purchase);
+  c[kColMaxPrice] = Money(list * 1.2);
+  item.customer_price = Money(band);
+
+  // Stock: mostly on hand, some to order only.
+  const bool to_order = rng.Chance(0.1);
+  const double stock = to_order ? 0 : package * static_cast<double>(1 + rng.Below(400));
+  c[kColStock] = text::FormatNumber(stock);
+  c[kColFilter2] = to_order ? src.filter2_codes[1] : src.filter2_codes[0];
+  if (to_order) {
+    c[kColTextColour] = src.legend[3].text_colour;
+    c[kColBackColour] = src.legend[3].back_colour;
+  } else if (rng.Chance(0.03)) {
+    c[kColTextColour] = src.legend[2].text_colour;
+    c[kColBackColour] = src.legend[2].back_colour;
+    c[kColNote] = "Výprodej – omezené množství.";
+  }
+  if (!src.filter_codes.empty() && rng.Chance(0.2)) c[kColFilter] = rng.Pick(src.filter_codes);
+
+  std::string keywords = Split(noun.text, ' ')[0] + " " + brand;
+  if (!material.empty()) keywords += " " + material;
+  if (rng.Chance(0.3)) keywords += " " + rng.Pick(src.keywords);
+  c[kColKeywords] = keywords;
+  if (c[kColNote].empty() && rng.Chance(0.3)) c[kColNote] = rng.Pick(src.notes);
+  if (rng.Chance(0.05)) c[kColNoDiscount] = "1";
+  if (rng.Chance(0.005)) {
+    c[kColNotOrderable] = "1";
+    c[kColNote] = "Dočasně nelze objednat.";
+  }
+
+  if (rng.Chance(0.15)) {
+    std::string d = name + "\r\n\r\nZnačka: " + brand;
+    if (!material.empty()) d += "\r\nMateriál: " + material;
+    d += "\r\nBalení: " + c[kColPackage] + " " + group.unit;
+    d += "\r\nPaleta: " + c[kColPallet] + " " + group.unit;
+    d += "\r\n\r\n" + rng.Pick(src.notes);
+    for (size_t at = d.find('~'); at != std::string::npos; at = d.find('~', at)) {
+      d.replace(at, 1, "\r\n");
+    }
+    item.description = d;
+  }
+  return item;
+}
+
+// Marks an item as promoted (lower customer price, the old price kept) or new, and returns its
+// second listing for the special root.
+Item SecondListing(Item& item, const LegendEntry& legend, std::string_view root_id,
+                   bool promotion) {
+  if (promotion) {
+    const double old_price = text::ParseNumber(item.customer_price).value_or(0);
+    item.col[kColOldPrice] = item.customer_price;
+    item.customer_price = Money(old_price * 0.85);
+  } else {
+    item.col[kColValidFrom] = "1.9.2024";
+  }
+  item.col[kColTextColour] = legend.text_colour;
+  item.col[kColBackColour] = legend.back_colour;
+  Item copy = item;
+  copy.col[kColGroup] = std::string(root_id);
+  copy.col[kColDuplicate] = "1";
+  copy.description.clear();
+  return copy;
+}
+
+// --- Side files --------------------------------------------------------------------------------
+
+void PutU16(std::string& out, uint32_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+}
+void PutU32(std::string& out, uint32_t v) {
+  PutU16(out, v & 0xFFFF);
+  PutU16(out, v >> 16);
+}
+
+// The long descriptions as a table file stream: ean, jazyk, TEXT.
+std::string DescriptionTable(const std::vector<const Item*>& items) {
+  tables::TableStream stream;
+  auto field = [&](std::string name, tables::FieldType type, int32_t size) {
+    tables::StreamFieldDef def;
+    def.name = std::move(name);
+    def.type_name = std::string(tables::FieldTypeName(type));
+    def.size = size;
+    def.display_width = size > 0 ? std::min(size, 40) : 10;
+    stream.fields.push_back(def);
+    stream.type_numbers.push_back(static_cast<int32_t>(type));
+  };
+  field("ean", tables::FieldType::String, 35);
+  field("jazyk", tables::FieldType::String, 2);
+  field("TEXT", tables::FieldType::Memo, 0);
+  for (const Item* item : items) {
+    tables::StreamRecord record;
+    record.values = {text::Utf8ToCp1250(item->col[kColEan]), std::string("CZ"),
+                     text::Utf8ToCp1250(item->description)};
+    stream.records.push_back(std::move(record));
+  }
+  return tables::WriteTableStream(stream);
+}
+
+struct Folder {
+  std::vector<std::string> supplier, profile;
+  std::string settings;  // Windows-1250 text
+  std::vector<std::string> price_lines, band_lines, tree_lines, node_lines;
+  std::string icons;
+  std::string descriptions;
+};
+
+// Icon colours (blue-green-red bytes), none equal to the tree's default mask colour $58F1FF.
+constexpr std::array<uint32_t, 10> kIconColours = {0x2030C0, 0xC07020, 0x309030, 0x2080E0,
+                                                   0x903080, 0x808020, 0x606060, 0x2060A0,
+                                                   0xA0A000, 0x4040F0};
+
+Folder Generate(const Sources& src, const DemoOptions& options) {
+  Random rng(options.seed);
+  Folder f;
+  f.supplier = src.supplier;
+  f.profile = src.profile;
+  for (const auto& line : src.settings) f.settings += text::Utf8ToCp1250(line) + "\r\n";
+
+  const auto total = static_cast<size_t>(options.items);
+  const size_t promotions = total / 50;
+  const size_t news = total / 100;
+  const size_t regular = total - promotions - news;
+
+  // Leaves in pre-order with hierarchical ids ("01", "0102", "010203").
+  std::vector<std::string> ids(src.groups.size());
+  std::vector<Leaf> leaves;
+  std::array<int, 3> counters = {0, 0, 0};
+  std::array<std::string, 3> prefix;
+  for (size_t i = 0; i < src.groups.size(); ++i) {
+    const int depth = src.groups[i].depth;
+    ++counters[static_cast<size_t>(depth)];
+    for (int d = depth + 1; d < 3; ++d) counters[static_cast<size_t>(d)] = 0;
+    const std::string id = (depth > 0 ? prefix[static_cast<size_t>(depth - 1)] : std::string()) +
+                           Padded(static_cast<uint64_t>(counters[static_cast<size_t>(depth)]), 2);
+    prefix[static_cast<size_t>(depth)] = id;
+    ids[i] = id;
+    if (depth == 2) leaves.push_back({i, id, {}});
+  }
+
+  // Items per leaf: weighted at random, then generated leaf by leaf in tree order, so that each
+  // leaf's items are one run of the price list as the node data file describes it.
+  std::vector<double> weights;
+  for (size_t i = 0; i < leaves.size(); ++i) weights.push_back(0.3 + rng.Unit() * 2.0);
+  std::vector<double> cumulative(weights.size());
+  std::partial_sum(weights.begin(), weights.end(), cumulative.begin());
+  std::vector<size_t> counts(leaves.size(), 0);
+  for (size_t n = 0; n < regular; ++n) {
+    const double x = rng.Unit() * cumulative.back();
+    const auto at = std::upper_bound(cumulative.begin(), cumulative.end(), x) - cumulative.begin();
+    ++counts[std::min(static_cast<size_t>(at), leaves.size() - 1)];
+  }
+  const uint64_t code_base = rng.Below(1000000);
+  uint64_t serial = 0;
+  for (size_t l = 0; l < leaves.size(); ++l) {
+    leaves[l].items.reserve(counts[l]);
+    for (size_t n = 0; n < counts[l]; ++n)
+      leaves[l].items.push_back(
+          MakeItem(src, src.groups[leaves[l].node], leaves[l].id, serial++, code_base, rng));
+  }
+
+  // Promotions and news: distinct regular items drawn at random, listed a second time under the
+  // special roots (Duplicita 1 on the copy).
+  std::vector<std::pair<size_t, size_t>> all;  // (leaf, item)
+  all.reserve(regular);
+  for (size_t l = 0; l < leaves.size(); ++l)
+    for (size_t n = 0; n < leaves[l].items.size(); ++n) all.emplace_back(l, n);
+  for (size_t i = 0; i < promotions + news && i < all.size(); ++i)
+    std::swap(all[i], all[i + rng.Below(all.size() - i)]);
+  std::vector<Item> promotion_lines, news_lines;
+  for (size_t i = 0; i < promotions + news && i < all.size(); ++i) {
+    Item& item = leaves[all[i].first].items[all[i].second];
+    if (i < promotions)
+      promotion_lines.push_back(SecondListing(item, src.legend[0], kPromotionsId, true));
+    else
+      news_lines.push_back(SecondListing(item, src.legend[1], kNewsId, false));
+  }
+
+  // Lines and tree nodes in pre-order: the two special roots, then the groups.
+  int64_t position = 0;
+  auto emit = [&](const Item& item) {
+    f.price_lines.push_back(JoinLine(item));
+    f.band_lines.push_back(item.customer_price);
+    ++position;
+  };
+  auto node_line = [](std::string_view id, int64_t first, int64_t last, std::string_view text,
+                      bool bold, int icon) {
+    const std::string n = std::to_string(icon);
+    return text::JoinFields({id, std::to_string(first), std::to_string(last), text, "",
+                             bold ? "1" : "0", "0", n, n, n});
+  };
+  const int icon_count = static_cast<int>(kIconColours.size());
+  f.tree_lines.push_back("Akce");
+  f.node_lines.push_back(node_line(kPromotionsId, position,
+                                   position + static_cast<int64_t>(promotion_lines.size()) - 1,
+                                   "clMaroon", true, 0));
+  for (const auto& item : promotion_lines) emit(item);
+  f.tree_lines.push_back("Novinky");
+  f.node_lines.push_back(node_line(kNewsId, position,
+                                   position + static_cast<int64_t>(news_lines.size()) - 1, "clNavy",
+                                   true, 1));
+  for (const auto& item : news_lines) emit(item);
+  size_t next_leaf = 0;
+  int top = -1;
+  for (size_t i = 0; i < src.groups.size(); ++i) {
+    const auto& g = src.groups[i];
+    if (g.depth == 0) ++top;
+    const int icon = 2 + top % (icon_count - 2);
+    f.tree_lines.push_back(std::string(static_cast<size_t>(g.depth), '\t') + g.caption);
+    if (g.depth < 2) {
+      // A group with subgroups holds no items of its own: an empty range where its subtree
+      // starts, so that selecting it shows the whole subtree.
+      f.node_lines.push_back(node_line(ids[i], position, position - 1, "", g.depth == 0, icon));
+      continue;
+    }
+    const auto& leaf = leaves[next_leaf++];
+    f.node_lines.push_back(node_line(
+        ids[i], position, position + static_cast<int64_t>(leaf.items.size()) - 1, "", false, icon));
+    for (const auto& item : leaf.items) emit(item);
+  }
+
+  std::vector<const Item*> described;
+  for (const auto& leaf : leaves)
+    for (const auto& item : leaf.items)
+      if (!item.description.empty()) described.push_back(&item);
+  f.descriptions = DescriptionTable(described);
+  f.icons = MakeIconStrip(icon_count);
+  return f;
+}
+
+Status SaveList(const securefile::SecureFiles& files, const std::vector<std::string>& lines,
+                const fs::path& file) {
+  return kDataFilesCompressed ? files.SaveListToZipSecureFile(lines, file)
+                              : files.SaveListToSecureFile(lines, file);
+}
+
+}  // namespace
+
+fs::path DefaultDemoSources() {
+  return fs::path(MIRVO_DEMO_SOURCES);
+}
+
+std::string MakeIconStrip(int count) {
+  const uint32_t width = 16 * static_cast<uint32_t>(std::max(count, 1));
+  const uint32_t height = 16;
+  const uint32_t row_bytes = (width * 3 + 3) / 4 * 4;
+  const uint32_t image_bytes = row_bytes * height;
+  std::string bmp;
+  bmp.reserve(54 + image_bytes);
+  bmp += "BM";
+  PutU32(bmp, 54 + image_bytes);
+  PutU32(bmp, 0);
+  PutU32(bmp, 54);
+  PutU32(bmp, 40);  // BITMAPINFOHEADER
+  PutU32(bmp, width);
+  PutU32(bmp, height);  // positive: bottom-up rows
+  PutU16(bmp, 1);
+  PutU16(bmp, 24);
+  PutU32(bmp, 0);  // BI_RGB
+  PutU32(bmp, image_bytes);
+  PutU32(bmp, 2835);  // 72 dpi
+  PutU32(bmp, 2835);
+  PutU32(bmp, 0);
+  PutU32(bmp, 0);
+  for (uint32_t y = 0; y < height; ++y) {  // bottom row first
+    std::string row;
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint32_t icon = x / 16, ix = x % 16;
+      const uint32_t colour = kIconColours[icon % kIconColours.size()];
+      uint32_t b = colour & 0xFF, g = (colour >> 8) & 0xFF, r = (colour >> 16) & 0xFF;
+      const bool border = ix == 1 || ix == 14 || y == 1 || y == 14;
+      const bool outside = ix == 0 || ix == 15 || y == 0 || y == 15;
+      if (outside) {
+        b = g = r = 0xFF;  // a white frame keeps the icons apart in the tree
+      } else if (border) {
+        b /= 2, g /= 2, r /= 2;
+      } else if (ix >= 5 && ix <= 10 && y >= 5 && y <= 10) {
+        b = (b + 0xFF) / 2, g = (g + 0xFF) / 2, r = (r + 0xFF) / 2;
+      }
+      row += static_cast<char>(b);
+      row += static_cast<char>(g);
+      row += static_cast<char>(r);
+    }
+    row.resize(row_bytes, '\0');
+    bmp += row;
+  }
+  return bmp;
+}
+
+Status WriteDemoFolder(const DemoOptions& options, const securefile::SecureFiles& files) {
+  if (options.items < 1 || options.items > 2000000)
+    return Status::Error("Počet položek musí být mezi 1 a 2 000 000.");
+  auto sources = ReadSources(options.sources);
+  if (!sources) return sources.status();
+  const Folder f = Generate(*sources, options);
+
+  std::error_code ec;
+  const fs::path data = options.target / "Data";
+  fs::create_directories(data, ec);
+  if (ec) return Status::Error("Nelze vytvořit adresář " + data.string());
+
+  if (Status s = tables::TINIStringList(f.supplier).SaveToZIPDes(files, data / "c.dez"); !s)
+    return s;
+  if (Status s = SaveList(files, f.price_lines, data / "z.dez"); !s) return s;
+  if (Status s = SaveList(files, f.band_lines, data / "p.dez"); !s) return s;
+  if (Status s = SaveList(files, f.tree_lines, data / "g.dez"); !s) return s;
+  if (Status s = SaveList(files, f.node_lines, data / "gi.dez"); !s) return s;
+  if (Status s = files.SaveBytes(f.icons, data / "i.dez", kDataFilesCompressed); !s) return s;
+  if (Status s = files.SaveStreamToZipSecureFile(f.descriptions, data / "dp.dez"); !s) return s;
+  // The profile and the settings may hold scrambled passwords: readable by the user only.
+  if (Status s =
+          tables::TINIStringList(f.profile).SaveToZIPDes(files, options.target / "mirvo.adr", 0600);
+      !s)
+    return s;
+  return text::WriteFileAtomic(options.target / "mirvo.ini", f.settings, 0600);
+}
+
+}  // namespace mirvo::mirvoctl

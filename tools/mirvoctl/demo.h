@@ -1,0 +1,33 @@
+// `mirvoctl demo`: writes a complete program folder for a synthetic supplier, built from the
+// readable sources in demo/ (configuration templates in INI text, word lists, the group tree) and
+// a seeded generator of our own, so that the same seed always gives the same bytes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "securefile/securefile.h"
+#include "text/result.h"
+
+namespace mirvo::mirvoctl {
+
+struct DemoOptions {
+  std::filesystem::path sources;  // the demo/ folder: supplier.ini, profile.ini, mirvo.ini, words/
+  std::filesystem::path target;   // the program folder to write
+  int64_t items = 20000;          // lines of the price list (second listings included)
+  uint64_t seed = 1;
+};
+
+// The demo/ folder of the source tree this tool was built from.
+std::filesystem::path DefaultDemoSources();
+
+// Writes Data/c.dez, Data/z.dez, Data/p.dez, Data/g.dez, Data/gi.dez, Data/i.dez, Data/dp.dez,
+// mirvo.adr and mirvo.ini into the target folder (created when missing). Everything is generated
+// in memory first, so faulty sources leave the folder untouched.
+Status WriteDemoFolder(const DemoOptions& options, const securefile::SecureFiles& files);
+
+// A Windows bitmap (24 bits, bottom-up) of `count` 16 × 16 icons side by side.
+std::string MakeIconStrip(int count);
+
+}  // namespace mirvo::mirvoctl
