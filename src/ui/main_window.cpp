@@ -30,6 +30,8 @@
 #include "config/passwords.h"
 #include "ui/colours.h"
 #include "ui/form_texts.h"
+#include "ui/group_tree_view.h"
+#include "ui/price_grid.h"
 #include "ui/qt_text.h"
 #include "ui/qt_user_prompts.h"
 #include "ui/translate_form.h"
@@ -108,6 +110,9 @@ MainWindow::MainWindow(app::AppState& state, QtUserPrompts& prompts, FormTexts* 
 
 MainWindow::~MainWindow() {
   for (auto& [name, timer] : timers_) timer->stop();
+  // The grid stops listening before the tables go: the placeholder dies with this object, the
+  // catalogue's table may die before the widgets do.
+  price_grid_->tableModel().setTable(nullptr);
 }
 
 // --- Construction ------------------------------------------------------------------------------
@@ -195,8 +200,11 @@ void MainWindow::BuildCentralArea() {
   choice_layout->addWidget(news, 1, 1);
 
   auto* groups_tree = new QTreeView(groups_panel_);
+  groups_tree_ = groups_tree;
   groups_tree->setObjectName(QStringLiteral("SkupinyTree"));
   groups_tree->setHeaderHidden(true);
+  groups_tree->setUniformRowHeights(true);
+  groups_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   groups_tree->setModel(new QStandardItemModel(groups_tree));
   auto* groups_layout = new QVBoxLayout(groups_panel_);
   groups_layout->setContentsMargins(0, 0, 0, 0);
@@ -255,15 +263,13 @@ void MainWindow::BuildCentralArea() {
   search_row->addWidget(search_label);
   search_row->addWidget(search, 1);
   search_row->addWidget(count);
-  data_grid_ = new QTableView(grid_panel_);
-  data_grid_->setObjectName(QStringLiteral("DataGrid"));
-  data_grid_->setModel(new QStandardItemModel(0, 0, data_grid_));
-  data_grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  data_grid_->verticalHeader()->hide();
+  price_grid_ = new PriceGrid(grid_panel_);
+  price_grid_->setObjectName(QStringLiteral("DataGrid"));
+  price_grid_->setWidthSettings(&state_.settings, "DataGrid");
   auto* grid_layout = new QVBoxLayout(grid_panel_);
   grid_layout->setContentsMargins(2, 2, 2, 2);
   grid_layout->addLayout(search_row);
-  grid_layout->addWidget(data_grid_, 1);
+  grid_layout->addWidget(price_grid_, 1);
 
   QFrame* picture_panel = Panel("ObrPoznP");
   picture_panel->setFrameShape(QFrame::StyledPanel);
@@ -473,6 +479,10 @@ void MainWindow::ApplyState() {
   if (state_.developer_panel_visible) developer_panel_->show();
   config_action_->setEnabled(static_cast<bool>(configuration_dialog_));
 
+  // The supplier's columns over an empty price list until the catalogue hands over `Data`.
+  if (price_grid_->tableModel().table() == nullptr)
+    setPriceTable(nullptr, state_.supplier.Section("Fields").Lines(), state_.modes.role);
+
   ApplyActionVisibility();
   order_panel_->setMinimumHeight(std::max(state_.order_panel_min_height, kOrderPanelFloor));
   ApplyLayout(state_.layout);
@@ -584,6 +594,22 @@ void MainWindow::applyStandardLayout() {
   inputs.additional_filter_visible = filter_a_panel_->isVisibleTo(this);
   inputs.additional_filter2_visible = filter_b_panel_->isVisibleTo(this);
   ApplyLayout(controller_->ApplyStandardLayout(inputs));
+  // The stored column widths are "0" now: the columns are sized from their descriptions again.
+  price_grid_->applyColumnWidths();
+}
+
+void MainWindow::setGroupTree(const catalog::GroupTree& tree) {
+  FillGroupTreeModel(tree, *static_cast<QStandardItemModel*>(groups_tree_->model()));
+}
+
+void MainWindow::setPriceTable(tables::MemTable* table,
+                               const std::vector<std::string>& description_lines,
+                               config::Role role) {
+  if (table == nullptr) {
+    if (!empty_price_table_) empty_price_table_ = std::make_unique<tables::MemTable>();
+    table = empty_price_table_.get();
+  }
+  price_grid_->setPriceTable(table, description_lines, role);
 }
 
 void MainWindow::toggleSimplifiedMode() {
@@ -624,7 +650,7 @@ void MainWindow::firstActivation() {
   const app::ActivationResult result = controller_->FormActivate();
   if (!result.ran) return;
   if (result.first_run) setWindowTitle(ToQ(state_.caption));
-  data_grid_->setFocus();
+  price_grid_->setFocus();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -14,9 +14,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/startup.h"
+#include "catalog/group_tree.h"
+#include "config/modes.h"
+#include "tables/memtable.h"
 
 class QAction;
 class QLabel;
@@ -34,6 +38,7 @@ class QFrame;
 namespace mirvo::ui {
 
 class FormTexts;
+class PriceGrid;
 class QtUserPrompts;
 
 class MainWindow : public QMainWindow {
@@ -64,6 +69,16 @@ class MainWindow : public QMainWindow {
   void setTimerTask(std::string_view name, std::function<void()> task);
   // The dialog behind `ConfigA` (the configuration dialog); the action is disabled without it.
   void setConfigurationDialog(std::function<void()> open);
+
+  // The price list the grid `DataGrid` shows, with the lines of the supplier's `Fields` section
+  // and the role. Until the catalogue hands its `Data` table over, the grid shows an empty table
+  // with the supplier's columns. The table must outlive the window or be replaced first.
+  void setPriceTable(tables::MemTable* table, const std::vector<std::string>& description_lines,
+                     config::Role role);
+  PriceGrid* priceGrid() const { return price_grid_; }
+  // The nodes of the group tree `SkupinyTree` (the catalogue's `LoadGroupTree`); each item
+  // carries its node number (ui::GroupNodeOf).
+  void setGroupTree(const catalog::GroupTree& tree);
 
   // `FormActivate`, once: run by the first activation of the window.
   void firstActivation();
@@ -122,6 +137,7 @@ class MainWindow : public QMainWindow {
   QSplitter* picture_splitter_ = nullptr;  // GridPanel | ObrPoznP (`ObrSplitter`)
   QFrame* left_panel_ = nullptr;
   QFrame* groups_panel_ = nullptr;
+  QTreeView* groups_tree_ = nullptr;  // `SkupinyTree`
   QTreeView* favourites_tree_ = nullptr;
   QFrame* filter_panel_ = nullptr;
   QFrame* filter_a_panel_ = nullptr;
@@ -130,7 +146,9 @@ class MainWindow : public QMainWindow {
   QFrame* order_panel_ = nullptr;
   QFrame* developer_panel_ = nullptr;
   QPushButton* send_button_ = nullptr;
-  QTableView* data_grid_ = nullptr;
+  PriceGrid* price_grid_ = nullptr;  // `DataGrid`
+  // The empty price list shown until the catalogue's `Data` table is handed over.
+  std::unique_ptr<tables::MemTable> empty_price_table_;
 
   // Status bar.
   std::array<QLabel*, 7> panels_{};

@@ -24,6 +24,7 @@
 #include "securefile/securefile.h"
 #include "tables/ini_string_list.h"
 #include "ui/main_window.h"
+#include "ui/price_grid.h"
 #include "ui/program.h"
 #include "ui_test_support.h"
 
@@ -271,6 +272,39 @@ TEST_F(ProgramTest, LayoutIsRestoredStoredWhenMovedAndReset) {
   EXPECT_EQ(Find<QWidget>("GridPanel")->width(), 1000 / 10 + 1000 / 2);
   EXPECT_EQ(Settings().ReadInteger("Setup", "GWidth"), 125);
   EXPECT_EQ(Settings().ReadInteger("Setup", "DWidth"), 600);
+}
+
+TEST_F(ProgramTest, PriceGridTakesTheSuppliersColumnsAndStoredWidths) {
+  std::vector<std::string> config = CustomerConfig();
+  config.insert(config.end(), {"[Fields]", "FieldCount=3", "Field1=EAN¶Kód¶80¶1¶1",
+                               "Field2=Nazev¶Název¶200¶1¶1", "Field3=Sklad¶Skladem¶40¶0¶1", ""});
+  WriteSupplierConfig(config);
+  WriteSetting("DataGrid", "@EAN", "300");
+  WriteSetting("DataGrid", "@Nazev", "100");
+  BoxAnswerer boxes;
+  ASSERT_TRUE(Start());
+
+  auto* grid = Find<PriceGrid>("DataGrid");
+  ASSERT_NE(grid, nullptr);
+  const MemTableModel& model = grid->tableModel();
+  ASSERT_EQ(model.columnCount(), 2);  // a Klient does not see the stock column
+  EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Kód"));
+  EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Název"));
+  EXPECT_EQ(model.rowCount(), 0);  // no price list loaded yet
+  const int available = grid->availableWidth();
+  EXPECT_NEAR(grid->columnWidths()[0], available * 300 / 400.0, 1.0);
+
+  // `StandardA` forgets the stored widths: the descriptions' 80 : 200 again.
+  Find<QAction>("StandardA")->trigger();
+  ProcessEventsFor(20);
+  EXPECT_EQ(Settings().ReadString("DataGrid", "@EAN"), "0");
+  EXPECT_NEAR(grid->columnWidths()[0], grid->availableWidth() * 80 / 280.0, 1.0);
+
+  // The group tree the catalogue loads goes into `SkupinyTree`.
+  window()->setGroupTree(catalog::GroupTree::Parse({"Nářadí", " Kladiva", "Barvy"}, {}));
+  QAbstractItemModel* groups = Find<QTreeView>("SkupinyTree")->model();
+  ASSERT_EQ(groups->rowCount(), 2);
+  EXPECT_EQ(groups->rowCount(groups->index(0, 0)), 1);
 }
 
 TEST_F(ProgramTest, LanguageFileTranslatesWindowAndMessages) {
