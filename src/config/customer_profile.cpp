@@ -9,21 +9,6 @@ namespace {
 
 constexpr std::string_view kProfileFile = "mirvo.adr";
 
-// Section lines, with the header found without regard to case.
-std::vector<std::string> SectionLines(const std::vector<std::string>& lines,
-                                      std::string_view name) {
-  std::vector<std::string> out;
-  const std::string header = "[" + std::string(name) + "]";
-  size_t i = 0;
-  while (i < lines.size() && !tables::EqualsIgnoringCase(lines[i], header)) ++i;
-  if (i == lines.size()) return out;
-  for (++i; i < lines.size(); ++i) {
-    if (!lines[i].empty() && lines[i].front() == '[') break;
-    out.push_back(lines[i]);
-  }
-  return out;
-}
-
 }  // namespace
 
 Status CustomerProfile::Load(const securefile::SecureFiles& files, const ProgramFolder& folder,
@@ -66,7 +51,7 @@ std::optional<Colour> CustomerProfile::ColourValue(std::string_view key) const {
 }
 
 std::vector<std::string> CustomerProfile::Section(std::string_view name) const {
-  return SectionLines(list_.Lines(), name);
+  return tables::SectionLinesIgnoringCase(list_.Lines(), name);
 }
 
 bool CustomerProfile::HasOwnTransport() const {

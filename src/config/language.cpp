@@ -11,19 +11,6 @@ namespace {
 
 constexpr std::string_view kDegree = "\xC2\xB0";  // "°", byte 0xB0 on disk
 
-std::vector<std::string> SectionOf(const std::vector<std::string>& lines, std::string_view name) {
-  std::vector<std::string> out;
-  const std::string header = "[" + std::string(name) + "]";
-  size_t i = 0;
-  while (i < lines.size() && !tables::EqualsIgnoringCase(lines[i], header)) ++i;
-  if (i == lines.size()) return out;
-  for (++i; i < lines.size(); ++i) {
-    if (!lines[i].empty() && lines[i].front() == '[') break;
-    out.push_back(lines[i]);
-  }
-  return out;
-}
-
 // Leading "°" stand for leading spaces, so that an INI value can begin with spaces; "~" is a
 // line break.
 std::string DisplayText(std::string_view value) {
@@ -48,14 +35,14 @@ Status LanguageFile::Load(const securefile::SecureFiles& files, const fs::path& 
     list_.Clear();
     return s;
   }
-  catalogue.SetMessages(SectionOf(list_.Lines(), "Messages"));
+  catalogue.SetMessages(tables::SectionLinesIgnoringCase(list_.Lines(), "Messages"));
   catalogue.SetLanguageCode(list_.Values("*LngShort"));
   loaded_ = true;
   return Status::Ok();
 }
 
 std::vector<std::string> LanguageFile::FormSection(std::string_view form_name) const {
-  return SectionOf(list_.Lines(), form_name);
+  return tables::SectionLinesIgnoringCase(list_.Lines(), form_name);
 }
 
 Status LoadLanguage(const securefile::SecureFiles& files, const fs::path& file,

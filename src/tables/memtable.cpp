@@ -165,40 +165,33 @@ Status MemTableCursor::CheckBrowseMode() {
   return Status::Ok();
 }
 
+// With no visible record the cursor sits before and after everything at once.
+bool MemTableCursor::ParkIfNoRows() {
+  if (!table_->visible_.empty()) return false;
+  row_ = -1;
+  bof_ = eof_ = true;
+  return true;
+}
+
 void MemTableCursor::First() {
-  if (!LeaveEditState()) return;
+  if (!LeaveEditState() || ParkIfNoRows()) return;
   const auto& visible = table_->visible_;
-  if (visible.empty()) {
-    row_ = -1;
-    bof_ = eof_ = true;
-    return;
-  }
   row_ = visible.front();
   bof_ = true;
   eof_ = false;
 }
 
 void MemTableCursor::Last() {
-  if (!LeaveEditState()) return;
+  if (!LeaveEditState() || ParkIfNoRows()) return;
   const auto& visible = table_->visible_;
-  if (visible.empty()) {
-    row_ = -1;
-    bof_ = eof_ = true;
-    return;
-  }
   row_ = visible.back();
   bof_ = false;
   eof_ = true;
 }
 
 void MemTableCursor::Next() {
-  if (!LeaveEditState()) return;
+  if (!LeaveEditState() || ParkIfNoRows()) return;
   const auto& visible = table_->visible_;
-  if (visible.empty()) {
-    row_ = -1;
-    bof_ = eof_ = true;
-    return;
-  }
   const auto pos = row_ >= 0 ? table_->VisiblePosition(static_cast<uint32_t>(row_)) : std::nullopt;
   if (!pos) {
     row_ = visible.front();
@@ -216,13 +209,8 @@ void MemTableCursor::Next() {
 }
 
 void MemTableCursor::Prior() {
-  if (!LeaveEditState()) return;
+  if (!LeaveEditState() || ParkIfNoRows()) return;
   const auto& visible = table_->visible_;
-  if (visible.empty()) {
-    row_ = -1;
-    bof_ = eof_ = true;
-    return;
-  }
   const auto pos = row_ >= 0 ? table_->VisiblePosition(static_cast<uint32_t>(row_)) : std::nullopt;
   if (!pos) {
     row_ = visible.front();

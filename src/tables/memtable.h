@@ -206,6 +206,7 @@ class MemTableCursor {
   Value ReadField(int field) const;
   void ResetBuffer();
   bool LeaveEditState();  // false when a post was refused
+  bool ParkIfNoRows();    // true (and parked) when no record is visible
 
   MemTable* table_;
   bool main_;

@@ -156,4 +156,18 @@ std::vector<std::string> ReadBlock(const std::vector<std::string>& lines, std::s
   return out;
 }
 
+std::vector<std::string> SectionLinesIgnoringCase(const std::vector<std::string>& lines,
+                                                  std::string_view name) {
+  std::vector<std::string> out;
+  const std::string header = "[" + std::string(name) + "]";
+  size_t i = 0;
+  while (i < lines.size() && !EqualsIgnoringCase(lines[i], header)) ++i;
+  if (i == lines.size()) return out;
+  for (++i; i < lines.size(); ++i) {
+    if (!lines[i].empty() && lines[i].front() == '[') break;
+    out.push_back(lines[i]);
+  }
+  return out;
+}
+
 }  // namespace mirvo::tables

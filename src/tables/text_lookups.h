@@ -63,6 +63,11 @@ std::string FindValueSorted(const std::vector<std::string>& lines, std::string_v
 // The lines of the block `name`: it starts after the line "-" + name + "-" and runs up to the
 // next line that is longer than one character and both starts and ends with "-". Empty when
 // there is no such block.
+// The lines of section `name` ("[" + name + "]", header found without regard to case) up to the
+// next line starting with "["; empty when the section is missing.
+std::vector<std::string> SectionLinesIgnoringCase(const std::vector<std::string>& lines,
+                                                  std::string_view name);
+
 std::vector<std::string> ReadBlock(const std::vector<std::string>& lines, std::string_view name);
 void ReadBlock(const std::vector<std::string>& lines, std::string_view name,
                std::vector<std::string>& out);
