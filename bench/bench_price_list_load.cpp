@@ -1,8 +1,9 @@
-// Loading the price list from its files into a filled `Data` table: z.dez and p.dez (sealed text
-// files) of 10,000, 30,000 and 100,000 synthetic items made with a fixed seed, read, checked and
-// converted line by line (prices, derived prices, keyword text, picture state), then sorted by
-// name. Prints the time per item and the ratio of the per-item times of 100,000 and 10,000
-// items, which should stay near 1.
+// Loading the price list from its files into a filled `Data` table: the demo supplier's folder
+// (`mirvoctl demo`, fixed seed) of 10,000, 30,000 and 100,000 items with its side tables, stock
+// file and pictures, read by LoadSideTables and LoadPriceList with the demo's own settings:
+// lines checked and converted (prices, derived prices, keyword text, stock, picture state), then
+// sorted by name. Prints the time per item and the ratio of the per-item times of 100,000 and
+// 10,000 items, which should stay near 1.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -13,13 +14,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <string>
-#include <vector>
 
 #include "catalog/price_list_loader.h"
+#include "config/customer_profile.h"
 #include "config/program_folder.h"
-#include "text/fields.h"
+#include "config/supplier_config.h"
+#include "mirvoctl/demo.h"
 #include "text/user_prompts.h"
 
 namespace {
@@ -39,52 +40,8 @@ class SilentPrompts : public text::UserPrompts {
   void ShowWait(bool, std::string_view) override {}
 };
 
-constexpr const char* kWords[] = {
-    "Šroub",  "Matice", "Podložka", "Hmoždinka", "Vrut",    "Kotva",   "Hřebík", "Nýt",
-    "Svorka", "Spona",  "Těsnění",  "Pružina",   "Ložisko", "Řetěz",   "Lano",   "Hák",
-    "Kladka", "Pant",   "Zámek",    "Klika",     "Štítek",  "Lepidlo", "Tmel",   "Barva"};
-constexpr const char* kUnits[] = {"ks", "bal", "m", "kg", "l"};
-
-std::string Money(std::mt19937& rng) {
-  const auto cents = static_cast<unsigned>(rng() % 1000000u);
-  return std::to_string(cents / 100) + "," + std::to_string(10 + cents % 90);
-}
-
-// One synthetic line with every column the loader reads.
-std::string MakeLine(std::mt19937& rng, int i) {
-  auto pick = [&](unsigned n) { return rng() % n; };
-  const std::string code = std::to_string(8590000000000LL + i);
-  std::vector<std::string> c(48);
-  c[1] = code;
-  c[2] = std::string(kWords[pick(24)]) + " " + kWords[pick(24)] + " " + std::to_string(pick(200)) +
-         " mm";
-  c[3] = "G" + std::to_string(pick(400));
-  c[4] = pick(4) == 0 ? std::to_string(pick(50) + 1) : "1";
-  c[5] = "21";
-  c[6] = Money(rng);
-  c[7] = std::to_string(pick(500));
-  c[8] = std::to_string(100000 + i);
-  c[9] = kUnits[pick(5)];
-  if (pick(10) == 0) c[11] = "31.12.2099";
-  c[12] = code + ".jpg";
-  if (pick(10) == 0) c[14] = "clYellow";
-  c[15] = std::to_string(pick(5));
-  c[16] = pick(3) == 0 ? "0" : std::to_string(1500000000 + pick(1000000));
-  if (pick(5) == 0) c[17] = "Poznámka k položce~balení po " + std::to_string(pick(50)) + " ks";
-  c[18] = pick(10) == 0 ? "2,5" : "";
-  c[21] = pick(10) == 0 ? Money(rng) : "";
-  c[22] = std::string(kWords[pick(24)]) + " " + kWords[pick(24)];
-  if (pick(4) == 0) c[23] = "F" + std::to_string(pick(20));
-  c[26] = pick(10) == 0 ? "1" : "0";
-  c[27] = Money(rng);
-  c[42] = "1";
-  c[45] = "0";
-  c[46] = "0";
-  std::string line = c[1];
-  for (int n = 2; n <= 47; ++n) line += std::string(text::kPilcrow) + c[static_cast<size_t>(n)];
-  return line;
-}
-
+// Demo supplier folders of the given sizes, written once per run by the demo writer (the same
+// generator as `mirvoctl demo`, fixed seed) into a temporary folder.
 struct Fixture {
   fs::path root = fs::temp_directory_path() /
                   ("mirvo_bench_price_list_" + std::to_string(static_cast<long>(::getpid())));
@@ -98,21 +55,16 @@ struct Fixture {
 
   const fs::path& Folder(int items) {
     if (auto it = folders.find(items); it != folders.end()) return it->second;
-    const fs::path folder = root / std::to_string(items);
-    fs::create_directories(folder / "Data");
-    fs::create_directories(folder / "Pic");
-    std::mt19937 rng(20261212);
-    std::vector<std::string> lines, bands;
-    lines.reserve(static_cast<size_t>(items));
-    for (int i = 0; i < items; ++i) {
-      lines.push_back(MakeLine(rng, i));
-      bands.push_back(Money(rng));
-    }
-    if (!files.SaveListToZipSecureFile(lines, folder / "Data" / "z.dez") ||
-        !files.SaveListToZipSecureFile(bands, folder / "Data" / "p.dez")) {
+    mirvoctl::DemoOptions options;
+    options.sources = mirvoctl::DefaultDemoSources();
+    options.target = root / std::to_string(items);
+    options.items = items;
+    options.seed = 20261212;
+    if (Status s = mirvoctl::WriteDemoFolder(options, files); !s) {
+      std::fprintf(stderr, "demo folder: %s\n", s.message().c_str());
       std::abort();
     }
-    return folders.emplace(items, folder).first->second;
+    return folders.emplace(items, options.target).first->second;
   }
 };
 
@@ -136,11 +88,17 @@ void BM_LoadPriceList(benchmark::State& state) {
   const int items = static_cast<int>(state.range(0));
   Fixture& fixture = TheFixture();
   const config::ProgramFolder folder(fixture.Folder(items));
+  config::SupplierConfig supplier;
+  config::CustomerProfile profile;
+  if (!supplier.Load(fixture.files, folder) || !profile.Load(fixture.files, folder)) {
+    state.SkipWithError("demo configuration did not load");
+    return;
+  }
   text::MessageCatalogue messages;
   SilentPrompts prompts;
   catalog::PriceListContext context(fixture.files, folder, messages, prompts);
+  context.settings = catalog::KlientPriceListSettings(supplier, profile);
   context.settings.today = std::chrono::year_month_day{2026y / 6 / 15};
-  context.settings.customer_discount = 5;
   context.settings.picture_folder = folder.Root() / "Pic";
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -150,6 +108,7 @@ void BM_LoadPriceList(benchmark::State& state) {
     catalog::CreatePriceTables(context, tables);
     catalog::LoadSideTables(context, tables, list_state);
     const auto result = catalog::LoadPriceList(context, tables, list_state);
+    // Every line is current in the demo folder: one record per line.
     if (result.outcome != catalog::LoadOutcome::Loaded || result.records != items) {
       state.SkipWithError("price list did not load");
       return;

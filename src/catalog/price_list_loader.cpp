@@ -148,6 +148,21 @@ bool LoadIfExists(const PriceListContext& c, const fs::path& file, MemTable& tab
   return LoadTableFromZipSecureFile(c.files, file, table).ok();
 }
 
+void ShowError(const PriceListContext& c, std::string_view key, std::string_view czech) {
+  c.prompts.ShowTyped(c.messages.LookupText(key, czech), text::MessageType::Error);
+}
+
+// A side table of LoadSideTables: emptied first; a missing file is not an error, a file that
+// exists but does not open gives "ErrorData" and leaves the table empty. True when it loaded.
+bool LoadSideTable(const PriceListContext& c, const fs::path& file, MemTable& table) {
+  table.SetFiltered(false);
+  table.EmptyTable();
+  if (!Exists(file)) return false;
+  if (LoadTableFromZipSecureFile(c.files, file, table).ok()) return true;
+  ShowError(c, "ErrorData", "Chyba při otevírání dat.");
+  return false;
+}
+
 // Text values of a record of a file-defined table, by field name (-1 field -> empty).
 std::string TextOf(const MemTable& t, uint32_t row, int field) {
   return field < 0 ? std::string() : t.TextAt(row, field);
@@ -446,6 +461,58 @@ PriceListSettings KlientPriceListSettings(const config::SupplierConfig& supplier
   s.mnozstevni_slevy = supplier.KlientFlag("MnozstevniSlevy");
   s.dlouhe_popisky = supplier.KlientFlag("DlouhePopisky");
   s.computed_fields = ComputedFieldsFromConfig(supplier, s.role, s.vat_applies);
+  s.visibility_codes = profile.Value("ZobrazitPolozkyOdberateli");
+  s.prilohy = supplier.KlientFlag("Prilohy");
+  s.rozvozy = supplier.KlientFlag("Rozvozy");
+  s.online_delivery_lines = supplier.KlientFlag("OnLineZavozoveLinky");
+  s.vyber_adresy_okno = supplier.KlientFlag("VyberAdresyOkno");
+  s.vyber_trasy_rozvozu = supplier.KlientFlag("VyberTrasyRozvozu");
+  s.min_prices = supplier.KlientFlag("KontrolaMinCenyOdb");
+  s.order_history =
+      supplier.KlientFlag("HistorieObjednavek") && !profile.Flag("ZakazatHistoriiObjednavek");
+  s.extra_zu = supplier.KlientFlag("ExtraZUKlient");
+  s.zu_from_profile = supplier.KlientFlag("ZUzCenikuKlient");
+  s.extra_zu_codes = profile.Value("ExtraZUKod");
+  s.extra_zu_texts = profile.Value("ExtraZUText");
+  const std::string zu_order = supplier.Klient("ExtraZUOrder");
+  if (!zu_order.empty()) s.extra_zu_order = zu_order;
+  return s;
+}
+
+PriceListSettings DealerPriceListSettings(const config::SupplierConfig& supplier,
+                                          const config::CustomerProfile& profile,
+                                          const tables::MemTable& odb_data,
+                                          std::string_view customer_id, int price_band) {
+  PriceListSettings s = KlientPriceListSettings(supplier, profile);
+  s.role = config::Role::Dealer;
+  s.price_band = price_band > 0 ? price_band : 1;
+  s.customer_id = std::string(customer_id);
+  s.current_customer_id = std::string(customer_id);
+  s.zu_from_profile = false;  // profile payment methods are a Klient's
+  // The customer's record; its values are read as text, so that a file with other field types
+  // reads the same.
+  std::optional<uint32_t> row;
+  const int id_field = odb_data.FieldIndex("ID_Odberatele");
+  if (id_field >= 0 && !customer_id.empty()) {
+    for (uint32_t r = 0; r < odb_data.TotalRowCount(); ++r) {
+      if (odb_data.TextAt(r, id_field) == customer_id) {
+        row = r;
+        break;
+      }
+    }
+  }
+  auto field = [&](std::string_view name) -> std::string {
+    const int f = odb_data.FieldIndex(name);
+    return row && f >= 0 ? std::string(Trim(odb_data.TextAt(*row, f))) : std::string();
+  };
+  s.customer_discount = text::ParseNumber(field("Sleva")).value_or(0);
+  s.vat_applies = supplier.Klient("MenaDPH") != "0" && field("DPH") != "0";
+  s.customer_prices =
+      supplier.Klient("Dealer_OnlineCeny") == "1" || text::IntegerOrZero(field("CenyVDB")) == 1;
+  s.min_column_customer = field("MinOdberOdbID");
+  s.visibility_codes =
+      supplier.KlientFlag("SkrytPolozkyOdberateli") ? field("ZobrazitPolozkyOdberateli") : "";
+  s.computed_fields = ComputedFieldsFromConfig(supplier, s.role, s.vat_applies);
   return s;
 }
 
@@ -489,6 +556,114 @@ void CreatePriceTables(const PriceListContext& c, PriceTables& t) {
   }
 }
 
+namespace {
+
+// Numbers the attachments of each item in index order: the n-th of a run of records with the
+// same EAN gets Prvni "1" for n = 1, Posledni "1" when n equals its Pocet, and Poradi "n/Pocet".
+// The numbering is written only when the table has a field Poradi; the per-item rows are kept
+// for the two views either way.
+void NumberAttachments(MemTable& prilohy, PriceListState& st) {
+  const int ean = prilohy.FieldIndex("EAN");
+  if (ean < 0) return;
+  const int poradi = prilohy.FieldIndex("Poradi");
+  const int prvni = prilohy.FieldIndex("Prvni");
+  const int posledni = prilohy.FieldIndex("Posledni");
+  const int pocet = prilohy.FieldIndex("Pocet");
+  const std::vector<uint32_t> rows = prilohy.OrderedRows();
+  for (uint32_t row : rows) st.attachment_rows[prilohy.TextAt(row, ean)].push_back(row);
+  if (poradi < 0) return;
+  prilohy.BeginUpdate();
+  std::string previous;
+  int64_t n = 0;
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const uint32_t row = rows[k];
+    std::string code = prilohy.TextAt(row, ean);
+    n = (k > 0 && code == previous) ? n + 1 : 1;
+    previous = std::move(code);
+    const std::string count =
+        pocet >= 0 ? std::string(Trim(prilohy.TextAt(row, pocet))) : std::string();
+    if (!prilohy.GotoRow(row) || !prilohy.Edit()) continue;
+    bool ok = prilohy.SetValue(poradi, Value{std::to_string(n) + "/" + count}).ok();
+    if (ok && prvni >= 0) ok = prilohy.SetValue(prvni, Value{std::string(n == 1 ? "1" : "0")}).ok();
+    if (ok && posledni >= 0) {
+      const bool last = text::IntegerOrZero(count) == n;
+      ok = prilohy.SetValue(posledni, Value{std::string(last ? "1" : "0")}).ok();
+    }
+    if (!ok || !prilohy.Post()) prilohy.Cancel();
+  }
+  prilohy.EndUpdate();
+}
+
+// ";"-separated entries, each trimmed.
+std::vector<std::string> SplitSemicolons(std::string_view list) {
+  std::vector<std::string> out;
+  if (Trim(list).empty()) return out;
+  while (true) {
+    const size_t semi = list.find(';');
+    out.emplace_back(Trim(list.substr(0, semi)));
+    if (semi == std::string_view::npos) return out;
+    list.remove_prefix(semi + 1);
+  }
+}
+
+// `ZUData`: from the profile for a Klient whose supplier says so, else Data/ZpUhrady.dez; only
+// the current customer's records are visible, sorted by `ExtraZUOrder`.
+void LoadPaymentMethods(const PriceListContext& c, PriceTables& t) {
+  const PriceListSettings& s = c.settings;
+  MemTable& zu = t.zu_data;
+  zu.SetFiltered(false);
+  zu.SetFilterPredicate(nullptr);
+  zu.ClearSort();
+  zu.EmptyTable();
+  if (!s.extra_zu) return;
+  if (s.role == config::Role::Klient && s.zu_from_profile) {
+    zu.ClearFields();
+    std::vector<tables::FieldDef> defs(3);
+    const char* names[] = {"id_odberatele", "id_zu", "nazev_zu"};
+    for (size_t f = 0; f < defs.size(); ++f) {
+      defs[f].name = names[f];
+      defs[f].size = 60;
+    }
+    (void)zu.AddFields(std::move(defs));
+    const std::vector<std::string> codes = SplitSemicolons(s.extra_zu_codes);
+    const std::vector<std::string> texts = SplitSemicolons(s.extra_zu_texts);
+    zu.BeginUpdate();
+    for (size_t k = 0; k < codes.size(); ++k) {
+      if (!zu.Append()) break;
+      const std::string name = k < texts.size() ? texts[k] : std::string();
+      if (!zu.SetValue(0, Value{Clip(s.current_customer_id, 60)}) ||
+          !zu.SetValue(1, Value{Clip(codes[k], 60)}) || !zu.SetValue(2, Value{Clip(name, 60)}) ||
+          !zu.Post()) {
+        zu.Cancel();
+      }
+    }
+    zu.EndUpdate();
+  } else {
+    const fs::path file = DataFile(c, "ZpUhrady.dez");
+    if (!Exists(file)) {
+      c.prompts.ShowTyped(FillPercentS(Lookup(c, "HistoryFileNotFound",
+                                              "Soubor se způsobů úhrady %s nebyl nalezen."),
+                                       file.string()),
+                          text::MessageType::Error);
+      return;
+    }
+    if (!LoadTableFromZipSecureFile(c.files, file, zu)) {
+      ShowError(c, "OdbFileError", "Chyba při načítání souboru způsobů úhrady.");
+      return;
+    }
+  }
+  // The sort fields come from the supplier; names the table does not have leave it unsorted.
+  (void)zu.SortOn(s.extra_zu_order);
+  const int customer = zu.FieldIndex("id_odberatele");
+  const std::string id = s.current_customer_id;
+  zu.SetFilterPredicate([customer, id](const tables::RowView& row) {
+    return customer >= 0 && row.AsString(customer) == id;
+  });
+  zu.SetFiltered(true);
+}
+
+}  // namespace
+
 void LoadSideTables(const PriceListContext& c, PriceTables& t, PriceListState& st) {
   const PriceListSettings& s = c.settings;
   // 1. Price lines: the language's own file when there is one. The code becomes part of a file
@@ -531,14 +706,80 @@ void LoadSideTables(const PriceListContext& c, PriceTables& t, PriceListState& s
     }
   }
   // 5. Quantity discounts; the file goes when they are off.
-  t.sleva_data.EmptyTable();
   const fs::path slevy = DataFile(c, "mnslevy.dez");
   if (s.mnozstevni_slevy) {
-    LoadIfExists(c, slevy, t.sleva_data);
-  } else if (Exists(slevy)) {
-    fs::remove(slevy, ec);
+    LoadSideTable(c, slevy, t.sleva_data);
+  } else {
+    t.sleva_data.EmptyTable();
+    if (Exists(slevy)) fs::remove(slevy, ec);
   }
-  // 10. Long descriptions.
+  st.quantity_discounts_present = t.sleva_data.TotalRowCount() > 0;
+  // 6. Attachments and their numbering.
+  st.attachment_rows.clear();
+  t.prilohy_data.SetFiltered(false);
+  t.prilohy_data.EmptyTable();
+  if (s.prilohy) {
+    LoadSideTable(c, DataFile(c, "prilohy.dez"), t.prilohy_data);
+    NumberAttachments(t.prilohy_data, st);
+  }
+  st.attachments_present = t.prilohy_data.TotalRowCount() > 0;
+  // 7. Run conditions, then the delivery lines that a dealer chooses from.
+  t.rozvozy_data.SetFiltered(false);
+  t.rozvozy_data.EmptyTable();
+  if (!s.online_delivery_lines && s.rozvozy) {
+    LoadSideTable(c, DataFile(c, "Rozvozy.dez"), t.rozvozy_data);
+  }
+  st.runs_present = t.rozvozy_data.TotalRowCount() > 0;
+  st.delivery_lines_present = false;
+  if (s.role == config::Role::Dealer &&
+      (s.vyber_adresy_okno || st.runs_present || s.vyber_trasy_rozvozu)) {
+    LoadSideTable(c, DataFile(c, "Linky.dez"), t.linky_data);
+    st.delivery_lines_present = t.linky_data.TotalRowCount() > 0;
+  }
+  // 8. Minimum prices: without their file the check is switched off, and the log says why.
+  st.min_prices_checked = false;
+  t.min_ceny_data.SetFiltered(false);
+  t.min_ceny_data.EmptyTable();
+  if (s.min_prices) {
+    const fs::path file = DataFile(c, "MinCeny.dez");
+    if (!Exists(file)) {
+      if (c.error_log)
+        c.error_log(
+            "Jsou povoleny minimální ceny definované odběrateli zvlášť ale neexistuje potřebný "
+            "soubor: Data\\MinCeny.dez");
+    } else {
+      st.min_prices_checked = LoadSideTable(c, file, t.min_ceny_data);
+    }
+  }
+  LoadOrderHistory(c, t, st);
+  // 9. The dealer's customers.
+  st.customer_panel_visible = true;
+  st.order_address_id.clear();
+  if (s.role == config::Role::Dealer) {
+    const fs::path odb = DataFile(c, "odb.dez");
+    t.odb_data.SetFiltered(false);
+    t.odb_data.EmptyTable();
+    if (!Exists(odb)) {
+      c.prompts.ShowTyped(
+          FillPercentS(Lookup(c, "OdbFileNotFound", "Soubor s odběrateli %s nebyl nalezen."),
+                       odb.string()),
+          text::MessageType::Error);
+    } else if (!LoadTableFromZipSecureFile(c.files, odb, t.odb_data)) {
+      ShowError(c, "OdbFileError", "Chyba při načítání souboru s odběrateli.");
+      st.customer_panel_visible = false;
+    } else if (!s.current_customer_id.empty()) {
+      const int id = t.odb_data.FieldIndex("ID_Odberatele");
+      const int address = t.odb_data.FieldIndex("ID_Adresy");
+      for (uint32_t r = 0; id >= 0 && r < t.odb_data.TotalRowCount(); ++r) {
+        if (t.odb_data.TextAt(r, id) != s.current_customer_id) continue;
+        (void)t.odb_data.GotoRow(r);
+        if (address >= 0) st.order_address_id = t.odb_data.TextAt(r, address);
+        break;
+      }
+    }
+  }
+  // 10. Payment methods and long descriptions.
+  LoadPaymentMethods(c, t);
   t.poznamky_table.EmptyTable();
   if (s.dlouhe_popisky) {
     const fs::path dp = DataFile(c, "dp.dez");
@@ -553,6 +794,92 @@ void LoadSideTables(const PriceListContext& c, PriceTables& t, PriceListState& s
   st.min_column_enabled = s.min_column && !s.min_column_file.empty() &&
                           text::IsPlainName(s.min_column_file) &&
                           Exists(DataFile(c, s.min_column_file));
+}
+
+std::vector<uint32_t> AttachmentRows(const PriceTables& t, const PriceListState& st,
+                                     std::string_view ean, AttachmentKind kind) {
+  std::vector<uint32_t> out;
+  const auto found = st.attachment_rows.find(std::string(ean));
+  const int typ = t.prilohy_data.FieldIndex("TYP");
+  if (found == st.attachment_rows.end() || typ < 0) return out;
+  for (uint32_t row : found->second) {
+    if (row >= t.prilohy_data.TotalRowCount()) continue;
+    const int64_t value = text::IntegerOrZero(Trim(t.prilohy_data.TextAt(row, typ)));
+    const bool picture = value == 0 || value == 1;
+    if (kind == AttachmentKind::Pictures ? picture : value == 2) out.push_back(row);
+  }
+  return out;
+}
+
+// --- Order history -----------------------------------------------------------------------------
+
+void LoadOrderHistory(const PriceListContext& c, PriceTables& t, PriceListState& st) {
+  const PriceListSettings& s = c.settings;
+  if (!s.order_history) return;
+  const fs::path file = DataFile(c, "pol.dez");
+  if (!Exists(file)) return;
+  t.pol_vse_data.SetFiltered(false);
+  if (s.role == config::Role::Dealer) {
+    if (LoadSideTable(c, file, t.pol_vse_data)) FilterHistoryForCustomer(c, t, st);
+  } else {
+    t.pol_data.SetFiltered(false);
+    LoadSideTable(c, file, t.pol_data);
+    st.history_sums_valid = false;
+  }
+}
+
+bool FilterHistoryForCustomer(const PriceListContext& c, PriceTables& t, PriceListState& st) {
+  MemTable& all = t.pol_vse_data;
+  all.SetFiltered(false);
+  if (all.TotalRowCount() == 0) return false;
+  auto fail = [&] {
+    c.prompts.ShowTyped(c.messages.LookupWord("Chyba při filtrování záznamů historie."),
+                        text::MessageType::Error);
+    return false;
+  };
+  const int id = all.FieldIndex("ID_Odberatele");
+  if (id < 0) return fail();
+  // A typed comparison, not a filter text: the id comes from data and must not change what the
+  // filter does.
+  const std::string customer = c.settings.current_customer_id;
+  all.SetFilterPredicate(
+      [id, customer](const tables::RowView& row) { return row.AsString(id) == customer; });
+  all.SetFiltered(true);
+  MemTable& pol = t.pol_data;
+  pol.SetFiltered(false);
+  pol.ClearFields();
+  if (!pol.AddFields(all.Fields())) return fail();
+  pol.BeginUpdate();
+  bool ok = true;
+  for (uint32_t row : all.VisibleRows()) {
+    if (!pol.Append()) {
+      ok = false;
+      break;
+    }
+    for (int f = 0; f < all.FieldCount() && ok; ++f) {
+      if (all.Field(f).kind != tables::FieldKind::Data || all.IsNullAt(row, f)) continue;
+      ok = pol.SetValue(f, all.ValueAt(row, f)).ok();
+    }
+    if (!ok || !pol.Post()) {
+      pol.Cancel();
+      ok = false;
+      break;
+    }
+  }
+  pol.EndUpdate();
+  st.history_sums_valid = false;
+  return ok ? true : fail();
+}
+
+void InstallDataAfterPost(PriceTables& t, const PriceListState& st, HistoryEntryHandler on_entry) {
+  if (!on_entry) {
+    t.data.SetAfterPost(nullptr);
+    return;
+  }
+  t.data.SetAfterPost([&st, on_entry = std::move(on_entry)](tables::MemTableCursor& cursor) {
+    if (!st.data_loaded || cursor.table().Updating()) return;
+    on_entry(cursor.AsString(kEAN), cursor.AsString(kSkupina), cursor.AsString(kHObjednat));
+  });
 }
 
 // --- LoadPriceList -----------------------------------------------------------------------------

@@ -39,6 +39,13 @@
 //   Data/<MinOdberOdbSoubor>  table file, one record per price line, one column per customer;
 //                    with `MinOdberOdbZvlast` on. The name must be a plain name.
 //   Data/mnslevy.dez, Data/Varianty.dez, Data/dp.dez  table files when their keys are on.
+//   Data/prilohy.dez table file of attachments (EAN, TYP, Pocet, and Poradi/Prvni/Posledni that
+//                    loading fills in); with `Prilohy` on.
+//   Data/Rozvozy.dez, Data/Linky.dez  run conditions and delivery lines (table files).
+//   Data/MinCeny.dez customers' minimum prices (table file); with `KontrolaMinCenyOdb` on.
+//   Data/pol.dez     order history lines (table file); with `HistorieObjednavek` on.
+//   Data/odb.dez     the dealer's customers (table file); role Dealer.
+//   Data/ZpUhrady.dez  payment methods (table file); with `ExtraZUKlient` on.
 //   <picture folder>/*  every file: lower-case name and last-write time (DOS date-time).
 #pragma once
 
@@ -48,6 +55,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "catalog/field_expression.h"
@@ -106,13 +114,48 @@ struct PriceListSettings {
   bool dlouhe_popisky = false;    // `DlouhePopisky`
   // Configured columns (`Fields`).
   std::vector<ComputedField> computed_fields;
+  // The customer whose rows the side tables keep (payment methods, history, minimum prices): the
+  // selected customer for a Dealer, the settings file's `Odberatel` `ID` for a Klient.
+  std::string current_customer_id;
+  // The customer's visibility codes for hidden items (`ZobrazitPolozkyOdberateli`, Part of the
+  // catalogue filter).
+  std::string visibility_codes;
+  // Attachments, delivery runs and lines.
+  bool prilohy = false;                // `Prilohy`
+  bool rozvozy = false;                // `Rozvozy`
+  bool online_delivery_lines = false;  // `OnLineZavozoveLinky`
+  bool vyber_adresy_okno = false;      // `VyberAdresyOkno`
+  bool vyber_trasy_rozvozu = false;    // `VyberTrasyRozvozu`
+  // Minimum prices per customer (`KontrolaMinCenyOdb`).
+  bool min_prices = false;
+  // Order history: `HistorieObjednavek` on and the profile's `ZakazatHistoriiObjednavek` not "1".
+  bool order_history = false;
+  // Payment methods: `ExtraZUKlient`; for a Klient with `ZUzCenikuKlient` they come from the
+  // profile's `ExtraZUKod` / `ExtraZUText` (";"-separated, read in parallel).
+  bool extra_zu = false;
+  bool zu_from_profile = false;
+  std::string extra_zu_codes;
+  std::string extra_zu_texts;
+  std::string extra_zu_order = "poradi;nazev_zu";  // `ExtraZUOrder`
 };
 
 // The settings for a Klient from the supplier configuration and the customer profile (the
 // profile's overrides applied); the caller adds today, the language, the picture folder, the
-// pictures-off switch and the offline-fallback state.
+// pictures-off switch, the offline-fallback state and the own customer id.
 PriceListSettings KlientPriceListSettings(const config::SupplierConfig& supplier,
                                           const config::CustomerProfile& profile);
+
+// The settings for a Dealer working for the customer `customer_id` of `OdbData` (loaded by
+// LoadSideTables) in the price band `price_band` (the order's `OdbCena`). The customer's record
+// gives the discount (`Sleva`), the VAT switch (`DPH` "0" = without VAT), customer prices
+// (`CenyVDB` = 1, or the supplier's `Dealer_OnlineCeny`), the column of the per-customer file
+// (`MinOdberOdbID`) and, with `SkrytPolozkyOdberateli` on, the visibility codes. Without such a
+// record the customer's values are empty (no discount, VAT as the supplier says). The caller adds
+// the same things as for a Klient.
+PriceListSettings DealerPriceListSettings(const config::SupplierConfig& supplier,
+                                          const config::CustomerProfile& profile,
+                                          const tables::MemTable& odb_data,
+                                          std::string_view customer_id, int price_band);
 
 // `PriceBand` of a Klient: the n of the first `Cenik`n in the supplier's price list names whose
 // value + ".cen" equals the profile's price list name (see the implementation for the rest).
@@ -136,6 +179,18 @@ struct PriceListState {
   bool data_loaded = false;
   int64_t local_picture_count = 0;
   int64_t record_count = 0;
+  // What LoadSideTables found in the side tables.
+  bool quantity_discounts_present = false;  // SlevaData has a record
+  bool attachments_present = false;         // PrilohyData has a record
+  bool runs_present = false;                // RozvozyData has a record
+  bool delivery_lines_present = false;      // LinkyData loaded with records: prepare the runs
+  bool min_prices_checked = false;          // minimum prices on and MinCeny.dez loaded
+  bool customer_panel_visible = true;       // false when odb.dez did not load
+  bool history_sums_valid = false;          // the history sums of `Data` are current
+  std::string order_address_id;             // `ID_Adresy` of the current customer in OdbData
+  // The rows of PrilohyData per item code, in index order (the views `ObrazkyData` and
+  // `SouboryData` pick theirs by TYP).
+  std::unordered_map<std::string, std::vector<uint32_t>> attachment_rows;
 };
 
 // Progress: the status text (already looked up), position and total.
@@ -152,6 +207,8 @@ struct PriceListContext {
   text::UserPrompts& prompts;
   PriceListSettings settings;
   ProgressCallback progress;  // may be empty
+  // A line for the error log (a failure the program survives); may be empty.
+  std::function<void(std::string_view)> error_log;
 };
 
 // `CreatePriceTables`: defines `Data`, `Obj`, `VazbaData`, `PrirazkyData` and loads mirvo.rel
@@ -159,9 +216,37 @@ struct PriceListContext {
 void CreatePriceTables(const PriceListContext& context, PriceTables& tables);
 
 // `LoadSideTables`: PriceLines (z.dez or the language's file), BandLines (p.dez), the picture
-// index, VarData, SlevaData (or deletes Data/mnslevy.dez), PoznamkyTable, and whether the
-// per-customer column file is enabled. Messages go to the prompts.
+// index, VarData, SlevaData (or deletes Data/mnslevy.dez), PrilohyData with its numbering,
+// RozvozyData and LinkyData, MinCenyData, the order history, OdbData (Dealer), ZUData,
+// PoznamkyTable, and whether the per-customer column file is enabled. Messages go to the
+// prompts; a side table that exists but does not open gives "Chyba při otevírání dat." unless
+// its own message is given below.
 void LoadSideTables(const PriceListContext& context, PriceTables& tables, PriceListState& state);
+
+// `ObrazkyData` (TYP 0 or 1: further pictures) and `SouboryData` (TYP 2: files) of one item: the
+// rows of PrilohyData with that `EAN`, in index order.
+enum class AttachmentKind { Pictures, Files };
+std::vector<uint32_t> AttachmentRows(const PriceTables& tables, const PriceListState& state,
+                                     std::string_view ean, AttachmentKind kind);
+
+// `LoadOrderHistory`: with the order history on and Data/pol.dez present, a Dealer's file goes
+// into PolVseData and is filtered for the current customer, a Klient's goes into PolData.
+void LoadOrderHistory(const PriceListContext& context, PriceTables& tables, PriceListState& state);
+
+// `FilterHistoryForCustomer`: PolData becomes a copy (fields and rows) of the PolVseData rows of
+// the current customer. False, with "Chyba při filtrování záznamů historie.", when it fails;
+// false without a message when PolVseData is empty.
+bool FilterHistoryForCustomer(const PriceListContext& context, PriceTables& tables,
+                              PriceListState& state);
+
+// The after-post handler of `Data`: a record posted while the price list is loaded and `Data`
+// is not inside an update batch (loading, repricing and the history sums post inside one) goes
+// to `on_entry` with its `EAN`, `Skupina` and `HObjednat` (the user's entry in the history
+// window). `state` must outlive the table's use of the handler.
+using HistoryEntryHandler =
+    std::function<void(std::string_view ean, std::string_view group, std::string_view quantity)>;
+void InstallDataAfterPost(PriceTables& tables, const PriceListState& state,
+                          HistoryEntryHandler on_entry);
 
 // How a `LoadPriceList` ended.
 enum class LoadOutcome {

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <set>
 
 #include "catalog/group_tree.h"
 #include "catalog/price_list_loader.h"
@@ -22,7 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(DemoCatalog, PriceListAndGroupTreeLoadFromTheDemoFolder) {
-  const fs::path dir = fs::temp_directory_path() / ("mirvo_demo_catalog_" + std::to_string(::getpid()));
+  const fs::path dir =
+      fs::temp_directory_path() / ("mirvo_demo_catalog_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   const securefile::SecureFiles files("demo passphrase");
   DemoOptions options;
@@ -43,8 +46,9 @@ TEST(DemoCatalog, PriceListAndGroupTreeLoadFromTheDemoFolder) {
   testing::FakePrompts prompts;
   catalog::PriceListContext context(files, *folder, messages, prompts);
   context.settings = catalog::KlientPriceListSettings(supplier, profile);
-  context.settings.today = std::chrono::year_month_day{std::chrono::year{2026}, std::chrono::month{12},
-                                                       std::chrono::day{12}};
+  context.settings.picture_folder = dir / "Pic";
+  context.settings.today = std::chrono::year_month_day{
+      std::chrono::year{2026}, std::chrono::month{12}, std::chrono::day{12}};
   catalog::PriceTables tables;
   catalog::PriceListState state;
   catalog::CreatePriceTables(context, tables);
@@ -54,6 +58,40 @@ TEST(DemoCatalog, PriceListAndGroupTreeLoadFromTheDemoFolder) {
   EXPECT_GT(result.records, 2500);  // expired promotion lines may be left out
   EXPECT_EQ(state.band_lines.size(), state.price_lines.size());
   EXPECT_EQ(tables.data.TotalRowCount(), static_cast<size_t>(result.records));
+
+  // The side tables the demo supplier switches on are there, and the stock file is newer.
+  EXPECT_TRUE(state.stock_from_file);
+  EXPECT_TRUE(state.quantity_discounts_present);
+  EXPECT_TRUE(state.attachments_present);
+  EXPECT_TRUE(state.runs_present);
+  EXPECT_GT(tables.var_data.TotalRowCount(), 0u);
+  // Every variant family of the price list has its variants, and every picture state occurs.
+  const int variants = tables.var_data.FieldIndex("EAN");
+  std::set<std::string> families;
+  for (uint32_t r = 0; r < tables.var_data.TotalRowCount(); ++r)
+    families.insert(tables.var_data.TextAt(r, variants));
+  std::map<int64_t, int> states;
+  for (uint32_t r = 0; r < tables.data.TotalRowCount(); ++r) {
+    ++states[static_cast<int64_t>(tables.data.NumberAt(r, catalog::kOBR))];
+    if (tables.data.NumberAt(r, catalog::kPocetVariant) > 0) {
+      EXPECT_TRUE(families.count(tables.data.TextAt(r, catalog::kEAN)))
+          << tables.data.TextAt(r, catalog::kEAN);
+    }
+  }
+  for (int64_t s : {0, -1, -2, -3}) EXPECT_GT(states[s], 0) << "picture state " << s;
+  // An item's further pictures and attached file are numbered and sorted into the two views.
+  bool numbered = false;
+  for (const auto& [ean, rows] : state.attachment_rows) {
+    const auto pictures =
+        catalog::AttachmentRows(tables, state, ean, catalog::AttachmentKind::Pictures);
+    const auto attached =
+        catalog::AttachmentRows(tables, state, ean, catalog::AttachmentKind::Files);
+    EXPECT_EQ(pictures.size() + attached.size(), rows.size()) << ean;
+    const int poradi = tables.prilohy_data.FieldIndex("Poradi");
+    EXPECT_EQ(tables.prilohy_data.TextAt(rows.front(), poradi), "1/" + std::to_string(rows.size()));
+    numbered = true;
+  }
+  EXPECT_TRUE(numbered);
 
   const auto groups = catalog::LoadGroupTree(files, *folder, messages, prompts);
   EXPECT_TRUE(groups.present);

@@ -15,6 +15,7 @@
 #include "config/passwords.h"
 #include "config/settings_file.h"
 #include "mirvoctl/commands.h"
+#include "mirvoctl/demo_jpeg.h"
 #include "securefile/securefile.h"
 #include "tables/ini_string_list.h"
 #include "tables/memtable.h"
@@ -72,12 +73,29 @@ TEST_F(DemoTest, SameSeedGivesTheSameBytesAndAnotherSeedDoesNot) {
   ASSERT_EQ(Run({(dir_ / "b").string(), "--seed", "42", "--items", "700"}), 0);
   ASSERT_EQ(Run({(dir_ / "c").string(), "--items", "700", "--seed", "43"}), 0);
   const auto a = Snapshot(dir_ / "a"), b = Snapshot(dir_ / "b"), c = Snapshot(dir_ / "c");
-  const std::set<std::string> expected = {"Data/c.dez",  "Data/z.dez",  "Data/p.dez",
-                                          "Data/g.dez",  "Data/gi.dez", "Data/i.dez",
-                                          "Data/dp.dez", "mirvo.adr",   "mirvo.ini"};
+  const std::set<std::string> expected = {
+      "Data/c.dez",       "Data/z.dez",       "Data/p.dez",         "Data/g.dez",
+      "Data/gi.dez",      "Data/i.dez",       "Data/dp.dez",        "Data/stavy.dez",
+      "Data/Varianty.dez", "Data/mnslevy.dez", "Data/prilohy.dez",  "Data/Rozvozy.dez",
+      "mirvo.adr",        "mirvo.ini"};
   std::set<std::string> names;
-  for (const auto& [name, bytes] : a) names.insert(name);
+  size_t pictures = 0;
+  for (const auto& [name, bytes] : a) {
+    if (name.rfind("Pic/", 0) == 0) {
+      ++pictures;
+      EXPECT_TRUE(name.size() > 8 && name.substr(name.size() - 4) == ".jpg") << name;
+      // Pictures are JPEG files: start of image, JFIF, and end of image.
+      EXPECT_EQ(bytes.substr(0, 4), "\xFF\xD8\xFF\xE0") << name;
+      EXPECT_EQ(bytes.substr(bytes.size() - 2), "\xFF\xD9") << name;
+      // The same last-write time, which the picture state depends on.
+      EXPECT_EQ(fs::last_write_time(dir_ / "a" / name), fs::last_write_time(dir_ / "b" / name));
+    } else {
+      names.insert(name);
+    }
+  }
   EXPECT_EQ(names, expected);
+  EXPECT_GT(pictures, 100u);
+  EXPECT_EQ(a.size(), b.size());
   for (const auto& [name, bytes] : a) EXPECT_EQ(bytes, b.at(name)) << name;
   EXPECT_NE(a.at("Data/z.dez"), c.at("Data/z.dez"));
   EXPECT_NE(a.at("Data/p.dez"), c.at("Data/p.dez"));
@@ -260,6 +278,28 @@ TEST_F(DemoTest, BadArgumentsAndSourcesLeaveNothingBehind) {
   ASSERT_TRUE(text::WriteFileAtomic(sources / "words" / "brands.txt", "Kovona\nЖук\n"));
   EXPECT_EQ(Run({(dir_ / "z").string(), "--sources", sources.string()}, &err), 1);
   EXPECT_FALSE(fs::exists(dir_ / "z"));
+}
+
+TEST(DemoPictures, JpegHeaderCarriesTheSizeAndTheSamePixelsGiveTheSameBytes) {
+  for (const auto& [width, height] : std::vector<std::pair<int, int>>{{96, 72}, {13, 7}, {1, 1}}) {
+    std::vector<uint8_t> rgb(static_cast<size_t>(width * height * 3));
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 7);
+    const std::string jpeg = EncodeJpeg(rgb, width, height);
+    ASSERT_FALSE(jpeg.empty());
+    EXPECT_EQ(jpeg, EncodeJpeg(rgb, width, height));
+    const size_t sof = jpeg.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    auto u16 = [&](size_t at) {
+      return static_cast<int>(static_cast<unsigned char>(jpeg[at])) * 256 +
+             static_cast<unsigned char>(jpeg[at + 1]);
+    };
+    EXPECT_EQ(u16(sof + 5), height);
+    EXPECT_EQ(u16(sof + 7), width);
+    EXPECT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
+  }
+  // Sizes that do not match the pixels give nothing.
+  EXPECT_TRUE(EncodeJpeg(std::vector<uint8_t>(10), 2, 2).empty());
+  EXPECT_TRUE(EncodeJpeg({}, 0, 0).empty());
 }
 
 TEST(DemoIcons, StripHasOneCellPerIcon) {

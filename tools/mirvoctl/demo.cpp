@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <numeric>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "config/passwords.h"
+#include "mirvoctl/demo_jpeg.h"
 #include "tables/ini_string_list.h"
 #include "tables/table_stream.h"
 #include "text/cp1250.h"
@@ -27,9 +29,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every data file of the Data folder is a compressed container, as the supplier's server writes
-// them; the one switch keeps the choice in one place.
-constexpr bool kDataFilesCompressed = true;
+// The time of every picture on the server: 2.9.2024 10:00 as a DOS date-time (date in the high
+// word, hours in bits 11-15 of the low one). Older local copies are ten days older.
+constexpr uint32_t kServerPictureTime = ((2024u - 1980u) << 25 | 9u << 21 | 2u << 16) | 10u << 11;
+constexpr uint32_t kOlderPictureTime = ((2024u - 1980u) << 25 | 8u << 21 | 23u << 16) | 10u << 11;
+// At most this many picture files are drawn, however long the price list.
+constexpr size_t kMaxPictureFiles = 1500;
 
 // Group ids of the two special roots (promotions, news) that precede the group tree.
 constexpr std::string_view kPromotionsId = "-2";
@@ -474,10 +479,22 @@ enum Col : size_t {
   kColCount = kColVisibility
 };
 
+// Whether the item's picture is in the local picture folder, and how it compares with the
+// server's (the picture states of the catalogue).
+enum class LocalPicture { None, Current, Older, Missing };
+
 struct Item {
   std::array<std::string, kColCount + 1> col;  // [1 … 47]
   std::string customer_price;                  // the line of p.dez
   std::string description;                     // TEXT of dp.dez, empty when none
+  std::string stock;                           // Mnozstvi of stavy.dez
+  LocalPicture picture = LocalPicture::None;
+  uint64_t picture_seed = 0;          // what the drawing varies by
+  uint32_t colour = 0;                // the group's colour, 0xRRGGBB
+  int extra_pictures = 0;             // further pictures (prilohy.dez, TYP 0)
+  bool data_sheet = false;            // an attached file (prilohy.dez, TYP 2)
+  std::vector<std::string> variants;  // V1 of each variant (Varianty.dez)
+  bool quantity_discount = false;     // rows in mnslevy.dez
 };
 
 std::string JoinLine(const Item& item) {
@@ -593,6 +610,33 @@ Item MakeItem(const Sources& src, const GroupNodeSource& group, const std::strin
     c[kColNote] = "Dočasně nelze objednat.";
   }
 
+  // Stock as the online stock update last wrote it: mostly what the price list says.
+  item.stock = rng.Chance(0.05) ? text::FormatNumber(package * static_cast<double>(rng.Below(200)))
+                                : c[kColStock];
+  // Pictures: half the items have one on the server; most of those are here and current, some
+  // here but older, the rest not downloaded yet. Only so many are drawn, to keep the folder small.
+  if (rng.Chance(0.5)) {
+    c[kColPictureTime] = std::to_string(kServerPictureTime);
+    const double draw = rng.Unit();
+    item.picture = draw < 0.8   ? LocalPicture::Current
+                   : draw < 0.9 ? LocalPicture::Older
+                                : LocalPicture::Missing;
+    item.picture_seed = rng.Next();
+    if (item.picture != LocalPicture::Missing && rng.Chance(0.05)) {
+      item.extra_pictures = 1 + static_cast<int>(rng.Below(2));
+      item.data_sheet = rng.Chance(0.5);
+    }
+  }
+  // Variant families: an item in several sizes ordered through the variant dialog.
+  if (sizes.size() >= 3 && rng.Chance(0.01)) {
+    const size_t first = rng.Below(sizes.size() - 2);
+    const size_t count = std::min<size_t>(sizes.size() - first, 3 + rng.Below(3));
+    for (size_t k = 0; k < count; ++k) item.variants.push_back(sizes[first + k]);
+    c[kColVariants] = std::to_string(item.variants.size());
+  }
+  item.quantity_discount = IsSmallPart(group.size_kind) && rng.Chance(0.05);
+  if (rng.Chance(0.05)) c[kColRun] = "R" + std::to_string(1 + rng.Below(3));
+
   if (rng.Chance(0.15)) {
     std::string d = name + "\r\n\r\nZnačka: " + brand;
     if (!material.empty()) d += "\r\nMateriál: " + material;
@@ -638,42 +682,197 @@ void PutU32(std::string& out, uint32_t v) {
   PutU16(out, v >> 16);
 }
 
-// The long descriptions as a table file stream: ean, jazyk, TEXT.
-std::string DescriptionTable(const std::vector<const Item*>& items) {
-  tables::TableStream stream;
-  auto field = [&](std::string name, tables::FieldType type, int32_t size) {
+// Icon colours (blue-green-red bytes), none equal to the tree's default mask colour $58F1FF.
+constexpr std::array<uint32_t, 10> kIconColours = {0x2030C0, 0xC07020, 0x309030, 0x2080E0,
+                                                   0x903080, 0x808020, 0x606060, 0x2060A0,
+                                                   0xA0A000, 0x4040F0};
+
+// A table file stream built field by field and record by record (values in UTF-8).
+class StreamBuilder {
+ public:
+  StreamBuilder& Field(std::string name, tables::FieldType type, int32_t size = 0) {
     tables::StreamFieldDef def;
     def.name = std::move(name);
     def.type_name = std::string(tables::FieldTypeName(type));
     def.size = size;
     def.display_width = size > 0 ? std::min(size, 40) : 10;
-    stream.fields.push_back(def);
-    stream.type_numbers.push_back(static_cast<int32_t>(type));
-  };
-  field("ean", tables::FieldType::String, 35);
-  field("jazyk", tables::FieldType::String, 2);
-  field("TEXT", tables::FieldType::Memo, 0);
-  for (const Item* item : items) {
-    tables::StreamRecord record;
-    record.values = {text::Utf8ToCp1250(item->col[kColEan]), std::string("CZ"),
-                     text::Utf8ToCp1250(item->description)};
-    stream.records.push_back(std::move(record));
+    stream_.fields.push_back(def);
+    stream_.type_numbers.push_back(static_cast<int32_t>(type));
+    types_.push_back(type);
+    return *this;
   }
-  return tables::WriteTableStream(stream);
+  // Values as text, one per field (numbers with a decimal comma); an empty number is null.
+  void Record(const std::vector<std::string>& values) {
+    tables::StreamRecord record;
+    record.values.reserve(values.size());
+    for (size_t f = 0; f < values.size() && f < types_.size(); ++f) {
+      const std::string& v = values[f];
+      if (v.empty() && (types_[f] == tables::FieldType::Integer ||
+                        types_[f] == tables::FieldType::Float)) {
+        record.values.emplace_back();
+      } else if (types_[f] == tables::FieldType::Integer) {
+        record.values.emplace_back(text::IntegerOrZero(v));
+      } else if (types_[f] == tables::FieldType::Float) {
+        record.values.emplace_back(text::ParseNumber(v).value_or(0));
+      } else {
+        record.values.emplace_back(std::in_place_type<std::string>, text::Utf8ToCp1250(v));
+      }
+    }
+    stream_.records.push_back(std::move(record));
+  }
+  std::string Bytes() const { return tables::WriteTableStream(stream_); }
+
+ private:
+  tables::TableStream stream_;
+  std::vector<tables::FieldType> types_;
+};
+
+// The long descriptions as a table file stream: ean, jazyk, TEXT.
+std::string DescriptionTable(const std::vector<const Item*>& items) {
+  StreamBuilder b;
+  b.Field("ean", tables::FieldType::String, 35)
+      .Field("jazyk", tables::FieldType::String, 2)
+      .Field("TEXT", tables::FieldType::Memo);
+  for (const Item* item : items) b.Record({item->col[kColEan], "CZ", item->description});
+  return b.Bytes();
 }
+
+// An item picture: a soft gradient in the group's colour with a shape whose kind, place and
+// size follow the item's seed.
+std::string DrawPicture(uint32_t colour, uint64_t seed, int width, int height) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  const int base[3] = {static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                       static_cast<int>((colour >> 16) & 0xFF)};
+  const int cx = static_cast<int>(seed % static_cast<uint64_t>(width / 2)) + width / 4;
+  const int cy = static_cast<int>((seed >> 16) % static_cast<uint64_t>(height / 2)) + height / 4;
+  const int radius =
+      static_cast<int>((seed >> 32) % static_cast<uint64_t>(height / 4)) + height / 6;
+  const bool round = (seed >> 48) % 2 == 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const size_t at =
+          (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+      const int dx = x - cx, dy = y - cy;
+      const bool inside = round ? dx * dx + dy * dy <= radius * radius
+                                : std::abs(dx) <= radius && std::abs(dy) <= radius * 2 / 3;
+      for (int k = 0; k < 3; ++k) {
+        // Background: from white at the top to a pale tint of the colour at the bottom; the
+        // shape in the colour itself.
+        const int pale = 255 - (255 - base[k]) * y / (3 * height);
+        rgb[at + static_cast<size_t>(k)] = static_cast<uint8_t>(inside ? base[k] : pale);
+      }
+    }
+  }
+  return EncodeJpeg(rgb, width, height, 85);
+}
+
+struct PictureFile {
+  std::string name;
+  std::string bytes;
+  uint32_t dos_time = 0;
+};
 
 struct Folder {
   std::vector<std::string> supplier, profile;
   std::string settings;  // Windows-1250 text
   std::vector<std::string> price_lines, band_lines, tree_lines, node_lines;
   std::string icons;
-  std::string descriptions;
+  // Table file streams of Data/.
+  std::string descriptions, stock, variants, discounts, attachments, runs;
+  std::vector<PictureFile> pictures;  // Pic/
 };
 
-// Icon colours (blue-green-red bytes), none equal to the tree's default mask colour $58F1FF.
-constexpr std::array<uint32_t, 10> kIconColours = {0x2030C0, 0xC07020, 0x309030, 0x2080E0,
-                                                   0x903080, 0x808020, 0x606060, 0x2060A0,
-                                                   0xA0A000, 0x4040F0};
+// The side tables and pictures of the regular items (second listings share their item's).
+void GenerateSideFiles(const std::vector<Leaf>& leaves, Folder& f) {
+  StreamBuilder stock, variants, discounts, attachments;
+  stock.Field("ID_ZBOZI", tables::FieldType::String, 35)
+      .Field("Mnozstvi", tables::FieldType::Float);
+  variants.Field("EAN", tables::FieldType::String, 35)
+      .Field("EAN_Unique", tables::FieldType::String, 35)
+      .Field("V1", tables::FieldType::String, 40)
+      .Field("V2", tables::FieldType::String, 40)
+      .Field("Kod", tables::FieldType::String, 40)
+      .Field("Obrazek", tables::FieldType::String, 40);
+  for (int band = 1; band <= 4; ++band)
+    variants.Field("Cena" + std::to_string(band), tables::FieldType::Float);
+  discounts.Field("EAN", tables::FieldType::String, 35)
+      .Field("ID_Skupiny", tables::FieldType::String, 30)
+      .Field("INTERVAL_OD", tables::FieldType::Float)
+      .Field("INTERVAL_DO", tables::FieldType::Float)
+      .Field("Cena", tables::FieldType::Float);
+  attachments.Field("EAN", tables::FieldType::String, 35)
+      .Field("TYP", tables::FieldType::Integer)
+      .Field("Poradi", tables::FieldType::String, 10)
+      .Field("Prvni", tables::FieldType::String, 1)
+      .Field("Pocet", tables::FieldType::Integer)
+      .Field("Posledni", tables::FieldType::String, 1)
+      .Field("ObrName", tables::FieldType::String, 40)
+      .Field("nazev", tables::FieldType::String, 60)
+      .Field("FILEAGE", tables::FieldType::Integer);
+
+  for (const auto& leaf : leaves) {
+    // The top group's icon colour, so that the pictures of one department look alike.
+    const size_t top = static_cast<size_t>(text::IntegerOrZero(leaf.id.substr(0, 2)));
+    const uint32_t colour = kIconColours[2 + top % (kIconColours.size() - 2)];
+    for (const Item& item : leaf.items) {
+      const std::string& ean = item.col[kColEan];
+      stock.Record({ean, item.stock});
+      const double band = text::ParseNumber(item.customer_price).value_or(0);
+      for (size_t k = 0; k < item.variants.size(); ++k) {
+        // Sizes further up the list cost a little more.
+        const double price = band * (1 + 0.04 * static_cast<double>(k));
+        variants.Record({ean, ean + "-" + std::to_string(k + 1), item.variants[k], "",
+                         "Vel. " + item.variants[k], "", Money(price), Money(price * 1.05),
+                         Money(price * 1.1), Money(price * 1.3)});
+      }
+      if (item.quantity_discount) {
+        const double package = text::ParseNumber(item.col[kColPackage]).value_or(1);
+        discounts.Record({ean, item.col[kColGroup], text::FormatNumber(package * 10),
+                          text::FormatNumber(package * 50), Money(band * 0.95)});
+        discounts.Record({ean, item.col[kColGroup], text::FormatNumber(package * 50), "999999",
+                          Money(band * 0.9)});
+      }
+      if (item.picture == LocalPicture::None || item.picture == LocalPicture::Missing) continue;
+      if (f.pictures.size() >= kMaxPictureFiles) continue;
+      const uint32_t time =
+          item.picture == LocalPicture::Current ? kServerPictureTime : kOlderPictureTime;
+      f.pictures.push_back({ean + ".jpg", DrawPicture(colour, item.picture_seed, 96, 72), time});
+      const int count = item.extra_pictures + (item.data_sheet ? 1 : 0);
+      for (int k = 0; k < item.extra_pictures; ++k) {
+        const std::string name = ean + "_" + std::to_string(k + 2) + ".jpg";
+        f.pictures.push_back(
+            {name, DrawPicture(colour, item.picture_seed >> (k + 1), 96, 72), kServerPictureTime});
+        // Poradi, Prvni and Posledni are numbered by the client when it loads the file.
+        attachments.Record({ean, "0", "", "", std::to_string(count), "", name,
+                            "Obrázek " + std::to_string(k + 2),
+                            std::to_string(kServerPictureTime)});
+      }
+      if (item.data_sheet) {
+        attachments.Record({ean, "2", "", "", std::to_string(count), "", ean + ".pdf",
+                            "Technický list", std::to_string(kServerPictureTime)});
+      }
+    }
+  }
+  f.stock = stock.Bytes();
+  f.variants = variants.Bytes();
+  f.discounts = discounts.Bytes();
+  f.attachments = attachments.Bytes();
+
+  // Three run conditions: lead days per weekday ("" = no run) and the cut-off times.
+  StreamBuilder runs;
+  runs.Field("ID_Podminky", tables::FieldType::String, 4)
+      .Field("Nazev", tables::FieldType::String, 60);
+  static const char* kDays[] = {"PO", "UT", "ST", "CT", "PA", "SO", "NE"};
+  for (const char* day : kDays) runs.Field(day, tables::FieldType::String, 4);
+  for (const char* day : kDays) runs.Field(std::string(day) + "_T", tables::FieldType::String, 8);
+  runs.Record({"R1", "Rozvoz Přerov a okolí", "1", "", "1", "", "1", "", "", "12:00", "", "12:00",
+               "", "12:00", "", ""});
+  runs.Record(
+      {"R2", "Rozvoz Olomouc", "", "2", "", "2", "", "", "", "", "10:00", "", "10:00", "", "", ""});
+  runs.Record({"R3", "Dovoz ze skladu výrobce", "5", "5", "5", "5", "5", "", "", "", "", "", "", "",
+               "", ""});
+  f.runs = runs.Bytes();
+}
 
 Folder Generate(const Sources& src, const DemoOptions& options) {
   Random rng(options.seed);
@@ -790,13 +989,24 @@ Folder Generate(const Sources& src, const DemoOptions& options) {
       if (!item.description.empty()) described.push_back(&item);
   f.descriptions = DescriptionTable(described);
   f.icons = MakeIconStrip(icon_count);
+  GenerateSideFiles(leaves, f);
   return f;
 }
 
 Status SaveList(const securefile::SecureFiles& files, const std::vector<std::string>& lines,
                 const fs::path& file) {
-  return kDataFilesCompressed ? files.SaveListToZipSecureFile(lines, file)
-                              : files.SaveListToSecureFile(lines, file);
+  return files.SaveListToZipSecureFile(lines, file);
+}
+
+// Gives a file the last-write time of a DOS date-time (local time, as the picture states read it).
+Status SetDosTime(const fs::path& file, uint32_t dos) {
+  fs::file_time_type time;
+  std::error_code ec;
+  if (!text::FromDosDateTime(dos, time))
+    return Status::Error("Chybný čas souboru " + file.string());
+  fs::last_write_time(file, time, ec);
+  if (ec) return Status::Error("Nelze nastavit čas souboru " + file.string());
+  return Status::Ok();
 }
 
 }  // namespace
@@ -870,8 +1080,34 @@ Status WriteDemoFolder(const DemoOptions& options, const securefile::SecureFiles
   if (Status s = SaveList(files, f.band_lines, data / "p.dez"); !s) return s;
   if (Status s = SaveList(files, f.tree_lines, data / "g.dez"); !s) return s;
   if (Status s = SaveList(files, f.node_lines, data / "gi.dez"); !s) return s;
-  if (Status s = files.SaveBytes(f.icons, data / "i.dez", kDataFilesCompressed); !s) return s;
-  if (Status s = files.SaveStreamToZipSecureFile(f.descriptions, data / "dp.dez"); !s) return s;
+  if (Status s = files.SaveBytes(f.icons, data / "i.dez", true); !s) return s;
+  const std::pair<const std::string*, const char*> tables[] = {
+      {&f.descriptions, "dp.dez"},     {&f.variants, "Varianty.dez"}, {&f.discounts, "mnslevy.dez"},
+      {&f.attachments, "prilohy.dez"}, {&f.runs, "Rozvozy.dez"},      {&f.stock, "stavy.dez"}};
+  for (const auto& [bytes, name] : tables) {
+    if (Status s = files.SaveStreamToZipSecureFile(*bytes, data / name); !s) return s;
+  }
+  // The stock file counts only when it is newer than the price list, as after a stock update.
+  const auto z_time = fs::last_write_time(data / "z.dez", ec);
+  if (!ec) fs::last_write_time(data / "stavy.dez", z_time + std::chrono::seconds(1), ec);
+  if (ec) return Status::Error("Nelze nastavit čas souboru " + (data / "stavy.dez").string());
+  const fs::path pic = options.target / "Pic";
+  fs::create_directories(pic, ec);
+  if (ec) return Status::Error("Nelze vytvořit adresář " + pic.string());
+  // Pictures are many small files that the seed can always make again: each is written beside
+  // its place and renamed over it, without a flush to the disk per file.
+  for (const PictureFile& picture : f.pictures) {
+    const fs::path file = pic / picture.name;
+    const fs::path tmp = pic / ("." + picture.name + ".tmp");
+    {
+      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+      out.write(picture.bytes.data(), static_cast<std::streamsize>(picture.bytes.size()));
+      if (!out.flush()) return Status::Error("Soubor nelze zapsat: " + tmp.string());
+    }
+    if (Status s = SetDosTime(tmp, picture.dos_time); !s) return s;
+    fs::rename(tmp, file, ec);
+    if (ec) return Status::Error("Soubor nelze uložit: " + file.string());
+  }
   // The profile and the settings may hold scrambled passwords: readable by the user only.
   if (Status s =
           tables::TINIStringList(f.profile).SaveToZIPDes(files, options.target / "mirvo.adr", 0600);

@@ -23,8 +23,11 @@ struct DemoOptions {
 std::filesystem::path DefaultDemoSources();
 
 // Writes Data/c.dez, Data/z.dez, Data/p.dez, Data/g.dez, Data/gi.dez, Data/i.dez, Data/dp.dez,
-// mirvo.adr and mirvo.ini into the target folder (created when missing). Everything is generated
-// in memory first, so faulty sources leave the folder untouched.
+// the side tables Data/stavy.dez (newer than z.dez), Data/Varianty.dez, Data/mnslevy.dez,
+// Data/prilohy.dez and Data/Rozvozy.dez, drawn JPEG pictures in Pic/ (a bounded subset of the
+// items, with last-write times that give current and outdated picture states), mirvo.adr and
+// mirvo.ini into the target folder (created when missing). Everything is generated in memory
+// first, so faulty sources leave the folder untouched.
 Status WriteDemoFolder(const DemoOptions& options, const securefile::SecureFiles& files);
 
 // A Windows bitmap (24 bits, bottom-up) of `count` 16 × 16 icons side by side.
