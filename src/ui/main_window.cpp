@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -28,12 +29,15 @@
 
 #include "app/timers.h"
 #include "config/passwords.h"
+#include "ui/catalog_panel.h"
 #include "ui/colours.h"
 #include "ui/form_texts.h"
 #include "ui/group_tree_view.h"
 #include "ui/price_grid.h"
 #include "ui/qt_text.h"
+#include "ui/legend_bar.h"
 #include "ui/qt_user_prompts.h"
+#include "ui/search_bar.h"
 #include "ui/translate_form.h"
 
 namespace mirvo::ui {
@@ -150,6 +154,27 @@ void MainWindow::BuildActions() {
   web_action_ = make("WebDodA", QStringLiteral("Dodavatel na WWW"), QKeySequence());
   web_action_->setVisible(false);
 
+  // The search commands; the catalogue runs them once it is there.
+  search_action_ = make("HledatA", QStringLiteral("Hledání..."), QKeySequence(Qt::CTRL | Qt::Key_F));
+  search_action_->setStatusTip(QStringLiteral("Hledání skupiny nebo zboží"));
+  connect(search_action_, &QAction::triggered, this, [this] {
+    if (catalog_panel_ != nullptr) catalog_panel_->searchCommand();
+  });
+  find_next_action_ =
+      make("HledatDaleA", QStringLiteral("Hledat dále"), QKeySequence(Qt::Key_F3));
+  connect(find_next_action_, &QAction::triggered, this, [this] {
+    if (catalog_panel_ != nullptr) catalog_panel_->findNext();
+  });
+  search_groups_action_ =
+      make("HledatSkupinyA", QStringLiteral("Hledat ve skupinách..."), QKeySequence());
+  connect(search_groups_action_, &QAction::triggered, this, [this] {
+    if (catalog_panel_ != nullptr) catalog_panel_->searchGroups();
+  });
+  search_goods_action_ = make("HledatZboziA", QStringLiteral("Hledat zboží..."), QKeySequence());
+  connect(search_goods_action_, &QAction::triggered, this, [this] {
+    if (catalog_panel_ != nullptr) catalog_panel_->searchGoods();
+  });
+
   quit_action_ = make("KonecA", QStringLiteral("Konec"), QKeySequence(Qt::ALT | Qt::Key_F4));
   quit_action_->setStatusTip(QStringLiteral("Ukončí program"));
   connect(quit_action_, &QAction::triggered, this, &QWidget::close);
@@ -166,6 +191,12 @@ void MainWindow::BuildMenus() {
   QMenu* view = menu("ZobrazitM", QStringLiteral("&Zobrazit"));
   view->addAction(standard_action_);
   view->addAction(simplify_action_);
+  QMenu* search_menu = menu("HledatM", QStringLiteral("&Hledat"));
+  search_menu->addAction(search_action_);
+  search_menu->addAction(find_next_action_);
+  search_menu->addSeparator();
+  search_menu->addAction(search_groups_action_);
+  search_menu->addAction(search_goods_action_);
   QMenu* tools = menu("NastrojeM", QStringLiteral("&Nástroje"));
   tools->addAction(config_action_);
   tools->addAction(password_action_);
@@ -220,19 +251,26 @@ void MainWindow::BuildCentralArea() {
 
   filter_panel_ = Panel("FiltryP");
   filter_splitter_ = Splitter("FiltrSplitter", Qt::Vertical);
-  auto filter_list = [this](const char* panel_name, const char* list_name) {
+  auto filter_list = [this](const char* panel_name, const char* list_name,
+                            const char* title_name) {
     QFrame* panel = Panel(panel_name);
+    auto* title = new QLabel(panel);
+    title->setObjectName(QString::fromLatin1(title_name));
+    title->hide();
     auto* list = new QListView(panel);
     list->setObjectName(QString::fromLatin1(list_name));
     list->setModel(new QStandardItemModel(list));
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    layout->addWidget(title);
     layout->addWidget(list);
     filter_splitter_->addWidget(panel);
     return panel;
   };
-  filter_a_panel_ = filter_list("DalsiFiltrP", "FiltrLB");
-  filter_b_panel_ = filter_list("DalsiFiltrP2", "FiltrLB2");
+  filter_a_panel_ = filter_list("DalsiFiltrP", "FiltrLB", "DalsiFiltrL");
+  filter_b_panel_ = filter_list("DalsiFiltrP2", "FiltrLB2", "DalsiFiltrL2");
   auto* filter_layout = new QVBoxLayout(filter_panel_);
   filter_layout->setContentsMargins(0, 0, 0, 0);
   filter_layout->addWidget(filter_splitter_);
@@ -248,28 +286,48 @@ void MainWindow::BuildCentralArea() {
   left_layout->setContentsMargins(0, 0, 0, 0);
   left_layout->addWidget(left_splitter_);
 
-  // The price list: the search box over the grid.
+  // The price list: the search row, the count, the grid (or the "not found" panel) and the
+  // colour legend at the bottom.
   grid_panel_ = Panel("GridPanel");
-  auto* search_row = new QHBoxLayout;
-  auto* search_label = new QLabel(QStringLiteral("Hledat:"), grid_panel_);
-  search_label->setObjectName(QStringLiteral("HledatL"));
-  auto* search = new QLineEdit(grid_panel_);
-  search->setObjectName(QStringLiteral("FiltrE"));
-  search->setPlaceholderText(QStringLiteral("Zadejte text, který chcete vyhledat"));
-  search->setStatusTip(QStringLiteral("Vyhledávání v ceníku podle zadaného textu"));
-  search_label->setBuddy(search);
+  search_bar_ = new SearchBar(grid_panel_);
   auto* count = new QLabel(grid_panel_);
   count->setObjectName(QStringLiteral("PolozkyL"));
-  search_row->addWidget(search_label);
-  search_row->addWidget(search, 1);
-  search_row->addWidget(count);
+  count->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  QFont count_font = count->font();
+  count_font.setBold(true);
+  count->setFont(count_font);
   price_grid_ = new PriceGrid(grid_panel_);
   price_grid_->setObjectName(QStringLiteral("DataGrid"));
   price_grid_->setWidthSettings(&state_.settings, "DataGrid");
+  QFrame* not_found = Panel("NenalezenoP");
+  not_found->setFrameShape(QFrame::StyledPanel);
+  auto* not_found_caption = new QLabel(not_found);
+  not_found_caption->setObjectName(QStringLiteral("NenalezenoL"));
+  QFont caption_font = not_found_caption->font();
+  caption_font.setBold(true);
+  caption_font.setPointSizeF(caption_font.pointSizeF() * 1.2);
+  not_found_caption->setFont(caption_font);
+  not_found_caption->setWordWrap(true);
+  auto* not_found_text = new QLabel(not_found);
+  not_found_text->setObjectName(QStringLiteral("NenalezenoT"));
+  not_found_text->setWordWrap(true);
+  auto* not_found_layout = new QVBoxLayout(not_found);
+  not_found_layout->setContentsMargins(16, 16, 16, 16);
+  not_found_layout->addWidget(not_found_caption);
+  not_found_layout->addWidget(not_found_text);
+  not_found_layout->addStretch(1);
+  auto* grid_stack = new QStackedWidget(grid_panel_);
+  grid_stack->setObjectName(QStringLiteral("GridStack"));
+  grid_stack->addWidget(price_grid_);
+  grid_stack->addWidget(not_found);
+  legend_bar_ = new LegendBar(grid_panel_);
   auto* grid_layout = new QVBoxLayout(grid_panel_);
   grid_layout->setContentsMargins(2, 2, 2, 2);
-  grid_layout->addLayout(search_row);
-  grid_layout->addWidget(price_grid_, 1);
+  grid_layout->setSpacing(2);
+  grid_layout->addWidget(search_bar_);
+  grid_layout->addWidget(count);
+  grid_layout->addWidget(grid_stack, 1);
+  grid_layout->addWidget(legend_bar_);
 
   QFrame* picture_panel = Panel("ObrPoznP");
   picture_panel->setFrameShape(QFrame::StyledPanel);
@@ -357,6 +415,26 @@ void MainWindow::BuildCentralArea() {
        {main_splitter_, left_splitter_, filter_splitter_, order_splitter_, picture_splitter_}) {
     connect(splitter, &QSplitter::splitterMoved, this, &MainWindow::LayoutMoved);
   }
+
+  CatalogWidgets widgets;
+  widgets.tree = groups_tree_;
+  widgets.radios = {all, findChild<QRadioButton*>(QStringLiteral("SkupinyR")), promotions, news};
+  widgets.search = search_bar_;
+  widgets.count = count;
+  widgets.grid = price_grid_;
+  widgets.grid_stack = grid_stack;
+  widgets.not_found_caption = not_found_caption;
+  widgets.not_found_text = not_found_text;
+  widgets.legend = legend_bar_;
+  widgets.list_a = filter_a_panel_->findChild<QListView*>(QStringLiteral("FiltrLB"));
+  widgets.list_b = filter_b_panel_->findChild<QListView*>(QStringLiteral("FiltrLB2"));
+  widgets.list_a_title = filter_a_panel_->findChild<QLabel*>(QStringLiteral("DalsiFiltrL"));
+  widgets.list_b_title = filter_b_panel_->findChild<QLabel*>(QStringLiteral("DalsiFiltrL2"));
+  catalog_panel_ = new CatalogPanel(widgets, state_, this);
+  catalog_panel_->setStatusSink([this](const QString& text) {
+    panels_[2]->setText(text);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  });
 }
 
 void MainWindow::BuildStatusBar() {
@@ -596,6 +674,10 @@ void MainWindow::applyStandardLayout() {
   ApplyLayout(controller_->ApplyStandardLayout(inputs));
   // The stored column widths are "0" now: the columns are sized from their descriptions again.
   price_grid_->applyColumnWidths();
+}
+
+void MainWindow::attachCatalog(catalog::CatalogSession* session) {
+  catalog_panel_->attach(session);
 }
 
 void MainWindow::setGroupTree(const catalog::GroupTree& tree) {

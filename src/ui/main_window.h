@@ -35,11 +35,18 @@ class QLineEdit;
 class QListView;
 class QFrame;
 
+namespace mirvo::catalog {
+class CatalogSession;
+}
+
 namespace mirvo::ui {
 
+class CatalogPanel;
 class FormTexts;
+class LegendBar;
 class PriceGrid;
 class QtUserPrompts;
+class SearchBar;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -79,6 +86,13 @@ class MainWindow : public QMainWindow {
   // The nodes of the group tree `SkupinyTree` (the catalogue's `LoadGroupTree`); each item
   // carries its node number (ui::GroupNodeOf).
   void setGroupTree(const catalog::GroupTree& tree);
+
+  // The catalogue behind the tree, the search row, the grid, the legend and the lists. The
+  // start-up hooks run its steps through catalogPanel().
+  void attachCatalog(catalog::CatalogSession* session);
+  CatalogPanel* catalogPanel() const { return catalog_panel_; }
+  SearchBar* searchBar() const { return search_bar_; }
+  LegendBar* legendBar() const { return legend_bar_; }
 
   // `FormActivate`, once: run by the first activation of the window.
   void firstActivation();
@@ -147,6 +161,13 @@ class MainWindow : public QMainWindow {
   QFrame* developer_panel_ = nullptr;
   QPushButton* send_button_ = nullptr;
   PriceGrid* price_grid_ = nullptr;  // `DataGrid`
+  SearchBar* search_bar_ = nullptr;
+  LegendBar* legend_bar_ = nullptr;
+  CatalogPanel* catalog_panel_ = nullptr;
+  QAction* search_action_ = nullptr;
+  QAction* find_next_action_ = nullptr;
+  QAction* search_groups_action_ = nullptr;
+  QAction* search_goods_action_ = nullptr;
   // The empty price list shown until the catalogue's `Data` table is handed over.
   std::unique_ptr<tables::MemTable> empty_price_table_;
 

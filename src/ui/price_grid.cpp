@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QStyle>
 
+#include <algorithm>
 #include <utility>
 
 #include "config/settings_file.h"
@@ -96,7 +97,19 @@ void PriceGrid::applyColumnWidths() {
     base_widths_.push_back(
         tables::StoredOrDescriptionWidth(stored, column.WidthKey(), column.width));
   }
-  SetWidths(tables::ProportionalWidths(base_widths_, availableWidth()));
+  SetWidths(WithReadableCaptions(tables::ProportionalWidths(base_widths_, availableWidth())));
+}
+
+std::vector<int> PriceGrid::WithReadableCaptions(std::vector<int> widths) const {
+  // A narrow grid would cut every caption to a few letters; each column keeps at least the
+  // width of its caption, and the grid scrolls sideways when they do not all fit.
+  const QFontMetrics metrics(horizontalHeader()->font());
+  const int padding = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 6;
+  const auto& columns = model_->columns();
+  for (size_t i = 0; i < widths.size() && i < columns.size(); ++i) {
+    widths[i] = std::max(widths[i], metrics.horizontalAdvance(columns[i].caption) + padding);
+  }
+  return widths;
 }
 
 std::vector<int> PriceGrid::columnWidths() const {
@@ -117,7 +130,7 @@ void PriceGrid::SetWidths(const std::vector<int>& widths) {
 void PriceGrid::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
   if (event->size().width() != event->oldSize().width() && !base_widths_.empty())
-    SetWidths(tables::ProportionalWidths(base_widths_, availableWidth()));
+    SetWidths(WithReadableCaptions(tables::ProportionalWidths(base_widths_, availableWidth())));
 }
 
 void PriceGrid::SectionResized(int logical, int /*old_size*/, int new_size) {

@@ -60,6 +60,7 @@ class PriceGrid : public QTableView {
  private:
   void SectionResized(int logical, int old_size, int new_size);
   void SetWidths(const std::vector<int>& widths);
+  std::vector<int> WithReadableCaptions(std::vector<int> widths) const;
   void StoreWidths(const std::vector<int>& widths);
 
   MemTableModel* model_;

@@ -3,6 +3,8 @@
 #include <QApplication>
 
 #include "app/version.h"
+#include "catalog/catalog_session.h"
+#include "ui/catalog_panel.h"
 #include "ui/dialogs.h"
 #include "ui/form_texts.h"
 #include "ui/main_window.h"
@@ -23,6 +25,33 @@ Program::Program(app::AppOptions options)
 
 Program::~Program() = default;
 
+app::LaterFeatureHooks Program::CatalogHooks() {
+  app::LaterFeatureHooks hooks;
+  // Step 8: the cipher exists now; the price-list tables are created empty.
+  hooks.PreparePriceListTable = [this] {
+    app::AppState& s = *state_;
+    catalog_ = std::make_unique<catalog::CatalogSession>(catalog::CatalogEnvironment{
+        *s.files, s.folder, s.messages, *prompts_, s.supplier, s.profile, s.settings,
+        config::Role::Klient, s.today});
+    catalog_->CreateTables();
+    window_->attachCatalog(catalog_.get());
+  };
+  // Step 26: the role is known by now.
+  hooks.LoadPriceList = [this] {
+    if (!catalog_) return;
+    catalog_->SetRole(state_->modes.role);
+    window_->catalogPanel()->loadPriceList();
+  };
+  hooks.BuildGroupTree = [this] {
+    if (catalog_) window_->catalogPanel()->buildGroupTree();
+  };
+  // Step 28.
+  hooks.SetUpFilterAndLegend = [this] {
+    if (catalog_) window_->catalogPanel()->setUpFilterAndLegend();
+  };
+  return hooks;
+}
+
 bool Program::Start() {
   splash_ = std::make_unique<SplashWindow>(ToQ(state_->messages.LookupText("Version", "Verze")),
                                            ToQ(app::ProgramVersionText()));
@@ -34,7 +63,7 @@ bool Program::Start() {
     splash->setRoleText(ToQ(role));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   };
-  window_ = std::make_unique<MainWindow>(*state_, *prompts_, texts_.get(), app::LaterFeatureHooks{},
+  window_ = std::make_unique<MainWindow>(*state_, *prompts_, texts_.get(), CatalogHooks(),
                                          std::move(window_hooks));
   const app::StartupResult result = window_->RunStartup();
   splash_role_text_ = FromQ(splash_->roleText());

@@ -8,6 +8,11 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/startup.h"
+
+namespace mirvo::catalog {
+class CatalogSession;
+}
 
 namespace mirvo::ui {
 
@@ -33,14 +38,21 @@ class Program {
   QtUserPrompts& prompts() { return *prompts_; }
   MainWindow* window() { return window_.get(); }
   NumberPadWindow* numberPad() { return number_pad_.get(); }
+  // The catalogue, created by the start-up once the container cipher exists.
+  catalog::CatalogSession* catalog() { return catalog_.get(); }
   // What the splash's role label `DemoL` showed when the splash was released.
   const std::string& splashRoleText() const { return splash_role_text_; }
 
  private:
+  // The start-up steps of the catalogue.
+  app::LaterFeatureHooks CatalogHooks();
+
   std::unique_ptr<app::AppState> state_;
   std::unique_ptr<QtUserPrompts> prompts_;
   std::unique_ptr<FormTexts> texts_;
   std::unique_ptr<SplashWindow> splash_;
+  // Declared before the window, so that the window (whose grid shows its table) goes first.
+  std::unique_ptr<catalog::CatalogSession> catalog_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<NumberPadWindow> number_pad_;
   std::string splash_role_text_;

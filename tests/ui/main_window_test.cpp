@@ -153,12 +153,15 @@ TEST_F(ProgramTest, CustomerFolderShowsCaptionPanelsStatusBarAndTimers) {
             QStringLiteral("MIRVO - registrovaný zákazník Železářství Dvořák"));
   EXPECT_EQ(program_->splashRoleText(), "KLIENT");
 
-  for (const char* name : {"LevyP", "GridPanel", "ObjednavkaP", "SkupinyTree", "DataGrid",
-                           "ObjGrid", "FiltrE", "OdeslatB"}) {
+  for (const char* name : {"LevyP", "GridPanel", "ObjednavkaP", "DataGrid", "ObjGrid", "FiltrE",
+                           "OdeslatB"}) {
     auto* widget = Find<QWidget>(name);
     ASSERT_NE(widget, nullptr) << name;
     EXPECT_TRUE(widget->isVisible()) << name;
   }
+  // Without a tree file the group tree stays hidden and the catalogue shows all items.
+  ASSERT_NE(Find<QWidget>("SkupinyTree"), nullptr);
+  EXPECT_FALSE(Find<QWidget>("SkupinyTree")->isVisible());
   EXPECT_EQ(Find<QRadioButton>("VseR")->text(), QStringLiteral("Vše"));
   EXPECT_EQ(Find<QRadioButton>("SkupinyR")->text(), QStringLiteral("Skupiny"));
   EXPECT_TRUE(Find<QRadioButton>("VseR")->isChecked());

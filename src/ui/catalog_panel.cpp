@@ -1,0 +1,443 @@
+#include "ui/catalog_panel.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <chrono>
+#include <unordered_map>
+
+#include "catalog/price_tables.h"
+#include "ui/colours.h"
+#include "ui/group_tree_view.h"
+#include "ui/legend_bar.h"
+#include "ui/price_grid.h"
+#include "ui/qt_text.h"
+#include "ui/search_bar.h"
+#include "ui/search_dialog.h"
+
+namespace mirvo::ui {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// How soon the timer looks again when it fired a little before the box's deadline.
+constexpr int kRetryMs = 5;
+
+QStandardItemModel* ListModel(QListView* list) {
+  return list != nullptr ? qobject_cast<QStandardItemModel*>(list->model()) : nullptr;
+}
+
+}  // namespace
+
+CatalogPanel::CatalogPanel(CatalogWidgets widgets, app::AppState& state, QWidget* window)
+    : QObject(window), w_(widgets), state_(state), window_(window) {
+  typing_.setObjectName(QStringLiteral("FiltrTimer"));
+  typing_.setSingleShot(true);
+  connect(&typing_, &QTimer::timeout, this, &CatalogPanel::TypingTimeout);
+
+  connect(w_.tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &CatalogPanel::TreeSelectionChanged);
+  for (size_t i = 0; i < w_.radios.size(); ++i) {
+    QRadioButton* radio = w_.radios[i];
+    if (radio == nullptr) continue;
+    connect(radio, &QRadioButton::clicked, this, [this, i] {
+      if (session_ == nullptr || syncing_) return;
+      session_->SelectRadio(static_cast<catalog::GroupRadio>(i));
+      sync();
+    });
+  }
+  connect(w_.search, &SearchBar::textEdited, this, &CatalogPanel::TextEdited);
+  connect(w_.search->edit(), &SearchEdit::escapePressed, this, [this] {
+    if (session_ == nullptr) return;
+    typing_.stop();
+    session_->ClearSearch();
+    sync();
+  });
+  connect(w_.search->edit(), &SearchEdit::leaveToGrid, this, &CatalogPanel::LeaveToGrid);
+  connect(w_.search, &SearchBar::buttonClicked, this, [this](int button) {
+    if (session_ == nullptr || syncing_) return;
+    session_->SearchButtonClicked(button);
+    sync();
+  });
+  connect(w_.search, &SearchBar::stockToggled, this, [this](bool checked) {
+    if (session_ == nullptr || syncing_) return;
+    session_->StockOnlyChanged(checked);
+    sync();
+  });
+  connect(w_.legend, &LegendBar::entryClicked, this, [this](int index) {
+    if (session_ == nullptr) return;
+    session_->LegendClicked(index);
+    sync();
+  });
+  connect(w_.legend, &LegendBar::allClicked, this, [this] {
+    if (session_ == nullptr) return;
+    session_->LegendToggleAll();
+    sync();
+  });
+  for (QListView* list : {w_.list_a, w_.list_b}) {
+    if (list == nullptr) continue;
+    const bool first = list == w_.list_a;
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, first](const QModelIndex& current) {
+              if (session_ == nullptr || syncing_ || !current.isValid()) return;
+              const auto line = static_cast<size_t>(current.row());
+              if (first) {
+                session_->ListAPicked(line);
+              } else {
+                session_->ListBPicked(line);
+              }
+              sync();
+            });
+    auto* reset = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), list);
+    reset->setContext(Qt::WidgetShortcut);
+    connect(reset, &QShortcut::activated, this, [this] {
+      if (session_ == nullptr) return;
+      session_->ResetLists();
+      sync();
+    });
+  }
+  w_.grid->installEventFilter(this);
+  w_.tree->installEventFilter(this);
+  // Tab goes from the groups to the search box and on to the price list.
+  QWidget::setTabOrder(w_.tree, w_.search->edit());
+  QWidget::setTabOrder(w_.search->stockOnly(), w_.grid);
+}
+
+CatalogPanel::~CatalogPanel() {
+  typing_.stop();
+}
+
+void CatalogPanel::attach(catalog::CatalogSession* session) {
+  session_ = session;
+}
+
+// --- Start-up steps ------------------------------------------------------------------------------
+
+void CatalogPanel::loadPriceList() {
+  if (session_ == nullptr) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  session_->LoadPriceList([this](std::string_view text, int64_t, int64_t) {
+    if (status_) status_(ToQ(text));
+  });
+  QApplication::restoreOverrideCursor();
+  ShowPriceTable();
+  sync();
+}
+
+void CatalogPanel::ShowPriceTable() {
+  tables::MemTable* data = &session_->data();
+  w_.grid->setPriceTable(data, state_.supplier.Section("Fields").Lines(), state_.modes.role);
+  // Row colours from the item's colour texts; the few distinct texts are parsed once each.
+  auto cache = std::make_shared<std::unordered_map<std::string, std::optional<QColor>>>();
+  const QPalette palette = w_.grid->palette();
+  auto colour_of = [cache, palette](std::string_view text) -> std::optional<QColor> {
+    if (text.empty()) return std::nullopt;
+    auto it = cache->find(std::string(text));
+    if (it == cache->end()) {
+      std::optional<QColor> colour;
+      if (auto parsed = config::ParseColour(text)) colour = ToQColor(*parsed, palette);
+      it = cache->emplace(std::string(text), colour).first;
+    }
+    return it->second;
+  };
+  w_.grid->setRowColours([data, colour_of](uint32_t row) {
+    RowColours colours;
+    if (row >= data->TotalRowCount()) return colours;
+    colours.background = colour_of(data->RawTextAt(row, catalog::kBarvaPozadi));
+    colours.foreground = colour_of(data->RawTextAt(row, catalog::kBarvaTextu));
+    return colours;
+  });
+  connect(w_.grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          &CatalogPanel::GridCurrentChanged, Qt::UniqueConnection);
+}
+
+void CatalogPanel::buildGroupTree() {
+  if (session_ == nullptr) return;
+  const Status loaded = session_->BuildGroupTree();
+  // A tree file that breaks off is the error handler's; the nodes read so far are shown.
+  if (!loaded.ok()) (void)state_.logs.LogError(loaded.message());
+  const catalog::GroupTreeState& groups = session_->groups();
+  {
+    const QSignalBlocker block(w_.tree->selectionModel());
+    FillGroupTreeModel(groups.tree, *static_cast<QStandardItemModel*>(w_.tree->model()));
+  }
+  // The model was replaced: its selection model is new.
+  connect(w_.tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &CatalogPanel::TreeSelectionChanged, Qt::UniqueConnection);
+  w_.tree->setVisible(groups.present);
+  QRadioButton* promotions = w_.radios[2];
+  QRadioButton* news = w_.radios[3];
+  promotions->setVisible(groups.roots.promotions);
+  if (groups.roots.promotions) promotions->setText(ToQ(groups.roots.promotions_caption));
+  news->setVisible(groups.roots.news != catalog::kNoNode);
+  if (groups.roots.news != catalog::kNoNode) news->setText(ToQ(groups.roots.news_caption));
+  sync();
+}
+
+void CatalogPanel::setUpFilterAndLegend() {
+  if (session_ == nullptr) return;
+  session_->SetUpFilterAndLegend();
+  RebuildSearchButtons();
+  const bool stock = state_.KlientFlag("JenSklademCB");
+  w_.search->stockOnly()->setVisible(stock);
+  const int64_t per_row = state_.supplier.KlientInteger("LegendaMaxRadek", 5);
+  w_.legend->rebuild(session_->legend(), static_cast<int>(per_row),
+                     state_.KlientFlag("LegendaZbytekNakonci"), session_->legend_visible());
+  // The list panels carry the supplier's names for them.
+  const auto title = [this](QLabel* label, const char* key) {
+    if (label == nullptr) return;
+    const std::string name = state_.supplier.Klient(key);
+    label->setText(ToQ(name));
+    label->setVisible(!name.empty());
+  };
+  title(w_.list_a_title, "NazevFiltru");
+  title(w_.list_b_title, "NazevFiltru2");
+  list_a_lines_.clear();
+  list_b_lines_.clear();
+  sync();
+}
+
+void CatalogPanel::RebuildSearchButtons() {
+  const catalog::SearchBox* box = session_->search_box();
+  std::vector<std::string> captions;
+  std::vector<std::string> hints;
+  if (box != nullptr) {
+    for (size_t i = 0; i < box->settings().buttons.size(); ++i) {
+      captions.push_back(session_->ButtonCaption(static_cast<int>(i)));
+      hints.push_back(box->ButtonHint(static_cast<int>(i)));
+    }
+  }
+  w_.search->setButtons(captions, hints);
+}
+
+// --- Events --------------------------------------------------------------------------------------
+
+void CatalogPanel::TreeSelectionChanged() {
+  if (session_ == nullptr || syncing_) return;
+  session_->SelectGroup(GroupNodeOf(w_.tree->currentIndex()));
+  sync();
+}
+
+void CatalogPanel::StartTypingTimer() {
+  const auto delay = session_->TypingDelay();
+  if (!delay) return;  // no delay timer: Enter searches
+  typing_.start(std::max(1, static_cast<int>(delay->count())));
+}
+
+void CatalogPanel::TextEdited(const QString& text) {
+  if (session_ == nullptr) return;
+  session_->SearchTextChanged(FromQ(text), SteadyClock::now());
+  StartTypingTimer();
+}
+
+void CatalogPanel::TypingTimeout() {
+  if (session_ == nullptr) return;
+  if (session_->SearchTick(SteadyClock::now())) {
+    sync();
+  } else if (session_->search_box() != nullptr && session_->search_box()->typing_pending()) {
+    typing_.start(kRetryMs);
+  }
+}
+
+void CatalogPanel::LeaveToGrid(int key) {
+  if (session_ == nullptr) return;
+  const bool pass = session_->PassKeyToGrid();
+  typing_.stop();
+  session_->SearchEnter();
+  sync();
+  w_.grid->setFocus();
+  if (pass && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w_.grid, &press);
+  }
+}
+
+bool CatalogPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress || session_ == nullptr) {
+    return QObject::eventFilter(watched, event);
+  }
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (watched == w_.grid) {
+    if (key->key() == Qt::Key_Left && key->modifiers() == Qt::NoModifier && w_.tree->isVisible()) {
+      w_.tree->setFocus();
+      return true;
+    }
+    const QString text = key->text();
+    if (text.size() == 1 && (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0 &&
+        session_->TypedIntoGrid(text.at(0).unicode(), SteadyClock::now())) {
+      w_.search->setText(session_->view().search_text);
+      w_.search->setSelectedButton(session_->view().selected_button);
+      w_.search->edit()->setFocus();
+      w_.search->edit()->end(false);
+      StartTypingTimer();
+      return true;
+    }
+  } else if (watched == w_.tree) {
+    const QModelIndex current = w_.tree->currentIndex();
+    const bool leaf = current.isValid() && !w_.tree->model()->hasChildren(current);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+        (key->key() == Qt::Key_Right && leaf)) {
+      w_.grid->setFocus();
+      return true;
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void CatalogPanel::GridCurrentChanged() {
+  if (session_ == nullptr || syncing_) return;
+  const QModelIndex current = w_.grid->currentIndex();
+  if (!current.isValid()) return;
+  if (auto record = w_.grid->tableModel().recordAt(current.row())) {
+    (void)session_->data().GotoRow(*record);
+  }
+}
+
+// --- Search dialogs ------------------------------------------------------------------------------
+
+void CatalogPanel::searchGroups() {
+  if (session_ == nullptr) return;
+  last_search_groups_ = true;
+  const auto request =
+      AskSearch(window_, state_.messages, false, session_->history().Texts(catalog::kGroupSection));
+  if (!request) return;
+  if (session_->SearchGroups(*request, false)) w_.tree->setFocus();
+  sync();
+}
+
+void CatalogPanel::searchGoods() {
+  if (session_ == nullptr) return;
+  last_search_groups_ = false;
+  const auto request =
+      AskSearch(window_, state_.messages, true, session_->history().Texts(catalog::kGoodsSection));
+  if (!request) return;
+  (void)session_->SearchGoods(*request, false);
+  sync();
+  w_.grid->setFocus();
+}
+
+void CatalogPanel::findNext() {
+  if (session_ == nullptr) return;
+  if (last_search_groups_ && session_->last_group_search()) {
+    (void)session_->SearchGroups(*session_->last_group_search(), true);
+  } else if (session_->last_goods_search()) {
+    (void)session_->SearchGoods(*session_->last_goods_search(), true);
+    w_.grid->setFocus();
+  } else {
+    searchGoods();
+    return;
+  }
+  sync();
+}
+
+void CatalogPanel::searchCommand() {
+  if (w_.tree->hasFocus()) {
+    searchGroups();
+  } else {
+    searchGoods();
+  }
+}
+
+// --- Showing the view ----------------------------------------------------------------------------
+
+void CatalogPanel::sync() {
+  if (session_ == nullptr) return;
+  syncing_ = true;
+  const catalog::CatalogView& v = session_->view();
+  for (size_t i = 0; i < w_.radios.size(); ++i) {
+    if (w_.radios[i] == nullptr) continue;
+    const QSignalBlocker block(w_.radios[i]);
+    w_.radios[i]->setChecked(static_cast<size_t>(v.radio) == i);
+  }
+  SyncTree();
+  w_.search->setText(v.search_text);
+  w_.search->setSelectedButton(v.selected_button);
+  {
+    const QSignalBlocker block(w_.search->stockOnly());
+    w_.search->stockOnly()->setChecked(v.stock_only);
+  }
+  w_.count->setText(ToQ(v.outcome.count_caption));
+  // Without any price list the grid stays: the "not found" texts speak of groups and search
+  // texts, and the price-list download is what the user is asked for then.
+  if (v.outcome.show_grid || session_->data().TotalRowCount() == 0) {
+    w_.grid_stack->setCurrentIndex(0);
+  } else {
+    w_.not_found_caption->setText(ToQ(v.outcome.not_found_caption));
+    w_.not_found_text->setText(ToQ(v.outcome.not_found_text));
+    w_.grid_stack->setCurrentIndex(1);
+  }
+  if (session_->legend() != nullptr) w_.legend->refresh(*session_->legend());
+  SyncLists();
+  SyncGridCursor();
+  syncing_ = false;
+  if (session_->TakeFocusRequest()) w_.grid->setFocus();
+}
+
+void CatalogPanel::SyncTree() {
+  const auto node = session_->view().selected_node;
+  auto* model = static_cast<QStandardItemModel*>(w_.tree->model());
+  const QModelIndex wanted = node ? IndexOfGroupNode(*model, *node) : QModelIndex();
+  if (wanted == w_.tree->currentIndex() &&
+      (wanted.isValid() == w_.tree->selectionModel()->hasSelection())) {
+    return;
+  }
+  if (wanted.isValid()) {
+    w_.tree->selectionModel()->setCurrentIndex(wanted, QItemSelectionModel::ClearAndSelect);
+    w_.tree->scrollTo(wanted);
+  } else {
+    w_.tree->selectionModel()->clearSelection();
+    w_.tree->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+  }
+}
+
+void CatalogPanel::SyncLists() {
+  const auto fill = [](QListView* list, const catalog::FilterList* lines,
+                       std::vector<std::string>& shown, size_t current) {
+    QStandardItemModel* model = ListModel(list);
+    if (model == nullptr) return;
+    const std::vector<std::string> wanted =
+        lines != nullptr ? lines->Lines() : std::vector<std::string>{};
+    if (wanted != shown) {
+      model->clear();
+      for (const std::string& line : wanted) {
+        auto* item = new QStandardItem(ToQ(line));
+        item->setEditable(false);
+        model->appendRow(item);
+      }
+      shown = wanted;
+    }
+    const QModelIndex index = model->index(static_cast<int>(current), 0);
+    if (index.isValid() && list->currentIndex() != index) {
+      list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    }
+  };
+  const catalog::CatalogView& v = session_->view();
+  fill(w_.list_a, session_->list_a(), list_a_lines_, v.list_a_line);
+  fill(w_.list_b, session_->list_b(), list_b_lines_, v.list_b_line);
+}
+
+void CatalogPanel::SyncGridCursor() {
+  tables::MemTable& data = session_->data();
+  const auto row = data.CurrentRow();
+  if (!row) return;
+  const auto position = data.VisiblePosition(*row);
+  if (!position) return;
+  const QModelIndex index = w_.grid->model()->index(static_cast<int>(*position), 0);
+  if (!index.isValid()) return;
+  w_.grid->selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  w_.grid->scrollTo(index);
+}
+
+}  // namespace mirvo::ui

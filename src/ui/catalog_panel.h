@@ -1,0 +1,104 @@
+// The catalogue's widgets of the main window brought together: the group tree and the radio
+// buttons, the search row with its typing timer, the price-list grid and its "not found" panel,
+// the count label `PolozkyL`, the colour legend and the alternative filter lists. Every user
+// action goes to the catalogue session; afterwards the widgets are set from its view.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "catalog/catalog_session.h"
+
+class QLabel;
+class QListView;
+class QRadioButton;
+class QStackedWidget;
+class QTreeView;
+class QWidget;
+
+namespace mirvo::ui {
+
+class LegendBar;
+class PriceGrid;
+class SearchBar;
+
+struct CatalogWidgets {
+  QTreeView* tree = nullptr;              // `SkupinyTree`
+  std::array<QRadioButton*, 4> radios{};  // `VseR`, `SkupinyR`, `AkceR`, `NovinkyR`
+  SearchBar* search = nullptr;            // `FiltrE` and its buttons
+  QLabel* count = nullptr;                // `PolozkyL`
+  PriceGrid* grid = nullptr;              // `DataGrid`
+  QStackedWidget* grid_stack = nullptr;   // the grid or the "not found" panel
+  QLabel* not_found_caption = nullptr;
+  QLabel* not_found_text = nullptr;
+  LegendBar* legend = nullptr;
+  QListView* list_a = nullptr;  // `FiltrLB`
+  QListView* list_b = nullptr;  // `FiltrLB2`
+  QLabel* list_a_title = nullptr;
+  QLabel* list_b_title = nullptr;
+};
+
+class CatalogPanel : public QObject {
+  Q_OBJECT
+ public:
+  CatalogPanel(CatalogWidgets widgets, app::AppState& state, QWidget* window);
+  ~CatalogPanel() override;
+
+  // The session the widgets work with (created by the start-up); null detaches.
+  void attach(catalog::CatalogSession* session);
+  catalog::CatalogSession* session() const { return session_; }
+  // Where status texts ("Načítání dat...", "Data načtena.") are shown.
+  void setStatusSink(std::function<void(const QString&)> sink) { status_ = std::move(sink); }
+
+  // The start-up steps, each followed by what the window shows of it.
+  void loadPriceList();
+  void buildGroupTree();
+  void setUpFilterAndLegend();
+
+  // The search commands: "Hledat ve skupinách", "Hledat zboží", "Hledat dále" (F3) and
+  // "Hledání" (Ctrl+F: the group search when the tree has focus).
+  void searchGroups();
+  void searchGoods();
+  void findNext();
+  void searchCommand();
+
+  QTimer& typingTimer() { return typing_; }
+  // Sets every widget from the session's view.
+  void sync();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void ShowPriceTable();
+  void TreeSelectionChanged();
+  void TextEdited(const QString& text);
+  void TypingTimeout();
+  void LeaveToGrid(int key);
+  void SyncTree();
+  void SyncLists();
+  void SyncGridCursor();
+  void GridCurrentChanged();
+  void RebuildSearchButtons();
+  void StartTypingTimer();
+
+  CatalogWidgets w_;
+  app::AppState& state_;
+  QWidget* window_;
+  catalog::CatalogSession* session_ = nullptr;
+  std::function<void(const QString&)> status_;
+  QTimer typing_;
+  bool syncing_ = false;  // widget changes made by sync() are not the user's
+  bool last_search_groups_ = false;
+  std::vector<std::string> list_a_lines_;
+  std::vector<std::string> list_b_lines_;
+};
+
+}  // namespace mirvo::ui

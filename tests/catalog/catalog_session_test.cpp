@@ -1,0 +1,359 @@
+// The catalogue as the window drives it, on a small program folder: load, group tree, selection,
+// typing with the delay, the radio buttons, the legend, the stock check box and the lists, the
+// group search with its history, and a price list that cannot be read.
+#include "catalog/catalog_session.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "support/fake_prompts.h"
+#include "tables/ini_string_list.h"
+#include "text/fields.h"
+#include "text/files.h"
+
+namespace mirvo::catalog {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::FakePrompts;
+using Clock = std::chrono::steady_clock;
+
+const securefile::SecureFiles& Cipher() {
+  static const securefile::SecureFiles files("test passphrase of the catalogue session");
+  return files;
+}
+
+std::string Line(const std::map<int, std::string>& columns) {
+  const int last = columns.rbegin()->first;
+  std::string out;
+  for (int n = 1; n <= last; ++n) {
+    if (n > 1) out += text::kPilcrow;
+    if (auto it = columns.find(n); it != columns.end()) out += it->second;
+  }
+  return out;
+}
+
+// Columns: 1 code, 2 name, 3 group, 4 package, 5 VAT, 6 price, 7 stock, 13/14 colours,
+// 23/24 filter codes, 25 second listing.
+std::vector<std::string> PriceLines() {
+  const std::string akce_text = "clMaroon", akce_back = "$00C8E6FF";
+  const std::string nov_text = "clNavy", nov_back = "$00FFE8C8";
+  return {
+      Line({{1, "1001"},
+            {2, "Kladivo zámečnické"},
+            {3, "11"},
+            {4, "1"},
+            {5, "21"},
+            {6, "250"},
+            {7, "5"},
+            {13, akce_text},
+            {14, akce_back},
+            {23, "EKO"},
+            {24, "S"},
+            {25, "0"}}),
+      Line({{1, "1002"},
+            {2, "Kladivo tesařské"},
+            {3, "11"},
+            {4, "1"},
+            {5, "21"},
+            {6, "300"},
+            {7, "0"},
+            {23, "CZ"},
+            {24, "O"}}),
+      Line({{1, "1003"},
+            {2, "Pila ocaska"},
+            {3, "12"},
+            {4, "1"},
+            {5, "21"},
+            {6, "199,5"},
+            {7, "3"},
+            {13, nov_text},
+            {14, nov_back},
+            {24, "S"}}),
+      Line({{1, "1004"}, {2, "Barva bílá"}, {3, "20"}, {4, "1"}, {5, "21"}, {6, "120"}, {7, "10"}}),
+      Line({{1, "1005"},
+            {2, "Barva modrá"},
+            {3, "20"},
+            {4, "1"},
+            {5, "21"},
+            {6, "130"},
+            {7, "0"},
+            {13, akce_text},
+            {14, akce_back}}),
+      // The promotion lists the first hammer a second time.
+      Line({{1, "1001"},
+            {2, "Kladivo zámečnické"},
+            {3, "-2"},
+            {4, "1"},
+            {5, "21"},
+            {6, "250"},
+            {7, "5"},
+            {13, akce_text},
+            {14, akce_back},
+            {25, "1"}}),
+  };
+}
+
+// Nodes in pre-order: 0 Akce, 1 Novinky, 2 Nářadí (no own items, children 3 and 4), 5 Barvy.
+constexpr int kAkce = 0, kNovinky = 1, kNaradi = 2, kPily = 4, kBarvy = 5;
+
+class CatalogSessionTest : public ::testing::Test {
+ protected:
+  static fs::path MakeTempRoot() {
+    std::string pattern = (fs::temp_directory_path() / "mirvo-session-XXXXXX").string();
+    return ::mkdtemp(pattern.data());
+  }
+  CatalogSessionTest() {
+    fs::create_directories(root_ / "Data");
+    supplier_.LoadFromList(tables::TINIStringList({
+        "[Klient]",
+        "FiltrPocet=3",
+        "Filtr1=Název¶Nazev¶1",
+        "Filtr2=Kód¶EAN¶2",
+        "Filtr3=Cena¶CenaE¶3",
+        "JenSklademCB=1",
+        "FiltrovatFiltr=1",
+        "[Legenda]",
+        "Akce=clMaroon¶$00C8E6FF",
+        "Novinka=clNavy¶$00FFE8C8",
+        "[Filtr]",
+        "EKO=Ekologické",
+        "CZ=Česká výroba",
+        "[Filtr2]",
+        "S=Skladem",
+        "O=Na objednávku",
+    }));
+    WriteList("z.dez", PriceLines());
+    WriteList("g.dez", {"Akce", "Novinky", "Nářadí", " Kladiva", " Pily", "Barvy"});
+    WriteList("gi.dez", {"-2¶0¶5", "-1¶0¶5", "10¶0¶0", "11¶0¶5", "12¶0¶5", "20¶0¶5"});
+  }
+  ~CatalogSessionTest() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  void WriteList(const std::string& name, const std::vector<std::string>& lines) {
+    ASSERT_TRUE(Cipher().SaveListToZipSecureFile(lines, root_ / "Data" / name).ok());
+  }
+
+  CatalogSession& Session() {
+    if (!session_) {
+      session_ = std::make_unique<CatalogSession>(
+          CatalogEnvironment{Cipher(), folder_, messages_, prompts_, supplier_, profile_, settings_,
+                             config::Role::Klient, [] { return 2026y / 6 / 15; }});
+    }
+    return *session_;
+  }
+  // The start-up order: price list, group tree, filter and legend.
+  void Start() {
+    Session().CreateTables();
+    Session().LoadPriceList(
+        [this](std::string_view status, int64_t, int64_t) { statuses_.emplace_back(status); });
+    ASSERT_TRUE(Session().BuildGroupTree().ok());
+    Session().SetUpFilterAndLegend();
+  }
+  void Type(const std::string& text) {
+    Session().SearchTextChanged(text, now_);
+    EXPECT_FALSE(Session().SearchTick(now_)) << "the filter ran before the delay";
+    now_ += 1s;
+    EXPECT_TRUE(Session().SearchTick(now_));
+  }
+  int64_t Count() const { return session_->view().outcome.visible_count; }
+  std::vector<std::string> VisibleCodes() {
+    std::vector<std::string> out;
+    auto& data = Session().data();
+    for (uint32_t row : data.VisibleRows()) out.push_back(data.TextAt(row, kEAN));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path root_ = MakeTempRoot();
+  config::ProgramFolder folder_{root_};
+  text::MessageCatalogue messages_;
+  FakePrompts prompts_;
+  config::SupplierConfig supplier_;
+  config::CustomerProfile profile_;
+  config::SettingsFile settings_{root_ / "mirvo.ini"};
+  std::unique_ptr<CatalogSession> session_;
+  std::vector<std::string> statuses_;
+  Clock::time_point now_ = Clock::time_point{} + 1h;
+};
+
+TEST_F(CatalogSessionTest, LoadSelectGroupAndTypeNarrowTheCount) {
+  Start();
+  EXPECT_EQ(statuses_.back(), "Data načtena.");
+  EXPECT_TRUE(prompts_.Messages().empty());
+  // All items: the second listing is not counted.
+  EXPECT_EQ(Count(), 5);
+  EXPECT_EQ(Session().view().outcome.count_caption, "Položky ceníku (5), Obrázky (0)");
+
+  // A group without items of its own takes in its subgroups.
+  Session().SelectGroup(kNaradi);
+  EXPECT_EQ(Session().view().radio, GroupRadio::Groups);
+  EXPECT_EQ(VisibleCodes(), (std::vector<std::string>{"1001", "1002", "1003"}));
+  EXPECT_EQ(Session().view().outcome.count_caption,
+            "Nářadí (3).  Zobrazeno zboží z podskupin (2).");
+
+  // Typing waits for the delay, asks once whether to search everything (no: the group stays),
+  // and folds diacritics.
+  Type("zámeč");
+  EXPECT_EQ(VisibleCodes(), std::vector<std::string>{"1001"});
+  EXPECT_EQ(prompts_.CallsOf(FakePrompts::Kind::Question).size(), 1u);
+  EXPECT_EQ(Session().view().outcome.count_caption,
+            "Nářadí (Výběr 1/6).  Zobrazeno zboží z podskupin (2).");
+  Type("kladivo");
+  EXPECT_EQ(Count(), 2);
+  EXPECT_EQ(prompts_.CallsOf(FakePrompts::Kind::Question).size(), 1u) << "asked only once";
+
+  // Digits switch to the code button; Esc empties the box and shows the whole group again.
+  Type("1003");
+  EXPECT_EQ(Session().view().selected_button, 1);
+  EXPECT_EQ(VisibleCodes(), std::vector<std::string>{"1003"});
+  Session().ClearSearch();
+  EXPECT_EQ(Session().view().search_text, "");
+  EXPECT_EQ(Count(), 3);
+}
+
+TEST_F(CatalogSessionTest, AnsweringYesSearchesAllGoods) {
+  prompts_.QueueAnswer(true);
+  Start();
+  Session().SelectGroup(kBarvy);
+  Type("kladivo");
+  EXPECT_EQ(Session().view().radio, GroupRadio::All);
+  EXPECT_FALSE(Session().view().selected_node);
+  EXPECT_EQ(VisibleCodes(), (std::vector<std::string>{"1001", "1002"}));
+  EXPECT_EQ(Session().view().outcome.count_caption, "Výběr z ceníku (2/6)");
+}
+
+TEST_F(CatalogSessionTest, RadioButtonsSelectTheirNodes) {
+  Start();
+  struct Case {
+    GroupRadio radio;
+    std::optional<int> node;
+    std::vector<std::string> codes;
+  };
+  const std::vector<Case> cases = {
+      {GroupRadio::Promotions, kAkce, {"1001"}},  // the second listing, shown in its group
+      {GroupRadio::News, kNovinky, {}},
+      {GroupRadio::Groups, kNaradi, {"1001", "1002", "1003"}},
+      {GroupRadio::All, std::nullopt, {"1001", "1002", "1003", "1004", "1005"}},
+  };
+  for (const Case& c : cases) {
+    Session().SelectRadio(c.radio);
+    EXPECT_EQ(Session().view().radio, c.radio);
+    EXPECT_EQ(Session().view().selected_node, c.node);
+    EXPECT_EQ(VisibleCodes(), c.codes) << static_cast<int>(c.radio);
+  }
+  // An empty group shows the "not found" panel with the group texts.
+  Session().SelectRadio(GroupRadio::News);
+  EXPECT_FALSE(Session().view().outcome.show_grid);
+  EXPECT_EQ(Session().view().outcome.not_found_caption,
+            "Vybraná skupina neobsahuje žádné položky.");
+  // Selecting the promotions node in the tree checks its radio button.
+  Session().SelectGroup(kAkce);
+  EXPECT_EQ(Session().view().radio, GroupRadio::Promotions);
+  Session().SelectGroup(kPily);
+  EXPECT_EQ(Session().view().radio, GroupRadio::Groups);
+}
+
+TEST_F(CatalogSessionTest, LegendStockAndListsCombine) {
+  Start();
+  Session().LegendClicked(0);  // Akce
+  EXPECT_EQ(VisibleCodes(), (std::vector<std::string>{"1001", "1005"}));
+  EXPECT_EQ(Session().legend()->Look(0).caption, ">> Akce <<");
+  Session().LegendClicked(0);  // the active button again: no colour filter
+  EXPECT_EQ(Count(), 5);
+  // "Všechny legendy" marks every button; a second click takes them all back.
+  Session().LegendToggleAll();
+  EXPECT_EQ(Session().legend()->Look(1).caption, ">> Novinka <<");
+  EXPECT_TRUE(Session().legend()->Look(0).active);
+  Session().LegendToggleAll();
+  EXPECT_FALSE(Session().legend()->Look(0).active);
+  EXPECT_EQ(Count(), 5);
+
+  Session().StockOnlyChanged(true);
+  EXPECT_EQ(VisibleCodes(), (std::vector<std::string>{"1001", "1003", "1004"}));
+  ASSERT_NE(Session().list_b(), nullptr);
+  Session().ListBPicked(2);  // "Na objednávku": nothing of it is in stock
+  EXPECT_EQ(Count(), 0);
+  Session().StockOnlyChanged(false);
+  EXPECT_EQ(VisibleCodes(), std::vector<std::string>{"1002"});
+
+  // List A follows the codes the tree selection shows; Ctrl+A resets everything.
+  Session().ListBPicked(0);
+  Session().SelectGroup(kNaradi);
+  EXPECT_EQ(Session().list_a()->Lines(),
+            (std::vector<std::string>{"Vše", "Ekologické", "Česká výroba"}));
+  Session().ListAPicked(1);
+  EXPECT_EQ(VisibleCodes(), std::vector<std::string>{"1001"});
+  EXPECT_EQ(Session().view().outcome.count_caption,
+            "Nářadí, Ekologické (1).  "
+            "Zobrazeno zboží z podskupin (2).");
+  Session().ListBPicked(2);  // EKO is in stock, not on order
+  EXPECT_EQ(VisibleCodes(), std::vector<std::string>{});
+  Session().ResetLists();
+  EXPECT_EQ(Session().view().radio, GroupRadio::All);
+  EXPECT_EQ(Count(), 5);
+}
+
+TEST_F(CatalogSessionTest, GroupSearchSelectsAndKeepsItsHistory) {
+  Start();
+  EXPECT_EQ(Session().SearchGroups({.text = "pily"}, false), kPily);
+  EXPECT_EQ(Session().view().selected_node, kPily);
+  EXPECT_EQ(VisibleCodes(), std::vector<std::string>{"1003"});
+  EXPECT_FALSE(Session().SearchGroups({.text = "pily"}, true));
+  EXPECT_EQ(prompts_.Messages().back(), "Hledaná skupina nebyla nalezena.");
+
+  SearchHistory written;
+  written.Load(Cipher(), folder_);
+  EXPECT_EQ(written.Texts(kGroupSection), std::vector<std::string>{"pily"});
+
+  EXPECT_EQ(Session().SearchGoods({.text = "modr"}, false), std::optional<size_t>());
+  Session().SelectRadio(GroupRadio::All);
+  const auto found = Session().SearchGoods({.text = "modr"}, false);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(Session().data().AsString("EAN"), "1005");
+}
+
+TEST_F(CatalogSessionTest, UnreadablePriceListIsAnErrorNotLoadedData) {
+  struct Case {
+    const char* name;
+    bool container;  // false: a line with a bad number; true: no container at all
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"bad number", false, ""},
+      {"not a container", true, "Chyba při otevírání dat."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.container) {
+      ASSERT_TRUE(text::WriteFileAtomic(root_ / "Data" / "z.dez", "neplatný obsah").ok());
+    } else {
+      auto lines = PriceLines();
+      lines.insert(lines.begin() + 2, Line({{1, "2001"}, {2, "Vadný"}, {3, "11"}, {4, "x1"}}));
+      WriteList("z.dez", lines);
+    }
+    session_.reset();
+    prompts_.clear();
+    statuses_.clear();
+    Start();
+    const auto errors = prompts_.CallsOf(FakePrompts::Kind::Typed);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].type, text::MessageType::Error);
+    if (!c.message.empty()) {
+      EXPECT_EQ(errors[0].text, c.message);
+    }
+    EXPECT_EQ(std::count(statuses_.begin(), statuses_.end(), "Data načtena."), 0);
+    // What was read before the fault is shown through the filter.
+    EXPECT_EQ(Count(), static_cast<int64_t>(Session().data().VisibleRows().size()));
+  }
+}
+
+}  // namespace
+}  // namespace mirvo::catalog
