@@ -1,0 +1,61 @@
+// The supplier's back-office database through Firebird's client library: embedded in this process
+// for a file path, a database server for "host:path". Creates a missing database file and applies
+// the schema. One attachment, used by one request at a time.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "supplier/statements.h"
+#include "tables/table_stream.h"
+#include "text/result.h"
+
+namespace mirvo::supplier {
+
+namespace fs = std::filesystem;
+
+struct DatabaseSettings {
+  std::string database;  // file path or host:path
+  std::string user = "SYSDBA";
+  std::string password;
+  fs::path schema;       // applied when the file is created; empty: nothing
+  fs::path lock_folder;  // the embedded engine's lock files (unless FIREBIRD_LOCK is set)
+};
+
+// True for "host:path" (and "host/port:path"), false for a plain file path.
+bool IsRemoteDatabaseName(std::string_view name);
+
+// Splits a script into statements at ';' (or the terminator chosen with SET TERM), outside
+// quotes and comments. Exposed for tests.
+std::vector<std::string> SplitSqlScript(std::string_view script);
+
+class Database {
+ public:
+  static Result<std::unique_ptr<Database>> Open(const DatabaseSettings& settings);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // Runs the statement and returns its rows in the memory table's stream form (text in
+  // Windows-1250, as the stream carries it).
+  Result<tables::TableStream> Select(const std::string& sql, const std::vector<BoundValue>& values);
+  // Runs the statement and commits it.
+  Status Execute(const std::string& sql, const std::vector<BoundValue>& values);
+
+ private:
+  Database() = default;
+  struct Handles;
+  Status Attach();
+  Status RunScript(const std::string& script);
+  Result<tables::TableStream> Run(const std::string& sql, const std::vector<BoundValue>& values,
+                                  bool want_rows);
+
+  DatabaseSettings settings_;
+  std::unique_ptr<Handles> handles_;
+  std::mutex mutex_;
+};
+
+}  // namespace mirvo::supplier

@@ -1,0 +1,143 @@
+// mirvo-server: the reference supplier server.
+//   mirvo-server --config FILE
+//   mirvo-server --hash-password [--iterations N]   (reads the password from standard input)
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "securefile/securefile.h"
+#include "supplier/certificates.h"
+#include "supplier/commands.h"
+#include "supplier/database.h"
+#include "supplier/faults.h"
+#include "supplier/file_area.h"
+#include "supplier/http_server.h"
+#include "supplier/password_hash.h"
+#include "supplier/server_config.h"
+
+namespace fs = std::filesystem;
+using namespace mirvo::supplier;
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under the leak checker: Firebird's client library keeps the character-set converters it opens
+// (iconv) for the life of the process. Only those are left out of the report, so that a leak of
+// our own still fails the server's clean exit in the tests.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfbclient.so\n"
+         "leak:libEngine12.so\n"
+         "leak:__gconv_lookup_cache\n";
+}
+#endif
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "Použití: mirvo-server --config SOUBOR\n"
+               "         mirvo-server --hash-password [--iterations N]  (heslo ze standardního "
+               "vstupu)\n");
+  return 2;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "mirvo-server: %s\n", message.c_str());
+  return 1;
+}
+
+int HashPasswordCommand(int iterations) {
+  std::string password;
+  if (!std::getline(std::cin, password)) return Fail("Chybí heslo na standardním vstupu.");
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  auto hash = HashPassword(password, iterations);
+  if (!hash) return Fail(hash.message());
+  std::printf("%s\n", hash->c_str());
+  return 0;
+}
+
+int Serve(const fs::path& config_file, const sigset_t& stop_signals) {
+  auto config = LoadServerConfig(config_file);
+  if (!config) return Fail(config.message());
+  std::error_code ec;
+  fs::create_directories(config->state, ec);
+  fs::permissions(config->state, fs::perms::owner_all, ec);
+  fs::create_directories(config->area, ec);
+  if (ec) return Fail("Složku souborů nelze vytvořit: " + config->area.string());
+  if (config->accounts.empty())
+    std::fprintf(stderr, "mirvo-server: v konfiguraci není žádný účet, nikdo se nepřihlásí.\n");
+
+  if (config->tls && (!fs::exists(config->certificate) || !fs::exists(config->key))) {
+    if (auto s = MakeLocalCertificates(config->certificate, config->key, config->ca_file); !s)
+      return Fail(s.message());
+  }
+
+  auto statements = StatementList::FromFile(config->statements);
+  if (!statements) return Fail(statements.message());
+  for (const std::string& extra : config->extra_statements)
+    if (auto s = statements->Add(extra); !s) return Fail(s.message());
+
+  DatabaseSettings db_settings;
+  db_settings.database = config->database;
+  db_settings.user = config->db_user;
+  db_settings.password = config->db_password;
+  db_settings.schema = config->schema;
+  db_settings.lock_folder = config->state / "firebird-lock";
+  auto database = Database::Open(db_settings);
+  if (!database) return Fail(database.message());
+
+  FileArea area(config->area);
+  Commands commands(*config, area, database->get(), std::move(*statements));
+  FaultSwitches faults(config->state / "faults.ini");
+  mirvo::securefile::SecureFiles secure(mirvo::securefile::PassphraseFromEnvironment());
+  HttpServer server(*config, commands, faults, secure);
+
+  auto port = server.Bind();
+  if (!port) return Fail(port.message());
+  std::thread waiter([&] {
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+    server.Stop();
+  });
+  std::printf("listening on %s\n", server.Url(*port).c_str());
+  std::fflush(stdout);
+  const bool ok = server.Run();
+  kill(getpid(), SIGTERM);  // ends the waiter when serving ended by itself
+  waiter.join();
+  return ok ? 0 : Fail("Server skončil s chybou.");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string config;
+  bool hash = false;
+  int iterations = kDefaultPasswordIterations;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--config" && i + 1 < argc) {
+      config = argv[++i];
+    } else if (arg == "--hash-password") {
+      hash = true;
+    } else if (arg == "--iterations" && i + 1 < argc) {
+      iterations = std::atoi(argv[++i]);
+    } else {
+      return Usage();
+    }
+  }
+  if (hash) return HashPasswordCommand(iterations);
+  if (config.empty()) return Usage();
+  // Stop cleanly on SIGINT/SIGTERM: one thread waits for them. They are blocked before any thread
+  // exists (the database library starts its own), so that no other thread ever takes them.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  return Serve(config, stop_signals);
+}

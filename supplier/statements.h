@@ -1,0 +1,61 @@
+// The allow-list of statement shapes. A shape is the text the client fills in, with '%s' (a
+// quoted string value or the word null), %d (an integer) and %s{A|B} (one of the listed names).
+// An incoming statement is run only when it has one of these shapes: the server then executes the
+// shape itself with ? markers and binds the values, so nothing the client wrote becomes SQL.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/result.h"
+
+namespace mirvo::supplier {
+
+struct BoundValue {
+  enum class Kind { Null, Text, Integer };
+  Kind kind = Kind::Null;
+  std::string text;  // UTF-8
+  int64_t integer = 0;
+  bool operator==(const BoundValue&) const = default;
+};
+
+struct MatchedStatement {
+  std::string sql;  // the shape with ? markers (UTF-8)
+  std::vector<BoundValue> values;
+};
+
+class StatementList {
+ public:
+  // One shape per line; blank lines and lines starting with '#' are skipped.
+  static Result<StatementList> FromText(std::string_view text);
+  static Result<StatementList> FromFile(const std::filesystem::path& file);
+
+  Status Add(std::string_view shape);
+  size_t size() const { return shapes_.size(); }
+
+  // The first shape the statement has, with its values; nullopt when none.
+  std::optional<MatchedStatement> Match(std::string_view sql) const;
+
+ private:
+  struct Part {
+    enum class Kind { Text, String, Integer, Name };
+    Kind kind = Kind::Text;
+    std::string text;                // Text: blanks collapsed to one ' ', trimmed at the ends
+    std::vector<std::string> names;  // Name: the allowed spellings
+  };
+  struct Shape {
+    std::vector<Part> parts;
+  };
+  static std::optional<MatchedStatement> MatchShape(const Shape& shape, std::string_view sql);
+  std::vector<Shape> shapes_;
+};
+
+// A dbupdate statement travels on one header line: line feeds removed, carriage returns turned into
+// the byte 0xB0 (U+00B0 once the line is read as Windows-1250). Puts the line ends back.
+std::string RestoreLineBreaks(std::string_view sql);
+
+}  // namespace mirvo::supplier

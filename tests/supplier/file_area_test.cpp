@@ -1,0 +1,113 @@
+// The file area's name guard and file commands, on a temporary folder.
+#include "supplier/file_area.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "text/files.h"
+
+namespace mirvo::supplier {
+namespace {
+
+class FileAreaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "mirvo-area-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    top_ = pattern;
+    fs::create_directories(top_ / "area" / "Obj");
+    fs::create_directories(top_ / "outside");
+  }
+  void TearDown() override { fs::remove_all(top_); }
+
+  fs::path top_;
+  FileArea area_{""};
+  FileArea& Area() {
+    area_ = FileArea(top_ / "area");
+    return area_;
+  }
+  static size_t CountFiles(const fs::path& dir) {
+    size_t n = 0;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator();
+         ++it)
+      ++n;
+    return n;
+  }
+};
+
+TEST_F(FileAreaTest, NamesOutsideTheAreaAreRefusedAndNothingIsWritten) {
+  FileArea& area = Area();
+  const std::string outside_abs = (top_ / "outside" / "x.txt").string();
+  const char* names[] = {"../x.txt",
+                         "/Obj/../../x.txt",
+                         "Obj/../../outside/x.txt",
+                         "..\\outside\\x.txt",
+                         "C:\\x.txt",
+                         "c:x.txt",
+                         "\\\\host\\share\\x.txt",
+                         "//host/share/x.txt",
+                         "/",
+                         "",
+                         "./.",
+                         "Obj/./x"};
+  const size_t before = CountFiles(top_);
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(area.Upload(name, "data", -1).error, AreaError::BadName);
+    EXPECT_EQ(area.Delete(name).error, AreaError::BadName);
+  }
+  // An absolute path of this machine is a name inside the area, never that path.
+  EXPECT_TRUE(area.Upload(outside_abs, "data", -1).ok());
+  EXPECT_FALSE(fs::exists(outside_abs));
+  EXPECT_TRUE(fs::exists(top_ / "area" / fs::path(outside_abs).relative_path()));
+  EXPECT_EQ(CountFiles(top_ / "outside"), 0u);
+  EXPECT_GT(CountFiles(top_), before);
+}
+
+TEST_F(FileAreaTest, SymbolicLinksOutOfTheAreaAreNotFollowed) {
+  FileArea& area = Area();
+  fs::create_directory_symlink(top_ / "outside", top_ / "area" / "link");
+  ASSERT_TRUE(text::WriteFileAtomic(top_ / "outside" / "secret.txt", "secret"));
+  fs::create_symlink(top_ / "outside" / "secret.txt", top_ / "area" / "Obj" / "s.txt");
+
+  EXPECT_EQ(area.Upload("/link/new.txt", "x", -1).error, AreaError::BadName);
+  EXPECT_FALSE(fs::exists(top_ / "outside" / "new.txt"));
+  DownloadedFile file;
+  EXPECT_EQ(area.Download("/link/secret.txt", file).error, AreaError::BadName);
+  EXPECT_EQ(area.Download("/Obj/s.txt", file).error, AreaError::BadName);
+  EXPECT_EQ(area.Delete("/Obj/s.txt").error, AreaError::BadName);
+  EXPECT_EQ(area.Rename("/Obj/s.txt", "/Obj/t.txt").error, AreaError::BadName);
+  EXPECT_TRUE(fs::exists(top_ / "outside" / "secret.txt"));
+}
+
+TEST_F(FileAreaTest, UploadDownloadRenameDeleteWithFoldersAndTimes) {
+  FileArea& area = Area();
+  // 12.3.2024 10:20:30 as a DOS date-time.
+  const uint32_t dos =
+      ((2024u - 1980u) << 25) | (3u << 21) | (12u << 16) | (10u << 11) | (20u << 5) | (30u / 2);
+  ASSERT_TRUE(area.Upload("\\Nove\\Sub\\a.$$$", std::string("a\0b", 3), dos).ok());
+  EXPECT_TRUE(fs::exists(top_ / "area" / "Nove" / "Sub" / "a.$$$"));
+  DownloadedFile file;
+  // Folder names are found in any case.
+  ASSERT_TRUE(area.Download("/nove/SUB/a.$$$", file).ok());
+  EXPECT_EQ(file.bytes, std::string("a\0b", 3));
+  EXPECT_EQ(file.dos_time, dos);
+
+  ASSERT_TRUE(area.Rename("/Nove/Sub/a.$$$", "/obj/a.obj").ok());
+  EXPECT_FALSE(fs::exists(top_ / "area" / "Nove" / "Sub" / "a.$$$"));
+  EXPECT_TRUE(fs::exists(top_ / "area" / "Obj" / "a.obj"));
+  // No stray temporary files are left beside the stored ones.
+  EXPECT_EQ(CountFiles(top_ / "area" / "Obj"), 1u);
+
+  EXPECT_TRUE(area.Delete("/Obj/a.obj").ok());
+  const struct {
+    AreaResult result;
+  } missing[] = {{area.Delete("/Obj/a.obj")},
+                 {area.Download("/Obj/a.obj", file)},
+                 {area.Rename("/Obj/a.obj", "/Obj/b.obj")},
+                 {area.Download("/Obj", file)}};
+  for (const auto& m : missing) EXPECT_EQ(m.result.error, AreaError::NotFound);
+}
+
+}  // namespace
+}  // namespace mirvo::supplier

@@ -1,0 +1,73 @@
+// A running mirvo-server for end-to-end tests: a free loopback port, a throw-away file area and
+// database in a temporary folder, one account, and the fault switches. Start it once per test
+// file (it creates its database on start) and share it between the tests.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "supplier/faults.h"
+
+namespace mirvo::testing {
+
+namespace fs = std::filesystem;
+
+struct SupplierServerOptions {
+  bool tls = true;  // false: plain http on 127.0.0.1, parameters sealed
+  std::string user = "klient";
+  std::string password = "Tajne-heslo-1";
+  // Further statement shapes the server accepts (tests use them to look into the database).
+  std::vector<std::string> extra_statements;
+  // When not empty, par1 of the database commands must name this database.
+  std::string expected_db;
+};
+
+class SupplierServer {
+ public:
+  explicit SupplierServer(SupplierServerOptions options = {});
+  ~SupplierServer();  // stops the server and removes the folder
+  SupplierServer(const SupplierServer&) = delete;
+  SupplierServer& operator=(const SupplierServer&) = delete;
+
+  bool running() const { return pid_ > 0 && port_ > 0; }
+  // Why the server did not start (with its error output).
+  const std::string& error() const { return error_; }
+
+  int port() const { return port_; }
+  // "https://127.0.0.1:PORT/mirvo" (or http://...)
+  const std::string& base_url() const { return base_url_; }
+  // The local CA the server made; name it in the client's settings to verify the server.
+  fs::path ca_file() const { return folder_ / "state" / "ca.pem"; }
+  fs::path area() const { return folder_ / "area"; }
+  fs::path folder() const { return folder_; }
+  const std::string& user() const { return options_.user; }
+  const std::string& password() const { return options_.password; }
+  // The database account the server expects from clients: the client's defaults.
+  std::string fb_user() const { return "sysdba"; }
+  std::string fb_password() const;
+
+  // Fault switches, taking effect with the next request.
+  void SetFaults(const supplier::FaultCounts& faults);
+  void ClearFaults();
+  supplier::FaultCounts Faults() const;  // as the server left them (counts go down)
+
+  // Stops the server; its exit status (0 when it ended cleanly), or -1 when it was not running.
+  int Stop();
+  // What the server wrote to its error output so far (its request log).
+  std::string Log() const;
+
+ private:
+  void Start();
+
+  SupplierServerOptions options_;
+  fs::path folder_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::string base_url_;
+  std::string error_;
+};
+
+}  // namespace mirvo::testing
