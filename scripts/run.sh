@@ -1,16 +1,34 @@
 #!/usr/bin/env bash
-# The main job: builds Mirvo and opens the client on a demo program folder (build/demo), which
+# The main job: builds Mirvo, starts the reference supplier server for the demo (build/demo-server,
+# https://127.0.0.1:8443/mirvo) and opens the client on a demo program folder (build/demo), which
 # `mirvoctl demo` writes once, the first time, for a synthetic supplier of 20,000 items.
 # Without a display the client runs under Xvfb for a few seconds and a screenshot of its main
-# window is saved to build/demo-screenshot.png.
+# window is saved to build/demo-screenshot.png. The server stops when the client ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 bash scripts/make-demo-folder.sh build/demo
 mirvo=${MIRVO:-build/src/mirvo/mirvo}
 
+server_log=build/demo-server.log
+mkdir -p build
+bash scripts/demo-server.sh build/demo-server >"$server_log" 2>&1 &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 1 100); do
+  if grep -q '^listening on' "$server_log" 2>/dev/null; then break; fi
+  if ! kill -0 "$server_pid" 2>/dev/null; then
+    echo "Server dodavatele se nespustil:" >&2
+    cat "$server_log" >&2
+    exit 1
+  fi
+  sleep 0.2
+done
+echo "Server dodavatele: $(grep -m1 '^listening on' "$server_log" | cut -d' ' -f3) (záznam: $server_log)"
+
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec "$mirvo" --folder build/demo
+  "$mirvo" --folder build/demo
+  exit 0
 fi
 
 shot=build/demo-screenshot.png

@@ -78,6 +78,11 @@ Result<int> HttpServer::Bind() {
   server_->set_read_timeout(std::chrono::minutes(10));
   server_->set_write_timeout(std::chrono::minutes(10));
   server_->set_payload_max_length(1ull << 30);
+  // Small answers (a select, a rename) must not wait for the peer's delayed acknowledgement, and
+  // one client keeps one connection for a whole session of requests.
+  server_->set_tcp_nodelay(true);
+  server_->set_keep_alive_max_count(1000);
+  server_->set_keep_alive_timeout(60);
   server_->Post(config_.path,
                 [this](const httplib::Request& req, httplib::Response& res) { Serve(&req, &res); });
   int port = config_.port;

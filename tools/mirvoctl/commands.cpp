@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "mirvoctl/demo.h"
+#include "mirvoctl/remote.h"
 #include "mirvoctl/table_json.h"
 #include "securefile/securefile.h"
 #include "tables/table_stream.h"
@@ -32,6 +33,8 @@ constexpr const char* kUsage =
     "  demo SLOŽKA [--items N] [--seed S] [--sources ZDROJE]\n"
     "                                  vytvoří ukázkovou složku programu (N položek ceníku,\n"
     "                                  výchozí 20000; stejné S dá stejné soubory)\n"
+    "  remote [--folder SLOŽKA] upload|download|rename|delete|select|update ...\n"
+    "                                  příkaz na server dodavatele podle nastavení složky\n"
     "Heslo kontejnerů: --passphrase, jinak proměnná MIRVO_PASSPHRASE, jinak vestavěné.\n";
 
 struct Invocation {
@@ -47,7 +50,9 @@ std::optional<Invocation> ParseArgs(const std::vector<std::string>& args, std::s
   bool options_done = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (!options_done && a == "--") {
+    if (!inv.words.empty() && inv.words[0] == "remote") {
+      inv.words.push_back(a);  // `remote` reads its own options
+    } else if (!options_done && a == "--") {
       options_done = true;
     } else if (!options_done && a == "--passphrase") {
       if (i + 1 >= args.size()) {
@@ -200,6 +205,8 @@ const std::map<std::string, Command>& Commands() {
       {"pack", CmdPack},           {"unpack", CmdUnpack},
       {"seal-text", CmdSealText},  {"unseal-text", CmdUnsealText},
       {"table", CmdTable},         {"demo", CmdDemo},
+      {"remote", [](const Invocation& inv, const SecureFiles& files,
+                    std::ostream& out) { return CmdRemote(inv.words, files, out); }},
   };
   return commands;
 }
