@@ -24,6 +24,7 @@
 #include "config/user_settings.h"
 #include "config/values.h"
 #include "securefile/securefile.h"
+#include "server/https_channel.h"
 #include "text/messages.h"
 
 namespace mirvo::app {
@@ -68,6 +69,9 @@ class AppState {
   Logs logs;
   text::MessageCatalogue messages;
   std::unique_ptr<securefile::SecureFiles> files;  // created by start-up step 7
+  // The request channel, created with the cipher in step 7; its logs go through `logs`.
+  std::unique_ptr<server::HttpsChannel> channel;
+  std::unique_ptr<server::ChannelLog> channel_log;
   config::SettingsFile settings;                   // mirvo.ini
   config::UserSettings user_settings;
   config::SupplierConfig supplier;

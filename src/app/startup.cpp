@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/channel_logs.h"
 #include "app/command_line.h"
 #include "app/timers.h"
 #include "app/version.h"
@@ -105,6 +106,13 @@ bool MainController::ReadCommandLine() {
 bool MainController::InitSecureFiles() {
   state_.start_instant = state_.monotonic();
   state_.files = std::make_unique<securefile::SecureFiles>(state_.passphrase);
+  // The request channel reads the supplier's configuration and the settings when it sends, so
+  // it can exist before they are loaded.
+  state_.channel_log = MakeChannelLog(state_.logs);
+  state_.channel = std::make_unique<server::HttpsChannel>(
+      state_.supplier, state_.settings, *state_.files,
+      server::ChannelOptions{.program_folder = state_.folder.Root(), .timeouts = {}, .clock = {}});
+  state_.channel->SetLog(state_.channel_log.get());
   return true;
 }
 
@@ -208,6 +216,7 @@ bool MainController::DeleteLogsAtStart() {
 // 17.
 bool MainController::ChooseHttpsServer() {
   state_.https_server = config::EffectiveHttpsServer(state_.settings, state_.supplier);
+  if (state_.channel) state_.channel->RefreshActiveServer();
   return true;
 }
 

@@ -76,6 +76,10 @@ class MainWindow : public QMainWindow {
   void setTimerTask(std::string_view name, std::function<void()> task);
   // The dialog behind `ConfigA` (the configuration dialog); the action is disabled without it.
   void setConfigurationDialog(std::function<void()> open);
+  // Opens that dialog when there is one (also for the connection-error dialog's settings button).
+  void openConfigurationDialog() {
+    if (configuration_dialog_) configuration_dialog_();
+  }
 
   // The price list the grid `DataGrid` shows, with the lines of the supplier's `Fields` section
   // and the role. Until the catalogue hands its `Data` table over, the grid shows an empty table

@@ -5,6 +5,8 @@
 #include "app/version.h"
 #include "catalog/catalog_session.h"
 #include "ui/catalog_panel.h"
+#include "ui/connection_error_dialog.h"
+#include "ui/proxy_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/form_texts.h"
 #include "ui/main_window.h"
@@ -23,7 +25,14 @@ Program::Program(app::AppOptions options)
   prompts_->SetFormTranslator([texts = texts_.get()](QWidget* form) { texts->Translate(form); });
 }
 
-Program::~Program() = default;
+Program::~Program() {
+  // The channel lives in the state, longer than the dialogs it was given.
+  if (state_ && state_->channel) {
+    state_->channel->SetConnectionErrorPrompt(nullptr);
+    state_->channel->SetProxyPrompt(nullptr);
+    state_->channel->SetProcessEvents({});
+  }
+}
 
 app::LaterFeatureHooks Program::CatalogHooks() {
   app::LaterFeatureHooks hooks;
@@ -52,6 +61,30 @@ app::LaterFeatureHooks Program::CatalogHooks() {
   return hooks;
 }
 
+void Program::AttachChannel() {
+  server::HttpsChannel* channel = state_->channel.get();
+  if (!channel) return;
+  ConnectionErrorDialog::Hooks hooks;
+  hooks.browser_program = BrowserTestProgram(state_->supplier.Klient("ErrConnectIE"));
+  hooks.program_folder = state_->folder.Root();
+  hooks.open_settings = [window = window_.get()] { window->openConfigurationDialog(); };
+  hooks.active_server = [channel] {
+    channel->RefreshActiveServer();
+    return ToQ(channel->NormalizeServerUrl(channel->ActiveServer()));
+  };
+  connection_prompt_ = std::make_unique<QtConnectionErrorPrompt>(std::move(hooks));
+  connection_prompt_->SetOwner(window_.get());
+  proxy_prompt_ = std::make_unique<QtProxyPrompt>();
+  proxy_prompt_->SetOwner(window_.get());
+  auto translate = [texts = texts_.get()](QWidget* form) { texts->Translate(form); };
+  connection_prompt_->SetFormTranslator(translate);
+  proxy_prompt_->SetFormTranslator(translate);
+  channel->SetConnectionErrorPrompt(connection_prompt_.get());
+  channel->SetProxyPrompt(proxy_prompt_.get());
+  // Cancel buttons of the transfer dialogs must work while a request runs.
+  channel->SetProcessEvents([] { QCoreApplication::processEvents(); });
+}
+
 bool Program::Start() {
   splash_ = std::make_unique<SplashWindow>(ToQ(state_->messages.LookupText("Version", "Verze")),
                                            ToQ(app::ProgramVersionText()));
@@ -73,6 +106,7 @@ bool Program::Start() {
     return false;
   }
 
+  AttachChannel();
   prompts_->SetWaitSuppressed(state_->KlientFlag("ZakazCekaciForm"));
   texts_->Translate(&prompts_->EnsureWaitWindow());
   number_pad_ = std::make_unique<NumberPadWindow>();

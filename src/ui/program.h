@@ -18,6 +18,8 @@ namespace mirvo::ui {
 
 class FormTexts;
 class MainWindow;
+class QtConnectionErrorPrompt;
+class QtProxyPrompt;
 class NumberPadWindow;
 class QtUserPrompts;
 class SplashWindow;
@@ -46,6 +48,8 @@ class Program {
  private:
   // The start-up steps of the catalogue.
   app::LaterFeatureHooks CatalogHooks();
+  // Gives the request channel its dialogs and lets the window run during transfers.
+  void AttachChannel();
 
   std::unique_ptr<app::AppState> state_;
   std::unique_ptr<QtUserPrompts> prompts_;
@@ -55,6 +59,8 @@ class Program {
   std::unique_ptr<catalog::CatalogSession> catalog_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<NumberPadWindow> number_pad_;
+  std::unique_ptr<QtConnectionErrorPrompt> connection_prompt_;
+  std::unique_ptr<QtProxyPrompt> proxy_prompt_;
   std::string splash_role_text_;
 };
 

@@ -389,11 +389,14 @@ TEST_F(StartupTest, StockUpdateHeaderAndServers) {
   ASSERT_EQ(Start(), StartupResult::Running);
   EXPECT_EQ(state_->stock_update_header, "-- neaktualizováno --");
   EXPECT_EQ(state_->https_server, "https://dodavatel.example/mirvo");
+  ASSERT_NE(state_->channel, nullptr);
+  EXPECT_EQ(state_->channel->ActiveServer(), "https://dodavatel.example/mirvo");
   EXPECT_EQ(state_->supplier.Value("SMTP", "SMTP"), "smtp.local");
 
   WriteIni("[Setup]\r\nServer=https://jiny/mirvo\r\n");
   ASSERT_EQ(Start(), StartupResult::Running);
   EXPECT_EQ(state_->https_server, "https://jiny/mirvo");
+  EXPECT_EQ(state_->channel->ActiveServer(), "https://jiny/mirvo");
 }
 
 TEST_F(StartupTest, CommandLineReportDesignOrderFileOrServer) {

@@ -1,0 +1,14 @@
+// The request channel's two logs written by the program's diagnostic log writer: the request log
+// into the program log and the command log into "Mirvo_https.log", under the switches of Logs.
+#pragma once
+
+#include <memory>
+
+#include "app/logs.h"
+#include "server/channel_prompts.h"
+
+namespace mirvo::app {
+
+std::unique_ptr<server::ChannelLog> MakeChannelLog(Logs& logs);
+
+}  // namespace mirvo::app
