@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -36,6 +39,15 @@ extern "C" const char* __lsan_default_suppressions() {
 #endif
 
 namespace {
+
+// The stop signals' handler writes one byte here; the waiter thread reads it.
+int g_stop_pipe[2] = {-1, -1};
+
+extern "C" void OnStopSignal(int) {
+  const char byte = 1;
+  const ssize_t written = write(g_stop_pipe[1], &byte, 1);
+  (void)written;
+}
 
 int Usage() {
   std::fprintf(stderr,
@@ -98,15 +110,33 @@ int Serve(const fs::path& config_file, const sigset_t& stop_signals) {
 
   auto port = server.Bind();
   if (!port) return Fail(port.message());
+  // The database library installs handlers of its own for the stop signals when it starts; ours
+  // replace them now, and only the waiter thread takes the signals (they stay blocked elsewhere).
+  if (pipe(g_stop_pipe) != 0) return Fail("Nelze připravit zastavení serveru.");
+  struct sigaction on_stop {};
+  on_stop.sa_handler = OnStopSignal;
+  sigemptyset(&on_stop.sa_mask);
+  sigaction(SIGINT, &on_stop, nullptr);
+  sigaction(SIGTERM, &on_stop, nullptr);
+  std::atomic<bool> serving_ended{false};
   std::thread waiter([&] {
-    int sig = 0;
-    sigwait(&stop_signals, &sig);
-    server.Stop();
+    pthread_sigmask(SIG_UNBLOCK, &stop_signals, nullptr);
+    char byte = 0;
+    while (read(g_stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    // A stop that comes before the server started listening would be lost: repeat it until
+    // serving has ended.
+    while (!serving_ended.load()) {
+      server.Stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   });
   std::printf("listening on %s\n", server.Url(*port).c_str());
   std::fflush(stdout);
   const bool ok = server.Run();
-  kill(getpid(), SIGTERM);  // ends the waiter when serving ended by itself
+  serving_ended.store(true);
+  OnStopSignal(0);  // ends the waiter when serving ended by itself
   waiter.join();
   return ok ? 0 : Fail("Server skončil s chybou.");
 }
@@ -132,7 +162,7 @@ int main(int argc, char** argv) {
   if (hash) return HashPasswordCommand(iterations);
   if (config.empty()) return Usage();
   // Stop cleanly on SIGINT/SIGTERM: one thread waits for them. They are blocked before any thread
-  // exists (the database library starts its own), so that no other thread ever takes them.
+  // exists (the database library starts its own), so that no other thread takes them.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);
