@@ -19,43 +19,19 @@
 #include "securefile/securefile.h"
 #include "tables/ini_string_list.h"
 
+#include "support/temp_files.h"
+
 namespace mirvo::config::testing {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+// Every test folder of this suite is named "mirvo-config-…".
+class TempDir : public mirvo::testing::TempDir {
  public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "mirvo-config-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(std::string_view name) const { return path_ / fs::path(std::string(name)); }
-
- private:
-  fs::path path_;
+  TempDir() : mirvo::testing::TempDir("mirvo-config") {}
 };
-
-inline std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  std::string bytes(static_cast<size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
-inline void WriteFile(const fs::path& file, std::string_view bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using mirvo::testing::ReadFile;
+using mirvo::testing::WriteFile;
 
 inline unsigned FileMode(const fs::path& file) {
   struct stat st {};

@@ -24,42 +24,19 @@
 #include "server/https_channel.h"
 #include "tables/ini_string_list.h"
 
+#include "support/temp_files.h"
+
 namespace mirvo::server::testing {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+// Every test folder of this suite is named "mirvo-channel-…".
+class TempDir : public mirvo::testing::TempDir {
  public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "mirvo-channel-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(std::string_view name) const { return path_ / fs::path(std::string(name)); }
-
- private:
-  fs::path path_;
+  TempDir() : mirvo::testing::TempDir("mirvo-channel") {}
 };
-
-inline std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  if (!in) return {};
-  std::string bytes(static_cast<size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
-
-inline void WriteFile(const fs::path& file, std::string_view bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using mirvo::testing::ReadFile;
+using mirvo::testing::WriteFile;
 
 // The names in a folder (to see that no temporary file was left behind).
 inline std::vector<std::string> Names(const fs::path& dir) {
