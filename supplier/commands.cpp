@@ -10,15 +10,10 @@
 
 #include "securefile/securefile.h"
 #include "supplier/password_hash.h"
+#include "text/ascii.h"
 
 namespace mirvo::supplier {
 namespace {
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string Sha256(std::string_view s) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -89,7 +84,7 @@ CommandAnswer Commands::Handle(const std::vector<std::string>& lines, std::strin
     const size_t eq = line.find('=');
     if (eq == std::string::npos || eq == 0) continue;
     // A name given twice could mean two different things to two readers: refuse it.
-    if (!params.emplace(Lower(line.substr(0, eq)), line.substr(eq + 1)).second) {
+    if (!params.emplace(text::AsciiLower(line.substr(0, eq)), line.substr(eq + 1)).second) {
       CommandAnswer a = Refuse(CommandStatus::BadRequest, "parameter given twice");
       FinishLines(a);
       return a;
@@ -109,7 +104,7 @@ CommandAnswer Commands::Handle(const std::vector<std::string>& lines, std::strin
     a = Refuse(CommandStatus::AccountRefused,
                "command=" + *command + " user=" + (user ? *user : "") + " refused: account");
   } else {
-    const std::string cmd = Lower(*command);
+    const std::string cmd = text::AsciiLower(*command);
     const std::string* par1 = get("par1");
     const std::string who = "command=" + cmd + " user=" + *user;
     auto from_area = [&](const AreaResult& r, std::string what) {
@@ -188,7 +183,8 @@ CommandAnswer Commands::Database(const std::string& command,
   // The database account that clients send; the server never opens the database they name, it
   // uses its own, so par1 is only compared when the configuration asks for it.
   const std::string fb_user = get("fbuser");
-  if (Lower(fb_user) != Lower(config_.fb_user) || !SameSecret(get("fbpwd"), config_.fb_password) ||
+  if (text::AsciiLower(fb_user) != text::AsciiLower(config_.fb_user) ||
+      !SameSecret(get("fbpwd"), config_.fb_password) ||
       (!config_.expected_db.empty() && get("par1") != config_.expected_db))
     return finish(CommandStatus::AccountRefused, "Přístup k databázi byl odmítnut.",
                   "refused: database account");

@@ -5,25 +5,14 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "text/ascii.h"
 #include "text/files.h"
 
 namespace mirvo::supplier {
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
-
 bool ParseBool(std::string_view v, bool& out) {
-  const std::string l = Lower(v);
+  const std::string l = text::AsciiLower(v);
   if (l == "1" || l == "yes" || l == "on" || l == "true") {
     out = true;
     return true;
@@ -49,20 +38,20 @@ std::vector<IniEntry> ParseIni(std::string_view text) {
   while (pos <= text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = Trim(text.substr(pos, end - pos));
+    std::string_view line = text::TrimAsciiBlanks(text.substr(pos, end - pos));
     pos = end + 1;
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[' && line.back() == ']') {
-      section = Lower(Trim(line.substr(1, line.size() - 2)));
+      section = text::AsciiLower(text::TrimAsciiBlanks(line.substr(1, line.size() - 2)));
       continue;
     }
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos) continue;
     IniEntry e;
     e.section = section;
-    e.key_as_written = std::string(Trim(line.substr(0, eq)));
-    e.key = Lower(e.key_as_written);
-    e.value = std::string(Trim(line.substr(eq + 1)));
+    e.key_as_written = std::string(text::TrimAsciiBlanks(line.substr(0, eq)));
+    e.key = text::AsciiLower(e.key_as_written);
+    e.value = std::string(text::TrimAsciiBlanks(line.substr(eq + 1)));
     entries.push_back(std::move(e));
   }
   return entries;

@@ -1,16 +1,11 @@
 #include "server/server_url.h"
+#include "text/ascii.h"
 
 #include <algorithm>
 #include <cctype>
 
 namespace mirvo::server {
 namespace {
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool IsBlank(char c) {
   return static_cast<unsigned char>(c) <= ' ';
@@ -28,7 +23,7 @@ std::string NormalizeServerUrl(std::string_view address, UrlCompletion completio
   if (!url.empty() && url.back() == '/') url.pop_back();
 
   // Both tests look at the address as configured, before a prefix is added.
-  const std::string upper = Upper(url);
+  const std::string upper = text::AsciiUpper(url);
   if (completion.add_prefix && upper.find("HTTP://") == std::string::npos &&
       upper.find("HTTPS://") == std::string::npos)
     url.insert(0, "https://");
@@ -41,7 +36,7 @@ std::string NormalizeServerUrl(std::string_view address, UrlCompletion completio
 
 bool IsPlainHttp(std::string_view url) {
   while (!url.empty() && IsBlank(url.front())) url.remove_prefix(1);
-  return Upper(url.substr(0, 7)) == "HTTP://";
+  return text::AsciiUpper(url.substr(0, 7)) == "HTTP://";
 }
 
 }  // namespace mirvo::server

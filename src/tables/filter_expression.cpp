@@ -5,6 +5,7 @@
 
 #include "tables/collation.h"
 #include "tables/memtable.h"
+#include "text/ascii.h"
 #include "text/numbers.h"
 
 namespace mirvo::tables {
@@ -51,12 +52,6 @@ struct Token {
   std::string text;
   size_t pos = 0;
 };
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool IsNameStart(char c) {
   return std::isalpha(static_cast<unsigned char>(c)) || c == '_' ||
@@ -155,11 +150,12 @@ class Parser {
  private:
   const Token& Peek() const { return tokens_[pos_]; }
   bool PeekKeyword(std::string_view kw) const {
-    return Peek().kind == Tok::Name && Upper(Peek().text) == kw;
+    return Peek().kind == Tok::Name && text::AsciiUpper(Peek().text) == kw;
   }
   bool PeekKeywordAt(size_t offset, std::string_view kw) const {
     const size_t at = pos_ + offset;
-    return at < tokens_.size() && tokens_[at].kind == Tok::Name && Upper(tokens_[at].text) == kw;
+    return at < tokens_.size() && tokens_[at].kind == Tok::Name &&
+           text::AsciiUpper(tokens_[at].text) == kw;
   }
   const Token& Take() { return tokens_[pos_ < tokens_.size() - 1 ? pos_++ : pos_]; }
 
@@ -288,7 +284,7 @@ class Parser {
         if (t.text == "-" && Peek().kind == Tok::Number) return AddNumber(Take().text, true, t.pos);
         return SyntaxError(t.pos, "neočekávaný operátor '" + t.text + "'");
       case Tok::Name: {
-        const std::string upper = Upper(t.text);
+        const std::string upper = text::AsciiUpper(t.text);
         if (upper == "TRUE" || upper == "FALSE") {
           n.literal = Node::LiteralKind::Bool;
           n.boolean = upper == "TRUE";

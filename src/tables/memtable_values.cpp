@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "text/ascii.h"
 #include "text/numbers.h"
 
 namespace mirvo::tables {
@@ -65,14 +66,6 @@ std::optional<double> ParseTime(std::string_view s) {
   }
   if (h > 23 || m > 59 || sec > 59) return std::nullopt;
   return (h * 3600.0 + m * 60.0 + sec) / 86400.0;
-}
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 Status ConversionError(std::string_view text, std::string_view what, std::string_view field) {
@@ -192,7 +185,7 @@ Result<Value> ConvertForField(const Value& value, FieldType type, std::string_vi
       if (const auto* i = std::get_if<int64_t>(&value)) return Value{*i != 0};
       if (const auto* d = std::get_if<double>(&value)) return Value{*d != 0.0};
       const std::string& s = std::get<std::string>(value);
-      const std::string lower = Lower(Trim(s));
+      const std::string lower = text::AsciiLower(Trim(s));
       if (lower.empty()) return Value{};
       if (lower == "true" || lower == "t" || lower == "1" || lower == "y" || lower == "yes" ||
           lower == "ano") {
