@@ -340,6 +340,7 @@ bool HttpsChannel::DoMirvoRequest(const std::string& url, const Lines& params, L
     return false;
   }
   BusyGuard guard(busy_);
+  last_answers_.clear();
   try {
     request_log_.clear();
     Log("");
@@ -431,6 +432,7 @@ bool HttpsChannel::DoMirvoRequest(const std::string& url, const Lines& params, L
       Log(connection_errors_.empty() ? std::string() : connection_errors_.front());
     } else {
       answers = ParseAnswerLines(outcome.headers);
+      last_answers_ = answers;
       progress_.BytesTotal = AnswerSize(answers);
       std::string shown = "Odpoved: ";
       Log(shown);

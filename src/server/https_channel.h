@@ -110,6 +110,9 @@ class HttpsChannel {
   bool Busy() const { return busy_; }
   // The lines of the last request's log (kept in memory whether or not they were written).
   const Lines& RequestLog() const { return request_log_; }
+  // The answer values of the last request that got an HTTP answer (empty otherwise): callers
+  // tell a refusal by the server (a `status` other than "0") from a missing connection.
+  const Lines& LastAnswers() const { return last_answers_; }
   // The server and account of the last successful upload.
   const std::optional<UploadTarget>& LastUploadTarget() const { return last_upload_; }
 
@@ -201,6 +204,7 @@ class HttpsChannel {
   bool busy_ = false;
   Lines request_log_;
   std::optional<UploadTarget> last_upload_;
+  Lines last_answers_;
   // The proxy account typed into `TProxyF` for this run (stored in the file only when
   // "Zapamatovat heslo" was ticked).
   std::optional<std::string> session_proxy_user_;

@@ -475,6 +475,10 @@ TEST_F(E2ETest, MirvoctlRemoteRunsEveryCommand) {
   const std::string message = err.str();
   EXPECT_EQ(message.rfind("mirvoctl: Soubor se nepodařilo smazat", 0), 0u) << message;
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
+  // The server answered and refused: the message says so and names its status instead of
+  // blaming the connection.
+  EXPECT_NE(message.find("server příkaz odmítl (status="), std::string::npos) << message;
+  EXPECT_EQ(message.find("nebyl nalezen"), std::string::npos) << message;
 }
 
 }  // namespace

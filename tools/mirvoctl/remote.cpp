@@ -15,8 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The channel's error lines on one line for the one-line message of the tool.
+// The channel's error lines on one line for the one-line message of the tool; a server that
+// answered and refused says so with its status.
 std::string Reason(const server::HttpsChannel& channel) {
+  const server::Lines& answers = channel.LastAnswers();
+  const std::string status = server::ValueOf(answers, "status");
+  if (!answers.empty() && !status.empty() && status != "0")
+    return "server příkaz odmítl (status=" + status + ")";
   std::string joined;
   for (const std::string& line : channel.ConnectionErrors()) {
     if (line.empty()) continue;
