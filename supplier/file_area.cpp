@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <system_error>
 #include <vector>
 
@@ -20,6 +21,38 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 
 AreaResult Fail(AreaError e, std::string message) {
   return AreaResult{e, std::move(message)};
+}
+
+// The `date` values are DOS date-times of the file time as stored (UTC), never local time: the
+// client writes and reads them that way, so the server must too or every file time it keeps and
+// reports is off by the zone's offset (and by an hour around the daylight-saving switches).
+bool FileTimeOfDos(uint32_t dos, fs::file_time_type& out) {
+  using namespace std::chrono;
+  const uint32_t date = dos >> 16, clock = dos & 0xFFFF;
+  const year_month_day ymd{year{static_cast<int>(1980 + (date >> 9))}, month{(date >> 5) & 0x0F},
+                           day{date & 0x1F}};
+  const unsigned h = clock >> 11, m = (clock >> 5) & 0x3F, sec = (clock & 0x1F) * 2;
+  if (!ymd.ok() || h > 23 || m > 59 || sec > 59) return false;
+  out = file_clock::from_sys(sys_days(ymd) + hours(h) + minutes(m) + seconds(sec));
+  return true;
+}
+
+uint32_t DosOfFileTime(fs::file_time_type time) {
+  using namespace std::chrono;
+  const auto when = time_point_cast<seconds>(file_clock::to_sys(time));
+  const auto day = floor<days>(when);
+  const year_month_day ymd(day);
+  const hh_mm_ss hms(when - day);
+  const int y = static_cast<int>(ymd.year());
+  if (y < 1980) return (1u << 5) | 1u;  // 1.1.1980 00:00, the earliest DOS date
+  if (y > 2107) return (((127u << 9) | (12u << 5) | 31u) << 16) | (23u << 11) | (59u << 5) | 29u;
+  const uint32_t d = (static_cast<uint32_t>(y - 1980) << 9) |
+                     (static_cast<uint32_t>(unsigned(ymd.month())) << 5) |
+                     static_cast<uint32_t>(unsigned(ymd.day()));
+  const uint32_t t = (static_cast<uint32_t>(hms.hours().count()) << 11) |
+                     (static_cast<uint32_t>(hms.minutes().count()) << 5) |
+                     static_cast<uint32_t>(hms.seconds().count() / 2);
+  return (d << 16) | t;
 }
 
 }  // namespace
@@ -87,8 +120,7 @@ AreaResult FileArea::Upload(std::string_view name, std::string_view bytes, int64
     return Fail(AreaError::Io, s.message());
   if (dos_time > 0 && dos_time <= 0xFFFFFFFFLL) {
     fs::file_time_type t;
-    if (text::FromDosDateTime(static_cast<uint32_t>(dos_time), t))
-      fs::last_write_time(*path, t, ec);
+    if (FileTimeOfDos(static_cast<uint32_t>(dos_time), t)) fs::last_write_time(*path, t, ec);
   }
   return {};
 }
@@ -103,7 +135,7 @@ AreaResult FileArea::Download(std::string_view name, DownloadedFile& out) {
   if (!bytes) return Fail(AreaError::Io, bytes.message());
   const auto time = fs::last_write_time(*path, ec);
   out.bytes = std::move(*bytes);
-  out.dos_time = ec ? 0 : text::ToDosDateTime(time);
+  out.dos_time = ec ? 0 : DosOfFileTime(time);
   return {};
 }
 

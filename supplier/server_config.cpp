@@ -1,6 +1,9 @@
 // Reading of the server's INI configuration.
 #include "supplier/server_config.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -58,7 +61,11 @@ std::vector<IniEntry> ParseIni(std::string_view text) {
 }
 
 bool IsLoopbackAddress(std::string_view address) {
-  return address == "localhost" || address == "::1" || address.starts_with("127.");
+  if (address == "localhost" || address == "::1") return true;
+  // Only a numeric 127.x.x.x: a host name such as "127.example.org" may resolve anywhere.
+  in_addr ip{};
+  const std::string text(address);
+  return inet_pton(AF_INET, text.c_str(), &ip) == 1 && (ntohl(ip.s_addr) >> 24) == 127;
 }
 
 Result<ServerConfig> ParseServerConfig(std::string_view text, const fs::path& base_dir) {

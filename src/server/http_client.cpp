@@ -230,6 +230,9 @@ HttpOutcome HttpClient::Post(const HttpExchange& x) {
   };
   set(CURLOPT_URL, x.url.c_str());
   set(CURLOPT_PROTOCOLS_STR, "http,https");
+  // An address without a scheme (the prefix completion can be switched off) goes over TLS: only
+  // an explicit "http://" travels in clear, and only that one is sealed by the channel.
+  set(CURLOPT_DEFAULT_PROTOCOL, "https");
   set(CURLOPT_FOLLOWLOCATION, 0L);
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_ERRORBUFFER, error_buffer);

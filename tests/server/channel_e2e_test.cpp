@@ -466,6 +466,16 @@ TEST_F(E2ETest, MirvoctlRemoteRunsEveryCommand) {
                 &result),
             0);
 
+  // A statement the server refuses is a failure too, with the server's reason.
+  {
+    std::ostringstream out, err;
+    EXPECT_EQ(mirvoctl::RunMirvoctl({"--passphrase", passphrase, "remote", "--folder",
+                                     h.dir.path().string(), "update", "delete from log"},
+                                    out, err),
+              1);
+    EXPECT_NE(err.str().find("server příkaz odmítl (status="), std::string::npos) << err.str();
+  }
+
   // A failure is one Czech line and exit status 1.
   std::ostringstream out, err;
   EXPECT_EQ(mirvoctl::RunMirvoctl({"--passphrase", passphrase, "remote", "--folder",

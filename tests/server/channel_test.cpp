@@ -2,7 +2,10 @@
 // real server should give are handled.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <random>
+#include <thread>
 
 #include "securefile/securefile.h"
 #include "server/channel_test_support.h"
@@ -99,6 +102,65 @@ TEST_F(ScriptedChannelTest, ParameterWithALineBreakIsNeverSent) {
   // A statement's own line breaks are encoded, so it goes.
   EXPECT_EQ(h.Channel().HTTPSUpdate("update a\r\nset b = 1"), "");
   EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// What a client sends first on one connection to a loopback port: the listener takes one
+// connection, keeps its first bytes and closes it.
+class FirstBytesListener {
+ public:
+  FirstBytesListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(fd_, 1);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20000) <= 0) return;
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      pollfd q{c, POLLIN, 0};
+      char buffer[4096];
+      if (::poll(&q, 1, 20000) > 0) {
+        const ssize_t n = ::recv(c, buffer, sizeof buffer, 0);
+        if (n > 0) bytes_.assign(buffer, static_cast<size_t>(n));
+      }
+      ::close(c);
+    });
+  }
+  ~FirstBytesListener() {
+    if (thread_.joinable()) thread_.join();
+    ::close(fd_);
+  }
+  int port() const { return port_; }
+  std::string Bytes() {
+    if (thread_.joinable()) thread_.join();
+    return bytes_;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::string bytes_;
+};
+
+TEST_F(ScriptedChannelTest, AddressWithoutSchemeGoesOverTlsNeverInClear) {
+  // With the prefix completion off, "host:port" stays without a scheme. Parameters are sealed
+  // only for an explicit "http://", so such an address must not be sent as plain http either.
+  FirstBytesListener listener;
+  UseServer("127.0.0.1:" + std::to_string(listener.port()), {"NedoplnitHTTPSPredponu=1"});
+  EXPECT_EQ(h.Channel().CommandUrl(), "127.0.0.1:" + std::to_string(listener.port()) + "/mirvo");
+  EXPECT_FALSE(h.Channel().DeleteRemoteFile("/x"));
+  const std::string sent = listener.Bytes();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.find("tajne-heslo"), std::string::npos);
+  EXPECT_NE(sent.rfind("POST", 0), 0u);
+  EXPECT_EQ(static_cast<unsigned char>(sent[0]), 0x16u);  // a TLS handshake record
 }
 
 TEST_F(ScriptedChannelTest, FailedAnswersAndTheirConnectionErrors) {

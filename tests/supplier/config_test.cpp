@@ -48,10 +48,17 @@ TEST(ServerConfig, ReadsSectionsAndResolvesPathsFromTheConfigFolder) {
 }
 
 TEST(ServerConfig, RefusesPlainHttpAwayFromLoopbackAndBadValues) {
-  const char* bad[] = {"[server]\ntls=0\nlisten=0.0.0.0\n", "[server]\nport=70000\n",
-                       "[server]\nport=x\n", "[server]\ntls=maybe\n", "[server]\npath=mirvo\n"};
+  const char* bad[] = {"[server]\ntls=0\nlisten=0.0.0.0\n",
+                       "[server]\ntls=0\nlisten=127.example.org\n",
+                       "[server]\nport=70000\n",
+                       "[server]\nport=x\n",
+                       "[server]\ntls=maybe\n",
+                       "[server]\npath=mirvo\n"};
   for (const char* text : bad) EXPECT_FALSE(ParseServerConfig(text, "/tmp").ok()) << text;
-  EXPECT_TRUE(ParseServerConfig("[server]\ntls=0\nlisten=127.0.0.1\n", "/tmp").ok());
+  for (const char* loopback : {"127.0.0.1", "127.0.0.2", "::1", "localhost"})
+    EXPECT_TRUE(
+        ParseServerConfig(std::string("[server]\ntls=0\nlisten=") + loopback + "\n", "/tmp").ok())
+        << loopback;
 }
 
 TEST(DatabaseName, TellsServersFromFiles) {

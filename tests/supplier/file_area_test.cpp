@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
 #include "text/files.h"
 
 namespace mirvo::supplier {
@@ -107,6 +111,45 @@ TEST_F(FileAreaTest, UploadDownloadRenameDeleteWithFoldersAndTimes) {
                  {area.Rename("/Obj/a.obj", "/Obj/b.obj")},
                  {area.Download("/Obj", file)}};
   for (const auto& m : missing) EXPECT_EQ(m.result.error, AreaError::NotFound);
+}
+
+TEST_F(FileAreaTest, DatesAreFileTimesAsStoredWhateverTheLocalZone) {
+  // The client sends and reads `date` as the file time in UTC; a server in another zone must not
+  // shift it. TZ is set for this test only.
+  const char* old_tz = std::getenv("TZ");
+  const std::string saved = old_tz != nullptr ? old_tz : "";
+  ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  ::tzset();
+  using namespace std::chrono;
+  struct Case {
+    sys_seconds when;
+  } cases[] = {
+      {sys_days(year(2024) / 3 / 12) + hours(10) + minutes(20) + seconds(30)},
+      {sys_days(year(2024) / 3 / 31) + hours(1) + minutes(30)},   // the hour CET skips
+      {sys_days(year(2023) / 10 / 29) + hours(1) + minutes(10)},  // the hour CEST repeats
+  };
+  FileArea& area = Area();
+  for (const Case& c : cases) {
+    const auto ymd = year_month_day(floor<days>(c.when));
+    const hh_mm_ss hms(c.when - floor<days>(c.when));
+    const uint32_t dos =
+        ((static_cast<uint32_t>(int(ymd.year()) - 1980) << 25) | (unsigned(ymd.month()) << 21) |
+         (unsigned(ymd.day()) << 16) | (static_cast<uint32_t>(hms.hours().count()) << 11) |
+         (static_cast<uint32_t>(hms.minutes().count()) << 5) |
+         static_cast<uint32_t>(hms.seconds().count() / 2));
+    ASSERT_TRUE(area.Upload("/Obj/t.dat", "t", dos).ok());
+    EXPECT_EQ(time_point_cast<seconds>(
+                  file_clock::to_sys(fs::last_write_time(top_ / "area" / "Obj" / "t.dat"))),
+              c.when);
+    DownloadedFile file;
+    ASSERT_TRUE(area.Download("/Obj/t.dat", file).ok());
+    EXPECT_EQ(file.dos_time, dos);
+  }
+  if (old_tz != nullptr)
+    ::setenv("TZ", saved.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
 }
 
 }  // namespace

@@ -127,6 +127,10 @@ Status CmdRemote(const std::vector<std::string>& words, const securefile::Secure
     if (Status s = need(1, "update SQL"); !s) return s;
     const std::string result = channel.HTTPSUpdate(args[1]);
     if (result == server::kConnectionErrorResult) return Failed("Příkaz se nepodařil", channel);
+    // The server answered but did not run the statement: its result text is the reason.
+    if (!server::StatusOk(channel.LastAnswers()))
+      return Status::Error("Příkaz se nepodařil: " + Reason(channel) +
+                           (result.empty() ? "" : " – " + result));
     out << result << "\n";
     return Status::Ok();
   }
