@@ -1,6 +1,7 @@
 #include "catalog/catalog_session.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "catalog/search_text.h"
 #include "text/files.h"
@@ -32,6 +33,10 @@ PriceListContext CatalogSession::Context() {
     s.role = config::Role::Dealer;
     s.price_band = 1;
     s.computed_fields = ComputedFieldsFromConfig(env_.supplier, s.role, s.vat_applies);
+  }
+  // A Klient's own id: the side tables (payment methods, history) keep this customer's rows.
+  if (env_.role == config::Role::Klient) {
+    s.current_customer_id = env_.settings.ReadString(kOdberatel, "ID");
   }
   s.today = env_.today ? env_.today() : SystemToday();
   s.language_code = env_.messages.LanguageCode().empty() ? "CZ" : env_.messages.LanguageCode();
@@ -108,6 +113,7 @@ Status CatalogSession::BuildGroupTree() {
   view_.selected_node.reset();
   view_.radio = GroupRadio::All;
   filter_.state().tree_drives_view = false;
+  refresh_list_a_ = true;
   return groups_.load_error;
 }
 
@@ -158,6 +164,7 @@ void CatalogSession::SetUpFilterAndLegend() {
   view_.list_b_line = 0;
   filter_.state().special_code.clear();
   filter_.state().special_code2.clear();
+  refresh_list_a_ = true;  // the new list A shows the codes of the current selection
 
   history_.Load(env_.files, env_.folder);
   if (!attached_ && tables_.data.FieldCount() > 0) {
@@ -221,7 +228,12 @@ void CatalogSession::Apply() {
   view_.outcome = filter_.Apply(tables_.data, in);
   if (view_.outcome.all_items_checked) view_.radio = GroupRadio::All;
   view_.selected_button = in.selected_button;
-  if (list_a_ && filter_.state().tree_drives_view) RebuildListA();
+  // List A follows the tree (and `VseR`) only: a click in a list, a legend button or a search
+  // narrows the grid, and the list must keep offering the group's other codes.
+  if (list_a_ && refresh_list_a_) {
+    RebuildListA();
+    refresh_list_a_ = false;
+  }
 }
 
 void CatalogSession::RebuildListA() {
@@ -250,6 +262,7 @@ void CatalogSession::ClearAllItemsState() {
   s.tree_drives_view = false;
   view_.selected_node.reset();
   view_.radio = GroupRadio::All;
+  refresh_list_a_ = true;
 }
 
 void CatalogSession::EmptySearchText() {
@@ -292,6 +305,7 @@ void CatalogSession::SelectGroup(std::optional<int> node) {
     s.special_code.clear();
     view_.list_a_line = 0;
   }
+  refresh_list_a_ = true;
   Apply();
 }
 
@@ -457,23 +471,25 @@ std::optional<size_t> CatalogSession::SearchGoods(const SearchRequest& request, 
     }
   }
   LongDescriptionLookup long_description;
-  if (tables_.poznamky_table.FieldCount() > 0) {
-    long_description = [this](std::string_view ean) {
-      const tables::MemTable& t = tables_.poznamky_table;
-      const int f_ean = t.FieldIndex("ean");
-      const int f_lang = t.FieldIndex("jazyk");
-      const int f_text = t.FieldIndex("TEXT");
-      if (f_ean < 0 || f_text < 0) return std::string();
-      std::string language =
-          env_.messages.LanguageCode().empty() ? "CZ" : env_.messages.LanguageCode();
-      AsciiUpperInPlace(language);
-      for (uint32_t r = 0; r < t.TotalRowCount(); ++r) {
-        if (t.TextAt(r, f_ean) != ean) continue;
-        std::string lang = f_lang >= 0 ? t.TextAt(r, f_lang) : std::string();
-        AsciiUpperInPlace(lang);
-        if (lang == language) return t.TextAt(r, f_text);
-      }
-      return std::string();
+  const tables::MemTable& t = tables_.poznamky_table;
+  const int f_ean = t.FieldIndex("ean");
+  const int f_lang = t.FieldIndex("jazyk");
+  const int f_text = t.FieldIndex("TEXT");
+  std::unordered_map<std::string, std::string> descriptions;
+  if (request.field == GoodsField::LongDescription && f_ean >= 0 && f_text >= 0) {
+    // One pass over the descriptions, not one per searched item: both tables may hold tens of
+    // thousands of records. The first record of an item in the current language counts.
+    std::string language =
+        env_.messages.LanguageCode().empty() ? "CZ" : env_.messages.LanguageCode();
+    AsciiUpperInPlace(language);
+    for (uint32_t r = 0; r < t.TotalRowCount(); ++r) {
+      std::string lang = f_lang >= 0 ? t.TextAt(r, f_lang) : std::string();
+      AsciiUpperInPlace(lang);
+      if (lang == language) descriptions.try_emplace(t.TextAt(r, f_ean), t.TextAt(r, f_text));
+    }
+    long_description = [&descriptions](std::string_view ean) {
+      const auto it = descriptions.find(std::string(ean));
+      return it != descriptions.end() ? it->second : std::string();
     };
   }
   const std::optional<size_t> found =

@@ -173,6 +173,7 @@ class CatalogSession {
   CatalogView view_;
   bool attached_ = false;  // the record filter is installed on `Data`
   bool tables_created_ = false;
+  bool refresh_list_a_ = false;  // the tree or `VseR` changed: list A shows the new codes
   std::optional<SearchRequest> last_group_search_;
   std::optional<SearchRequest> last_goods_search_;
 };

@@ -773,6 +773,14 @@ void LoadSideTables(const PriceListContext& c, PriceTables& t, PriceListState& s
       for (uint32_t r = 0; id >= 0 && r < t.odb_data.TotalRowCount(); ++r) {
         if (t.odb_data.TextAt(r, id) != s.current_customer_id) continue;
         (void)t.odb_data.GotoRow(r);
+        // The reloaded record takes the delivery address the order has: the customer's file
+        // only knows the default one, and the choice must survive the reload.
+        if (address >= 0 && !s.current_address_id.empty()) {
+          if (!t.odb_data.Edit() || !t.odb_data.SetValue(address, Value{s.current_address_id}) ||
+              !t.odb_data.Post()) {
+            t.odb_data.Cancel();
+          }
+        }
         if (address >= 0) st.order_address_id = t.odb_data.TextAt(r, address);
         break;
       }

@@ -117,6 +117,9 @@ struct PriceListSettings {
   // The customer whose rows the side tables keep (payment methods, history, minimum prices): the
   // selected customer for a Dealer, the settings file's `Odberatel` `ID` for a Klient.
   std::string current_customer_id;
+  // A Dealer's current delivery address (`OdbID_Adresy`): LoadSideTables writes it into the
+  // current customer's `ID_Adresy` in OdbData; empty leaves the file's value.
+  std::string current_address_id;
   // The customer's visibility codes for hidden items (`ZobrazitPolozkyOdberateli`, Part of the
   // catalogue filter).
   std::string visibility_codes;
@@ -188,6 +191,7 @@ struct PriceListState {
   bool customer_panel_visible = true;       // false when odb.dez did not load
   bool history_sums_valid = false;          // the history sums of `Data` are current
   std::string order_address_id;             // `ID_Adresy` of the current customer in OdbData
+                                            // (after current_address_id was stored in it)
   // The rows of PrilohyData per item code, in index order (the views `ObrazkyData` and
   // `SouboryData` pick theirs by TYP).
   std::unordered_map<std::string, std::vector<uint32_t>> attachment_rows;

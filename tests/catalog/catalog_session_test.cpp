@@ -1,17 +1,21 @@
 // The catalogue as the window drives it, on a small program folder: load, group tree, selection,
 // typing with the delay, the radio buttons, the legend, the stock check box and the lists, the
-// group search with its history, and a price list that cannot be read.
+// group and goods searches with the history, the customer's own side-table rows, and price
+// lists, trees and configurations that are damaged or odd.
 #include "catalog/catalog_session.h"
 
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
 
 #include "support/fake_prompts.h"
 #include "tables/ini_string_list.h"
+#include "tables/table_file.h"
 #include "text/fields.h"
 #include "text/files.h"
 
@@ -353,6 +357,174 @@ TEST_F(CatalogSessionTest, UnreadablePriceListIsAnErrorNotLoadedData) {
     // What was read before the fault is shown through the filter.
     EXPECT_EQ(Count(), static_cast<int64_t>(Session().data().VisibleRows().size()));
   }
+}
+
+// Damaged, empty and odd files: the catalogue shows what it can and every operation of the
+// window still works on it.
+TEST_F(CatalogSessionTest, DamagedOrEmptyFilesLeaveEveryOperationUsable) {
+  struct Case {
+    const char* name;
+    std::function<void()> spoil;
+  };
+  auto damaged = [this](const char* file) {
+    return [this, file] {
+      ASSERT_TRUE(text::WriteFileAtomic(root_ / "Data" / file, "poškozeno").ok());
+    };
+  };
+  const std::vector<Case> cases = {
+      {"no price list", [this] { fs::remove(root_ / "Data" / "z.dez"); }},
+      {"empty price list", [this] { WriteList("z.dez", {}); }},
+      {"blank lines",
+       [this] {
+         WriteList("z.dez", {"", "¶¶¶", "¶"});
+       }},
+      {"damaged tree", damaged("g.dez")},
+      {"damaged node data", damaged("gi.dez")},
+      {"no node data", [this] { fs::remove(root_ / "Data" / "gi.dez"); }},
+      {"tree deeper than its data",
+       [this] {
+         WriteList("g.dez", {"A", " B", "  C", "   D", "E"});
+       }},
+      {"depth jump",
+       [this] {
+         WriteList("g.dez", {"A", "   B", "C"});
+       }},
+      {"empty tree", [this] { WriteList("g.dez", {}); }},
+      {"odd configuration",
+       [this] {
+         supplier_.LoadFromList(tables::TINIStringList(
+             {"[Klient]", "FiltrPocet=6", "Filtr1=¶NeniTakovePole¶3", "Filtr4=x", "JenSklademCB=1",
+              "FiltrovatFiltr=1", "LegendaMaxRadek=0", "[Legenda]", "=", "bez barvy", "[Filtr]",
+              "bez rovnítka", "=", "[Filtr2]"}));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session_.reset();
+    prompts_.clear();
+    WriteList("z.dez", PriceLines());
+    WriteList("g.dez", {"Akce", "Novinky", "Nářadí", " Kladiva", " Pily", "Barvy"});
+    WriteList("gi.dez", {"-2¶0¶5", "-1¶0¶5", "10¶0¶0", "11¶0¶5", "12¶0¶5", "20¶0¶5"});
+    c.spoil();
+    Session().CreateTables();
+    Session().LoadPriceList();
+    (void)Session().BuildGroupTree();
+    Session().SetUpFilterAndLegend();
+    for (int node : {-1, 0, 1, 2, 5, 99}) Session().SelectGroup(node);
+    for (GroupRadio r :
+         {GroupRadio::Promotions, GroupRadio::News, GroupRadio::Groups, GroupRadio::All}) {
+      Session().SelectRadio(r);
+    }
+    Type("<100");
+    Type("kladivo");
+    Session().SearchEnter();
+    for (int b : {-1, 0, 5, 9}) Session().SearchButtonClicked(b);
+    for (int l : {-1, 0, 1, 7}) Session().LegendClicked(l);
+    Session().LegendToggleAll();
+    Session().StockOnlyChanged(true);
+    for (size_t l : {size_t{0}, size_t{1}, size_t{9}}) {
+      Session().ListAPicked(l);
+      Session().ListBPicked(l);
+    }
+    Session().ResetLists();
+    (void)Session().SearchGroups({.text = "a"}, false);
+    (void)Session().SearchGroups({.text = "a"}, true);
+    (void)Session().SearchGoods({.text = "1", .start_point = 2}, false);
+    (void)Session().SearchGoods({.text = "1"}, true);
+    EXPECT_EQ(Count(), static_cast<int64_t>(Session().data().VisibleRows().size()));
+  }
+}
+
+// List A offers the codes of the selected group; picking one of them, typing or a legend button
+// narrows the grid but not the list, so that another code can be picked directly. `VseR` offers
+// every code again.
+TEST_F(CatalogSessionTest, ListAFollowsTheTreeNotItsOwnPick) {
+  Start();
+  const std::vector<std::string> naradi = {"Vše", "Ekologické", "Česká výroba"};
+  Session().SelectGroup(kNaradi);
+  EXPECT_EQ(Session().list_a()->Lines(), naradi);
+  Session().ListAPicked(1);
+  EXPECT_EQ(VisibleCodes(), std::vector<std::string>{"1001"});
+  EXPECT_EQ(Session().list_a()->Lines(), naradi);
+  Session().ListAPicked(2);
+  EXPECT_EQ(VisibleCodes(), std::vector<std::string>{"1002"});
+  EXPECT_EQ(Session().view().list_a_line, 2u);
+  Session().ListAPicked(0);
+  Type("pila");
+  EXPECT_EQ(VisibleCodes(), std::vector<std::string>{"1003"});
+  EXPECT_EQ(Session().list_a()->Lines(), naradi);
+
+  Session().SelectGroup(kBarvy);  // no item of it has a code
+  EXPECT_EQ(Session().list_a()->Lines(), std::vector<std::string>{"Vše"});
+  Session().SelectRadio(GroupRadio::All);
+  EXPECT_EQ(Session().list_a()->Lines(), naradi);
+}
+
+// The side tables keep a Klient's own rows: the customer id comes from the settings.
+TEST_F(CatalogSessionTest, KlientPaymentMethodsAreTheCustomersOwn) {
+  supplier_.LoadFromList(tables::TINIStringList({"[Klient]", "ExtraZUKlient=1"}));
+  ASSERT_TRUE(settings_.WriteString("Odberatel", "ID", "C1").ok());
+  tables::MemTable zu;
+  std::vector<tables::FieldDef> fields(3);
+  const char* names[] = {"id_odberatele", "id_zu", "nazev_zu"};
+  for (size_t f = 0; f < fields.size(); ++f) {
+    fields[f].name = names[f];
+    fields[f].size = 30;
+  }
+  ASSERT_TRUE(zu.AddFields(std::move(fields)).ok());
+  for (const auto& [customer, code] : std::vector<std::pair<std::string, std::string>>{
+           {"C1", "HOT"}, {"C2", "KAR"}, {"", "DOB"}, {"C1", "PRE"}}) {
+    ASSERT_TRUE(zu.Append().ok());
+    ASSERT_TRUE(zu.SetValue(0, tables::Value{customer}).ok());
+    ASSERT_TRUE(zu.SetValue(1, tables::Value{code}).ok());
+    ASSERT_TRUE(zu.SetValue(2, tables::Value{"Způsob " + code}).ok());
+    ASSERT_TRUE(zu.Post().ok());
+  }
+  ASSERT_TRUE(tables::SaveTableToZipSecureFile(Cipher(), zu, root_ / "Data" / "ZpUhrady.dez").ok());
+  Start();
+  EXPECT_TRUE(prompts_.Messages().empty());
+  const tables::MemTable& loaded = Session().tables().zu_data;
+  std::vector<std::string> codes;
+  for (uint32_t row : loaded.VisibleRows()) codes.push_back(loaded.TextAt(row, 1));
+  std::sort(codes.begin(), codes.end());
+  EXPECT_EQ(codes, (std::vector<std::string>{"HOT", "PRE"}));
+}
+
+// "Prohledat pole: Dlouhý popis" finds an item by its description in the current language.
+TEST_F(CatalogSessionTest, GoodsSearchInLongDescriptionsUsesTheLanguage) {
+  supplier_.LoadFromList(tables::TINIStringList({"[Klient]", "DlouhePopisky=1"}));
+  tables::MemTable dp;
+  std::vector<tables::FieldDef> fields(3);
+  const char* names[] = {"ean", "jazyk", "TEXT"};
+  for (size_t f = 0; f < fields.size(); ++f) {
+    fields[f].name = names[f];
+    fields[f].size = 200;
+  }
+  ASSERT_TRUE(dp.AddFields(std::move(fields)).ok());
+  for (const auto& [ean, language, text] :
+       std::vector<std::array<std::string, 3>>{{"1004", "en", "white paint"},
+                                               {"1005", "cz", "Odstín nebeská modř"},
+                                               {"1003", "cz", "Pilka na dřevo, nebeská rukojeť"},
+                                               {"1005", "cz", "druhý popis se nepočítá"}}) {
+    ASSERT_TRUE(dp.Append().ok());
+    ASSERT_TRUE(dp.SetValue(0, tables::Value{ean}).ok());
+    ASSERT_TRUE(dp.SetValue(1, tables::Value{language}).ok());
+    ASSERT_TRUE(dp.SetValue(2, tables::Value{text}).ok());
+    ASSERT_TRUE(dp.Post().ok());
+  }
+  ASSERT_TRUE(tables::SaveTableToZipSecureFile(Cipher(), dp, root_ / "Data" / "dp.dez").ok());
+  Start();
+  const SearchRequest request{.text = "nebeska", .field = GoodsField::LongDescription};
+  std::vector<std::string> found;
+  for (bool next : {false, true, true}) {
+    if (Session().SearchGoods(request, next)) found.push_back(Session().data().AsString("EAN"));
+  }
+  // In name order: Barva modrá before Pila ocaska; then nothing more.
+  EXPECT_EQ(found, (std::vector<std::string>{"1005", "1003"}));
+  EXPECT_FALSE(
+      Session().SearchGoods({.text = "white", .field = GoodsField::LongDescription}, false));
+  EXPECT_FALSE(
+      Session().SearchGoods({.text = "druhy", .field = GoodsField::LongDescription}, false));
 }
 
 }  // namespace

@@ -233,6 +233,14 @@ TEST_F(SideTablesTest, DamagedCustomersHideThePanelAndTheCurrentCustomerGivesIts
   ASSERT_TRUE(tables_.odb_data.CurrentRow().has_value());
   EXPECT_EQ(tables_.odb_data.AsString("ID_Odberatele"), "C2");
 
+  // The delivery address the order has chosen goes into the reloaded record, not the other
+  // way round; the other customers keep the file's addresses.
+  context_.settings.current_address_id = "A-9";
+  LoadSideTables(context_, tables_, state_);
+  EXPECT_EQ(state_.order_address_id, "A-9");
+  EXPECT_EQ(Column(tables_.odb_data, "ID_Adresy", {0, 1}),
+            (std::vector<std::string>{"A-1", "A-9"}));
+
   WriteDamaged("odb.dez");
   LoadSideTables(context_, tables_, state_);
   EXPECT_FALSE(state_.customer_panel_visible);
