@@ -99,7 +99,7 @@ class BitWriter {
   explicit BitWriter(std::string& out) : out_(out) {}
   void Put(uint32_t bits, int count) {
     for (int i = count - 1; i >= 0; --i) {
-      byte_ = static_cast<uint8_t>((byte_ << 1) | ((bits >> i) & 1u));
+      byte_ = static_cast<uint8_t>((static_cast<uint32_t>(byte_) << 1) | ((bits >> i) & 1u));
       if (++filled_ == 8) Flush();
     }
   }
