@@ -68,10 +68,7 @@ LoadResult CatalogSession::LoadPriceList(const ProgressCallback& status) {
   // A price list that exists but does not open is no empty price list: it is an error, and the
   // status must not then say "Data načtena.".
   bool failed = false;
-  const fs::path z = context.folder.ResolveOrEmpty("Data/z.dez");
-  std::error_code ec;
-  if (price_list_.price_lines.empty() && !z.empty() && fs::is_regular_file(z, ec) &&
-      !env_.files.LoadListFromZipSecureFile(z)) {
+  if (price_list_.price_list_unreadable) {
     failed = true;
     env_.prompts.ShowTyped(env_.messages.LookupText("ErrorData", "Chyba při otevírání dat."),
                            text::MessageType::Error);

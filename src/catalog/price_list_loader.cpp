@@ -384,10 +384,14 @@ bool PostRecord(MemTable& data, const Record& rec) {
   return true;
 }
 
-void ReadList(const PriceListContext& c, const fs::path& file, std::vector<std::string>& out) {
+// False when the file exists and does not open (a missing file is an empty list).
+bool ReadList(const PriceListContext& c, const fs::path& file, std::vector<std::string>& out) {
   out.clear();
-  if (!Exists(file)) return;
-  if (auto lines = c.files.LoadListFromZipSecureFile(file)) out = std::move(*lines);
+  if (!Exists(file)) return true;
+  auto lines = c.files.LoadListFromZipSecureFile(file);
+  if (!lines) return false;
+  out = std::move(*lines);
+  return true;
 }
 
 }  // namespace
@@ -676,9 +680,10 @@ void LoadSideTables(const PriceListContext& c, PriceTables& t, PriceListState& s
       if (Exists(localized)) z = localized;
     }
   }
-  ReadList(c, z, st.price_lines);
+  st.price_list_file = z;
+  st.price_list_unreadable = !ReadList(c, z, st.price_lines);
   // 2. Band lines.
-  ReadList(c, DataFile(c, "p.dez"), st.band_lines);
+  (void)ReadList(c, DataFile(c, "p.dez"), st.band_lines);
   // 3. Picture index.
   st.picture_file_index.clear();
   std::error_code ec;

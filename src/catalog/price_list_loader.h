@@ -183,6 +183,8 @@ struct PriceListState {
   int64_t local_picture_count = 0;
   int64_t record_count = 0;
   // What LoadSideTables found in the side tables.
+  fs::path price_list_file;            // z.dez or the language's file that was read
+  bool price_list_unreadable = false;  // that file exists and did not open
   bool quantity_discounts_present = false;  // SlevaData has a record
   bool attachments_present = false;         // PrilohyData has a record
   bool runs_present = false;                // RozvozyData has a record

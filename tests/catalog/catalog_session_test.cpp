@@ -329,14 +329,21 @@ TEST_F(CatalogSessionTest, UnreadablePriceListIsAnErrorNotLoadedData) {
     const char* name;
     bool container;  // false: a line with a bad number; true: no container at all
     std::string message;
+    std::string language;  // the language whose own price list is damaged (a good z.dez beside)
   };
   const std::vector<Case> cases = {
-      {"bad number", false, ""},
-      {"not a container", true, "Chyba při otevírání dat."},
+      {"bad number", false, "", ""},
+      {"not a container", true, "Chyba při otevírání dat.", ""},
+      {"language file not a container", true, "Chyba při otevírání dat.", "EN"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.container) {
+    messages_.SetLanguageCode(c.language);
+    if (!c.language.empty()) {
+      WriteList("z.dez", PriceLines());
+      ASSERT_TRUE(
+          text::WriteFileAtomic(root_ / "Data" / ("z_" + c.language + ".dez"), "neplatný").ok());
+    } else if (c.container) {
       ASSERT_TRUE(text::WriteFileAtomic(root_ / "Data" / "z.dez", "neplatný obsah").ok());
     } else {
       auto lines = PriceLines();
