@@ -41,7 +41,9 @@ std::vector<std::string> SearchHistory::Texts(std::string_view section) const {
 }
 
 bool SearchHistory::Remember(std::string_view section, const std::string& text) {
-  if (text.empty()) return false;
+  // A line starting with "[" would read back as a section header and cut the section short, so
+  // such a text is searched for but not remembered.
+  if (text.empty() || text.front() == '[') return false;
   const std::vector<std::string> texts = Texts(section);
   if (!texts.empty() && texts.front() == text) return false;
   EnsureSections();

@@ -31,7 +31,8 @@ class SearchHistory {
   Status Save(const securefile::SecureFiles& files, const config::ProgramFolder& folder) const;
 
   std::vector<std::string> Texts(std::string_view section) const;
-  // "Najít": puts the text first in its section unless it equals the text offered first.
+  // "Najít": puts the text first in its section unless it equals the text offered first (or
+  // starts with "[", which the file would read as a section header).
   // Returns whether the history changed (and is to be written back).
   bool Remember(std::string_view section, const std::string& text);
   const tables::TINIStringList& list() const { return list_; }

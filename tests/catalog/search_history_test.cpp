@@ -116,6 +116,8 @@ TEST_F(FolderTest, HistoryStartsEmptyAndKeepsNewestFirst) {
   EXPECT_TRUE(history.Remember(kGoodsSection, "MATICE"));
   EXPECT_FALSE(history.Remember(kGoodsSection, "MATICE"));  // the text offered first
   EXPECT_TRUE(history.Remember(kGroupSection, "SPOJ"));
+  // Would read back as a section header and hide the older texts.
+  EXPECT_FALSE(history.Remember(kGoodsSection, "[M8]"));
   ASSERT_TRUE(history.Save(files_, folder).ok());
 
   SearchHistory again;
