@@ -90,11 +90,19 @@ class TempFile {
   bool Write(std::string_view bytes) {
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) return false;
     written_ += bytes.size();
+    // The file is flushed to the disk before it replaces the old one; starting the write-back
+    // of every few megabytes while the transfer goes on keeps that final flush short.
+    if (written_ - started_writeback_ >= kWritebackStep && std::fflush(file_) == 0) {
+      ::sync_file_range(::fileno(file_), static_cast<off_t>(started_writeback_),
+                        static_cast<off_t>(written_ - started_writeback_), SYNC_FILE_RANGE_WRITE);
+      started_writeback_ = written_;
+    }
     return true;
   }
   // Discards what was written (a new attempt starts from nothing).
   bool Restart() {
     written_ = 0;
+    started_writeback_ = 0;
     return std::fflush(file_) == 0 && ::ftruncate(::fileno(file_), 0) == 0 &&
            std::fseek(file_, 0, SEEK_SET) == 0;
   }
@@ -112,6 +120,8 @@ class TempFile {
   }
 
  private:
+  static constexpr uint64_t kWritebackStep = 4u << 20;
+  uint64_t started_writeback_ = 0;
   std::string path_;
   std::FILE* file_ = nullptr;
   uint64_t written_ = 0;
