@@ -242,6 +242,7 @@ HttpOutcome HttpClient::Post(const HttpExchange& x) {
   set(CURLOPT_POST, 1L);
   set(CURLOPT_BUFFERSIZE, kBufferSize);
   set(CURLOPT_FORBID_REUSE, x.keep_alive ? 0L : 1L);
+  set(CURLOPT_FRESH_CONNECT, x.fresh_connection ? 1L : 0L);
   set(CURLOPT_TCP_KEEPALIVE, 1L);
   if (x.body != nullptr) {
     if (!x.body->Rewind()) ok = false;

@@ -100,6 +100,10 @@ struct HttpExchange {
   std::vector<std::string> headers;  // whole header lines, "x-mirvo: name=value"
   BodySource* body = nullptr;
   bool keep_alive = true;
+  // A new connection for this request even when a kept one is open. libcurl sends a request
+  // once more by itself when a kept connection turns out closed before any answer; a request
+  // that changes something on the server must not run twice that way.
+  bool fresh_connection = false;
   ProxyRoute proxy;
   fs::path ca_file;  // trusted besides the system's store; empty: the system's store only
   Timeouts timeouts;

@@ -392,6 +392,10 @@ bool HttpsChannel::DoMirvoRequest(const std::string& url, const Lines& params, L
       x.headers.push_back(std::string(kHeaderName) + ": " + value);
     x.body = input;
     x.keep_alive = !plain;
+    // Reads may reuse the kept connection; an upload, a rename, a delete or a statement that
+    // changes data goes on a new one, so that it is never sent twice.
+    const std::string command = ValueOf(params, "command");
+    x.fresh_connection = command != "dbselect" && command != "download";
     x.ca_file = CaFile();
     x.timeouts = options_.timeouts;
     const uint64_t upload_size = input != nullptr ? input->Size() : 0;

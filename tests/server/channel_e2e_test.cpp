@@ -220,7 +220,8 @@ TEST_F(E2ETest, FaultsOfTheServerFailTheCommand) {
   struct Case {
     const char* what;
     supplier::FaultCounts faults;
-    std::string first_error;
+    std::string first_error;  // the start of the first connection-error line
+    bool answered = true;  // answer values arrived
   };
   auto with = [](auto set) {
     supplier::FaultCounts f;
@@ -228,13 +229,13 @@ TEST_F(E2ETest, FaultsOfTheServerFailTheCommand) {
     return f;
   };
   const Case cases[] = {
-      {"500", with([](auto& f) { f.http500 = 1; }), "ResultCode: 500"},
+      {"500", with([](auto& f) { f.http500 = 1; }), "ResultCode: 500", false},
       {"no x-mirvo", with([](auto& f) { f.no_headers = 1; }),
-       "Odpověď serveru neobsahuje žádné hodnoty x-mirvo."},
+       "Odpověď serveru neobsahuje žádné hodnoty x-mirvo.", false},
       {"status", with([](auto& f) { f.status = 1; }), ""},
-      // libcurl sends a request once more when a kept connection closes without any answer,
-      // so a dropped rename may come back as the server's refusal of the repeated one.
-      {"drop", with([](auto& f) { f.drop = 1; }), ""},
+      // The rename ran and the connection closed without an answer. It is not sent again (a
+      // second rename would come back answered, refused for the missing file).
+      {"drop", with([](auto& f) { f.drop = 1; }), "ResultCode:", false},
   };
   for (const Case& c : cases) {
     WriteFile(server_->area() / "r.txt", "r");
@@ -242,8 +243,10 @@ TEST_F(E2ETest, FaultsOfTheServerFailTheCommand) {
     EXPECT_FALSE(h.Channel().RenameRemoteFile("/r.txt", "/s.txt")) << c.what;
     if (!c.first_error.empty()) {
       ASSERT_FALSE(h.Channel().ConnectionErrors().empty()) << c.what;
-      EXPECT_EQ(h.Channel().ConnectionErrors().front(), c.first_error) << c.what;
+      EXPECT_EQ(h.Channel().ConnectionErrors().front().rfind(c.first_error, 0), 0u)
+          << c.what << ": " << h.Channel().ConnectionErrors().front();
     }
+    EXPECT_EQ(h.Channel().LastAnswers().empty(), !c.answered) << c.what;
     EXPECT_EQ(h.Channel().HTTPSUpdate(
                   "insert into log (ID_Zakaznika, Akce, Verze) values ('x', 1, '1')") ==
                   "Connection Error!",
