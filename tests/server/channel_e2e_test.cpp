@@ -221,7 +221,7 @@ TEST_F(E2ETest, FaultsOfTheServerFailTheCommand) {
     const char* what;
     supplier::FaultCounts faults;
     std::string first_error;  // the start of the first connection-error line
-    bool answered = true;  // answer values arrived
+    bool answered = true;     // answer values arrived
   };
   auto with = [](auto set) {
     supplier::FaultCounts f;
