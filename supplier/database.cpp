@@ -16,6 +16,16 @@
 namespace mirvo::supplier {
 namespace {
 
+// An integer column's value: an integer, or for NUMERIC/DECIMAL (a negative scale) the number it
+// stands for.
+template <typename Int>
+tables::StreamValue ScaledInteger(const char* data, short sqlscale, double scale) {
+  Int x;
+  std::memcpy(&x, data, sizeof x);
+  if (sqlscale < 0) return static_cast<double>(x) / scale;
+  return static_cast<int64_t>(x);
+}
+
 // Firebird counts dates from 17.11.1858; the stream's date-time counts days from 30.12.1899.
 constexpr int kStreamEpochInFirebirdDays = 15018;
 constexpr double kTimeUnitsPerDay = 86400.0 * ISC_TIME_SECONDS_PRECISION;
@@ -428,33 +438,15 @@ Result<tables::TableStream> Database::Run(const std::string& sql_utf8,
           rec.values.emplace_back(std::string(data + 2, static_cast<size_t>(len)));
           break;
         }
-        case SQL_SHORT: {
-          int16_t x;
-          std::memcpy(&x, data, sizeof x);
-          if (v.sqlscale < 0)
-            rec.values.emplace_back(static_cast<double>(x) / scale);
-          else
-            rec.values.emplace_back(static_cast<int64_t>(x));
+        case SQL_SHORT:
+          rec.values.push_back(ScaledInteger<int16_t>(data, v.sqlscale, scale));
           break;
-        }
-        case SQL_LONG: {
-          int32_t x;
-          std::memcpy(&x, data, sizeof x);
-          if (v.sqlscale < 0)
-            rec.values.emplace_back(static_cast<double>(x) / scale);
-          else
-            rec.values.emplace_back(static_cast<int64_t>(x));
+        case SQL_LONG:
+          rec.values.push_back(ScaledInteger<int32_t>(data, v.sqlscale, scale));
           break;
-        }
-        case SQL_INT64: {
-          int64_t x;
-          std::memcpy(&x, data, sizeof x);
-          if (v.sqlscale < 0)
-            rec.values.emplace_back(static_cast<double>(x) / scale);
-          else
-            rec.values.emplace_back(x);
+        case SQL_INT64:
+          rec.values.push_back(ScaledInteger<int64_t>(data, v.sqlscale, scale));
           break;
-        }
         case SQL_FLOAT: {
           float x;
           std::memcpy(&x, data, sizeof x);
