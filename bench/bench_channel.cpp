@@ -17,7 +17,7 @@
 #include "config/settings_file.h"
 #include "config/supplier_config.h"
 #include "securefile/securefile.h"
-#include "server/https_channel.h"
+#include "channel/https_channel.h"
 #include "support/supplier_server.h"
 #include "tables/ini_string_list.h"
 #include "tables/memtable.h"
@@ -37,7 +37,7 @@ struct Setup {
   mirvo::securefile::SecureFiles files{mirvo::securefile::PassphraseFromEnvironment()};
   std::unique_ptr<mirvo::config::SettingsFile> settings;
   mirvo::config::SupplierConfig supplier;
-  std::unique_ptr<mirvo::server::HttpsChannel> channel;
+  std::unique_ptr<mirvo::channel::HttpsChannel> channel;
 
   Setup() {
     std::string pattern = (fs::temp_directory_path() / "mirvo-bench-XXXXXX").string();
@@ -47,7 +47,7 @@ struct Setup {
     supplier.LoadFromList(mirvo::tables::TINIStringList(
         {"[FTP]", "HTTPSServer=" + server.base_url(), "Jmeno=" + server.user(),
          "Heslo=" + server.password(), "FBPwd=" + server.fb_password()}));
-    channel = std::make_unique<mirvo::server::HttpsChannel>(supplier, *settings, files);
+    channel = std::make_unique<mirvo::channel::HttpsChannel>(supplier, *settings, files);
     std::ofstream big(server.area() / "big.bin", std::ios::binary);
     std::string block(1 << 20, 'm');
     for (size_t i = 0; i < kBigFile / block.size(); ++i)

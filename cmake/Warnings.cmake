@@ -23,6 +23,8 @@ function(mirvo_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # The shared test helpers (tests/support/) are included as "support/…".
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     MIRVO_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     MIRVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")

@@ -11,7 +11,7 @@ export DEBIAN_FRONTEND=noninteractive
 
 PACKAGES=(
   # tool chain
-  build-essential cmake pkg-config git ca-certificates python3
+  build-essential cmake pkg-config git ca-certificates python3 ccache
   # formats and primitives
   libssl-dev zlib1g-dev libicu-dev nlohmann-json3-dev
   # the desktop client

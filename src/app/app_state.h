@@ -24,7 +24,7 @@
 #include "config/user_settings.h"
 #include "config/values.h"
 #include "securefile/securefile.h"
-#include "server/https_channel.h"
+#include "channel/https_channel.h"
 #include "text/messages.h"
 
 namespace mirvo::app {
@@ -70,8 +70,8 @@ class AppState {
   text::MessageCatalogue messages;
   std::unique_ptr<securefile::SecureFiles> files;  // created by start-up step 7
   // The request channel, created with the cipher in step 7; its logs go through `logs`.
-  std::unique_ptr<server::HttpsChannel> channel;
-  std::unique_ptr<server::ChannelLog> channel_log;
+  std::unique_ptr<channel::HttpsChannel> channel;
+  std::unique_ptr<channel::ChannelLog> channel_log;
   config::SettingsFile settings;                   // mirvo.ini
   config::UserSettings user_settings;
   config::SupplierConfig supplier;

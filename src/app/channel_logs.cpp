@@ -4,7 +4,7 @@ namespace mirvo::app {
 namespace {
 
 // A failed log write never fails a request: the writers report nothing further here.
-class LogsChannelLog : public server::ChannelLog {
+class LogsChannelLog : public channel::ChannelLog {
  public:
   explicit LogsChannelLog(Logs& logs) : logs_(logs) {}
 
@@ -23,7 +23,7 @@ class LogsChannelLog : public server::ChannelLog {
 
 }  // namespace
 
-std::unique_ptr<server::ChannelLog> MakeChannelLog(Logs& logs) {
+std::unique_ptr<channel::ChannelLog> MakeChannelLog(Logs& logs) {
   return std::make_unique<LogsChannelLog>(logs);
 }
 

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "app/logs.h"
-#include "server/channel_prompts.h"
+#include "channel/channel_prompts.h"
 
 namespace mirvo::app {
 
-std::unique_ptr<server::ChannelLog> MakeChannelLog(Logs& logs);
+std::unique_ptr<channel::ChannelLog> MakeChannelLog(Logs& logs);
 
 }  // namespace mirvo::app

@@ -109,9 +109,9 @@ bool MainController::InitSecureFiles() {
   // The request channel reads the supplier's configuration and the settings when it sends, so
   // it can exist before they are loaded.
   state_.channel_log = MakeChannelLog(state_.logs);
-  state_.channel = std::make_unique<server::HttpsChannel>(
+  state_.channel = std::make_unique<channel::HttpsChannel>(
       state_.supplier, state_.settings, *state_.files,
-      server::ChannelOptions{.program_folder = state_.folder.Root(), .timeouts = {}, .clock = {}});
+      channel::ChannelOptions{.program_folder = state_.folder.Root(), .timeouts = {}, .clock = {}});
   state_.channel->SetLog(state_.channel_log.get());
   return true;
 }

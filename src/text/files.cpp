@@ -9,7 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
-#include <random>
+#include <utility>
 
 namespace mirvo::text {
 namespace {
@@ -51,32 +51,116 @@ Result<std::string> ReadWholeFile(const fs::path& file) {
   return bytes;
 }
 
-Status WriteFileAtomic(const fs::path& file, std::string_view bytes, unsigned mode) {
-  static thread_local std::mt19937_64 rng{std::random_device{}()};
-  const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
-  fs::path tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    tmp = dir / ("." + file.filename().string() + ".tmp" + std::to_string(rng() % 1000000000));
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (fd < 0 && errno != EEXIST) break;
+namespace {
+
+// Writing a large file starts its write-back every few megabytes, so that the flush before the
+// rename is short.
+constexpr uint64_t kWriteBackStep = 4u << 20;
+
+std::string WithReason(std::string text, const fs::path& file, const std::string& reason) {
+  return text + file.string() + " (" + reason + ")";
+}
+
+}  // namespace
+
+Result<AtomicFile> AtomicFile::Begin(const fs::path& target, std::optional<unsigned> mode) {
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::string pattern = (dir / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return Status::Error(WithReason("Soubor nelze vytvořit: ", target, ErrnoText()));
+  if (!mode) {
+    struct stat st {};
+    mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0644;
   }
-  if (fd < 0) return Status::Error("Soubor nelze vytvořit: " + file.string() + " (" + ErrnoText() + ")");
-  // Keep the mode asked for even under a restrictive umask only where it is stricter.
-  ::fchmod(fd, static_cast<mode_t>(mode));
-  const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  const std::string why = written ? "" : ErrnoText();
-  ::close(fd);
-  if (!written) {
-    ::unlink(tmp.c_str());
-    return Status::Error("Soubor nelze zapsat: " + file.string() + " (" + why + ")");
+  ::fchmod(fd, static_cast<mode_t>(*mode));
+  return AtomicFile(target, fs::path(pattern), fd);
+}
+
+AtomicFile::AtomicFile(AtomicFile&& other) noexcept
+    : target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      fd_(std::exchange(other.fd_, -1)),
+      written_(other.written_),
+      write_back_started_(other.write_back_started_) {
+  other.temporary_.clear();
+}
+
+AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept {
+  if (this != &other) {
+    Discard();
+    target_ = std::move(other.target_);
+    temporary_ = std::move(other.temporary_);
+    other.temporary_.clear();
+    fd_ = std::exchange(other.fd_, -1);
+    written_ = other.written_;
+    write_back_started_ = other.write_back_started_;
   }
-  if (::rename(tmp.c_str(), file.c_str()) != 0) {
-    const std::string err = ErrnoText();
-    ::unlink(tmp.c_str());
-    return Status::Error("Soubor nelze uložit: " + file.string() + " (" + err + ")");
+  return *this;
+}
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+void AtomicFile::Discard() noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+Status AtomicFile::Write(std::string_view bytes) {
+  if (fd_ < 0 || !WriteAll(fd_, bytes))
+    return Status::Error(WithReason("Soubor nelze zapsat: ", target_, ErrnoText()));
+  written_ += bytes.size();
+  if (written_ - write_back_started_ >= kWriteBackStep) {
+    ::sync_file_range(fd_, static_cast<off_t>(write_back_started_),
+                      static_cast<off_t>(written_ - write_back_started_), SYNC_FILE_RANGE_WRITE);
+    write_back_started_ = written_;
   }
   return Status::Ok();
+}
+
+Status AtomicFile::Restart() {
+  if (fd_ < 0 || ::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
+    return Status::Error(WithReason("Soubor nelze zapsat: ", target_, ErrnoText()));
+  written_ = 0;
+  write_back_started_ = 0;
+  return Status::Ok();
+}
+
+Status AtomicFile::Commit(Durability durability) {
+  if (fd_ < 0) return Status::Error("Soubor nelze uložit: " + target_.string());
+  const bool flushed = durability == Durability::Unflushed || ::fsync(fd_) == 0;
+  const std::string flush_error = flushed ? std::string() : ErrnoText();
+  const bool closed = ::close(fd_) == 0;
+  fd_ = -1;
+  if (!flushed || !closed) {
+    const std::string reason = flushed ? ErrnoText() : flush_error;
+    Discard();
+    return Status::Error(WithReason("Soubor nelze zapsat: ", target_, reason));
+  }
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    const std::string reason = ErrnoText();
+    Discard();
+    return Status::Error(WithReason("Soubor nelze uložit: ", target_, reason));
+  }
+  temporary_.clear();
+  if (durability == Durability::Flushed) {
+    // The rename itself reaches the disk with its folder.
+    const fs::path dir = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+    const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd >= 0) {
+      ::fsync(dir_fd);
+      ::close(dir_fd);
+    }
+  }
+  return Status::Ok();
+}
+
+Status WriteFileAtomic(const fs::path& file, std::string_view bytes, unsigned mode) {
+  auto out = AtomicFile::Begin(file, mode);
+  if (!out) return out.status();
+  if (Status written = out->Write(bytes); !written) return written;
+  return out->Commit();
 }
 
 bool IsPlainName(std::string_view name) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,48 @@ namespace fs = std::filesystem;
 // The whole file as bytes.
 Result<std::string> ReadWholeFile(const fs::path& file);
 
-// Writes the bytes to a temporary file beside the target, flushes it to disk and renames it over
-// the target, so that a half-written file never replaces a good one. `mode` applies to a newly
-// created file (0600 for files that hold secrets).
+// How a finished file reaches the disk before it replaces the old one.
+enum class Durability {
+  Flushed,  // the file's bytes and the rename are on the disk when Commit returns
+  Unflushed,  // left to the system: for files that can always be made again (demo pictures)
+};
+
+// The one way a file is replaced: the new content goes into a temporary file beside the target
+// (same folder, so the rename is atomic), which is renamed over the target only by Commit. Until
+// then the old file stays as it was; a writer dropped without Commit removes its temporary file,
+// so a half-written file never replaces a good one and none is left behind.
+class AtomicFile {
+ public:
+  // `mode` for the new file; nullopt: the mode of the file it replaces, or 0644 for a new one.
+  static Result<AtomicFile> Begin(const fs::path& target, std::optional<unsigned> mode = {});
+  AtomicFile(AtomicFile&& other) noexcept;
+  AtomicFile& operator=(AtomicFile&& other) noexcept;
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+  ~AtomicFile();
+
+  Status Write(std::string_view bytes);
+  // Discards what was written so far (a new attempt starts from nothing).
+  Status Restart();
+  uint64_t Written() const { return written_; }
+  const fs::path& Target() const { return target_; }
+  // Flushes (as asked), closes and renames the temporary file over the target.
+  Status Commit(Durability durability = Durability::Flushed);
+
+ private:
+  AtomicFile(fs::path target, fs::path temporary, int fd)
+      : target_(std::move(target)), temporary_(std::move(temporary)), fd_(fd) {}
+  void Discard() noexcept;
+
+  fs::path target_;
+  fs::path temporary_;
+  int fd_ = -1;
+  uint64_t written_ = 0;
+  uint64_t write_back_started_ = 0;  // the part whose write-back to the disk has begun
+};
+
+// The whole file at once through AtomicFile; `mode` applies to the new file (0600 for files that
+// hold secrets).
 Status WriteFileAtomic(const fs::path& file, std::string_view bytes, unsigned mode = 0644);
 
 // A plain file name: not empty, no '/' or '\', not "." or "..", no NUL, not absolute.

@@ -1,5 +1,6 @@
 // Result types for operations that can fail with a message for the user or the log.
-// An operation returns Status or Result<T>; nothing throws across a subsystem.
+// An operation returns Status or Result<T>; nothing throws across a subsystem. Both must be looked
+// at: a failure that nobody reads is a failure reported as success.
 #pragma once
 
 #include <optional>
@@ -8,16 +9,18 @@
 
 namespace mirvo {
 
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;
   static Status Ok() { return Status(); }
+  // A failure always says what failed; an empty text becomes kUnexplainedFailure.
   static Status Error(std::string message) {
     Status s;
     s.failed_ = true;
-    s.message_ = std::move(message);
+    s.message_ = message.empty() ? std::string(kUnexplainedFailure) : std::move(message);
     return s;
   }
+  static constexpr const char* kUnexplainedFailure = "Operace se nezdařila.";
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
   const std::string& message() const { return message_; }
@@ -27,11 +30,14 @@ class Status {
   std::string message_;
 };
 
+// Either a value or a failure with its message, never neither: a Status that says "ok" given in
+// place of a value is turned into a failure, since there is no value to hand out.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
-  Result(Status error) : error_(std::move(error)) {}  // NOLINT: implicit by design
+  Result(Status error)                            // NOLINT: implicit by design
+      : error_(error.ok() ? Status::Error({}) : std::move(error)) {}
   static Result Error(std::string message) { return Result(Status::Error(std::move(message))); }
 
   bool ok() const { return value_.has_value(); }

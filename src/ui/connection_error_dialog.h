@@ -1,6 +1,6 @@
 // `TErrConnectMessF` ("Chyba při komunikaci"): shown when a download got no answer from the
 // server. It offers a retry, a test of the address in a browser and the connection settings, and
-// the request channel asks it through server::ConnectionErrorPrompt.
+// the request channel asks it through channel::ConnectionErrorPrompt.
 #pragma once
 
 #include <QDialog>
@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "server/channel_prompts.h"
+#include "channel/channel_prompts.h"
 
 class QLabel;
 class QPushButton;
@@ -58,7 +58,7 @@ class ConnectionErrorDialog : public QDialog {
 };
 
 // The channel's ConnectionErrorPrompt with the real dialog.
-class QtConnectionErrorPrompt : public server::ConnectionErrorPrompt {
+class QtConnectionErrorPrompt : public channel::ConnectionErrorPrompt {
  public:
   explicit QtConnectionErrorPrompt(ConnectionErrorDialog::Hooks hooks) : hooks_(std::move(hooks)) {}
   void SetOwner(QWidget* owner) { owner_ = owner; }

@@ -62,7 +62,7 @@ app::LaterFeatureHooks Program::CatalogHooks() {
 }
 
 void Program::AttachChannel() {
-  server::HttpsChannel* channel = state_->channel.get();
+  channel::HttpsChannel* channel = state_->channel.get();
   if (!channel) return;
   ConnectionErrorDialog::Hooks hooks;
   hooks.browser_program = BrowserTestProgram(state_->supplier.Klient("ErrConnectIE"));

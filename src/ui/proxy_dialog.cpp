@@ -53,15 +53,15 @@ ProxyDialog::ProxyDialog(QWidget* parent, const QString& user, const QString& pa
   (user.isEmpty() ? user_ : password_)->setFocus();
 }
 
-server::ProxyAccount ProxyDialog::account() const {
-  server::ProxyAccount account;
+channel::ProxyAccount ProxyDialog::account() const {
+  channel::ProxyAccount account;
   account.user = FromQ(user_->text());
   account.password = FromQ(password_->text());
   account.remember = remember_->isChecked();
   return account;
 }
 
-std::optional<server::ProxyAccount> QtProxyPrompt::AskProxyAccount(std::string_view user,
+std::optional<channel::ProxyAccount> QtProxyPrompt::AskProxyAccount(std::string_view user,
                                                                    std::string_view password) {
   ProxyDialog dialog(owner_, ToQ(user), ToQ(password));
   if (translator_) translator_(&dialog);

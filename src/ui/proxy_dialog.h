@@ -1,5 +1,5 @@
 // `TProxyF`: the proxy account asked for when the proxy refused the stored one; the request
-// channel asks it through server::ProxyPrompt.
+// channel asks it through channel::ProxyPrompt.
 #pragma once
 
 #include <QDialog>
@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "server/channel_prompts.h"
+#include "channel/channel_prompts.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -23,7 +23,7 @@ class ProxyDialog : public QDialog {
   QLineEdit* userEdit() const { return user_; }
   QLineEdit* passwordEdit() const { return password_; }
   QCheckBox* rememberBox() const { return remember_; }
-  server::ProxyAccount account() const;
+  channel::ProxyAccount account() const;
 
  private:
   QLineEdit* user_;
@@ -31,13 +31,13 @@ class ProxyDialog : public QDialog {
   QCheckBox* remember_;
 };
 
-class QtProxyPrompt : public server::ProxyPrompt {
+class QtProxyPrompt : public channel::ProxyPrompt {
  public:
   void SetOwner(QWidget* owner) { owner_ = owner; }
   void SetFormTranslator(std::function<void(QWidget*)> translator) {
     translator_ = std::move(translator);
   }
-  std::optional<server::ProxyAccount> AskProxyAccount(std::string_view user,
+  std::optional<channel::ProxyAccount> AskProxyAccount(std::string_view user,
                                                       std::string_view password) override;
 
  private:

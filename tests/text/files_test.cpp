@@ -1,24 +1,49 @@
 #include "text/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
+
+#include "support/temp_files.h"
 
 namespace mirvo::text {
 namespace {
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("mirvo_files_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+  size_t EntriesInFolder() const {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++count;
+    return count;
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  testing::TempDir temp_{"mirvo-files"};
+  const fs::path& dir_ = temp_.path();
+};
+
+// While it lives, every write of this process beyond `bytes` bytes into a file fails (EFBIG): a
+// disk that fills up in the middle of a file.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*old_handler_)(int) = nullptr;
 };
 
 TEST_F(FilesTest, AtomicWriteReplacesAndLeavesNoTemporaries) {
@@ -26,9 +51,52 @@ TEST_F(FilesTest, AtomicWriteReplacesAndLeavesNoTemporaries) {
   ASSERT_TRUE(WriteFileAtomic(f, "first"));
   ASSERT_TRUE(WriteFileAtomic(f, "second, longer"));
   EXPECT_EQ(*ReadWholeFile(f), "second, longer");
-  size_t count = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++count;
-  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(EntriesInFolder(), 1u);
+}
+
+TEST_F(FilesTest, AWriteThatFailsHalfWayKeepsTheOldFile) {
+  const fs::path f = dir_ / "z.dez";
+  ASSERT_TRUE(WriteFileAtomic(f, "the good price list"));
+  {
+    FileSizeLimit full_disk(1000);
+    const Status written = WriteFileAtomic(f, std::string(5000, 'x'));
+    EXPECT_FALSE(written.ok());
+    EXPECT_NE(written.message().find("z.dez"), std::string::npos) << written.message();
+  }
+  EXPECT_EQ(*ReadWholeFile(f), "the good price list");
+  EXPECT_EQ(EntriesInFolder(), 1u);
+}
+
+TEST_F(FilesTest, AWriterDroppedWithoutCommitLeavesTheOldFileAndNoTemporary) {
+  const fs::path f = dir_ / "mirvo.ord";
+  ASSERT_TRUE(WriteFileAtomic(f, "old"));
+  {
+    auto out = AtomicFile::Begin(f);
+    ASSERT_TRUE(out.ok());
+    ASSERT_TRUE(out->Write("new, never finished"));
+    EXPECT_EQ(EntriesInFolder(), 2u);
+  }
+  EXPECT_EQ(*ReadWholeFile(f), "old");
+  EXPECT_EQ(EntriesInFolder(), 1u);
+}
+
+TEST_F(FilesTest, AWriterRestartsAndKeepsTheModeOfTheFileItReplaces) {
+  const fs::path f = dir_ / "mirvo.adr";
+  ASSERT_TRUE(WriteFileAtomic(f, "old", 0600));
+  auto out = AtomicFile::Begin(f);
+  ASSERT_TRUE(out.ok());
+  ASSERT_TRUE(out->Write("first attempt, cut short"));
+  ASSERT_TRUE(out->Restart());
+  ASSERT_TRUE(out->Write("second "));
+  ASSERT_TRUE(out->Write("attempt"));
+  EXPECT_EQ(out->Written(), 14u);
+  ASSERT_TRUE(out->Commit());
+  EXPECT_EQ(*ReadWholeFile(f), "second attempt");
+  struct stat st {};
+  ASSERT_EQ(::stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(EntriesInFolder(), 1u);
+  EXPECT_FALSE(out->Commit().ok());  // committed once; nothing is left to rename
 }
 
 TEST_F(FilesTest, AtomicWriteModeForSecrets) {

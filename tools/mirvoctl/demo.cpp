@@ -1097,16 +1097,11 @@ Status WriteDemoFolder(const DemoOptions& options, const securefile::SecureFiles
   // Pictures are many small files that the seed can always make again: each is written beside
   // its place and renamed over it, without a flush to the disk per file.
   for (const PictureFile& picture : f.pictures) {
-    const fs::path file = pic / picture.name;
-    const fs::path tmp = pic / ("." + picture.name + ".tmp");
-    {
-      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-      out.write(picture.bytes.data(), static_cast<std::streamsize>(picture.bytes.size()));
-      if (!out.flush()) return Status::Error("Soubor nelze zapsat: " + tmp.string());
-    }
-    if (Status s = SetDosTime(tmp, picture.dos_time); !s) return s;
-    fs::rename(tmp, file, ec);
-    if (ec) return Status::Error("Soubor nelze uložit: " + file.string());
+    auto out = text::AtomicFile::Begin(pic / picture.name);
+    if (!out) return out.status();
+    if (Status s = out->Write(picture.bytes); !s) return s;
+    if (Status s = out->Commit(text::Durability::Unflushed); !s) return s;
+    if (Status s = SetDosTime(pic / picture.name, picture.dos_time); !s) return s;
   }
   // The profile and the settings may hold scrambled passwords: readable by the user only.
   if (Status s =

@@ -7,7 +7,7 @@
 #include "config/settings_file.h"
 #include "config/supplier_config.h"
 #include "mirvoctl/table_json.h"
-#include "server/https_channel.h"
+#include "channel/https_channel.h"
 #include "tables/table_stream.h"
 
 namespace mirvo::mirvoctl {
@@ -17,9 +17,9 @@ namespace fs = std::filesystem;
 
 // The channel's error lines on one line for the one-line message of the tool; a server that
 // answered and refused says so with its status.
-std::string Reason(const server::HttpsChannel& channel) {
-  const server::Lines& answers = channel.LastAnswers();
-  const std::string status = server::ValueOf(answers, "status");
+std::string Reason(const channel::HttpsChannel& channel) {
+  const channel::Lines& answers = channel.LastAnswers();
+  const std::string status = channel::ValueOf(answers, "status");
   if (!answers.empty() && !status.empty() && status != "0")
     return "server příkaz odmítl (status=" + status + ")";
   std::string joined;
@@ -28,10 +28,10 @@ std::string Reason(const server::HttpsChannel& channel) {
     if (!joined.empty()) joined += "; ";
     joined += line;
   }
-  return joined.empty() ? std::string(server::kServerNotFound) : joined;
+  return joined.empty() ? std::string(channel::kServerNotFound) : joined;
 }
 
-Status Failed(const std::string& what, const server::HttpsChannel& channel) {
+Status Failed(const std::string& what, const channel::HttpsChannel& channel) {
   return Status::Error(what + ": " + Reason(channel));
 }
 
@@ -77,13 +77,13 @@ Status CmdRemote(const std::vector<std::string>& words, const securefile::Secure
   supplier.FillDefaults("mirvoctl", std::nullopt);
   config::SettingsFile settings(folder.ResolveOrEmpty("mirvo.ini"));
 
-  server::ChannelOptions options;
+  channel::ChannelOptions options;
   options.program_folder = folder.Root();
-  server::HttpsChannel channel(supplier, settings, files, options);
+  channel::HttpsChannel channel(supplier, settings, files, options);
 
   if (command == "upload") {
     if (Status s = need(2, "upload MÍSTNÍ VZDÁLENÝ"); !s) return s;
-    server::UploadTarget target;
+    channel::UploadTarget target;
     if (!channel.UploadFile(args[1], args[2], &target))
       return Failed("Soubor se nepodařilo nahrát", channel);
     out << "Nahráno: " << target.url << "\n";
@@ -108,7 +108,7 @@ Status CmdRemote(const std::vector<std::string>& words, const securefile::Secure
   }
   if (command == "select") {
     if (Status s = need(1, "select SQL"); !s) return s;
-    server::Lines list;
+    channel::Lines list;
     channel.NactiHttpsUdaje(list);
     list.push_back("SQL=" + args[1]);
     std::string stream_bytes;
@@ -126,9 +126,9 @@ Status CmdRemote(const std::vector<std::string>& words, const securefile::Secure
   if (command == "update") {
     if (Status s = need(1, "update SQL"); !s) return s;
     const std::string result = channel.HTTPSUpdate(args[1]);
-    if (result == server::kConnectionErrorResult) return Failed("Příkaz se nepodařil", channel);
+    if (result == channel::kConnectionErrorResult) return Failed("Příkaz se nepodařil", channel);
     // The server answered but did not run the statement: its result text is the reason.
-    if (!server::StatusOk(channel.LastAnswers()))
+    if (!channel::StatusOk(channel.LastAnswers()))
       return Status::Error("Příkaz se nepodařil: " + Reason(channel) +
                            (result.empty() ? "" : " – " + result));
     out << result << "\n";

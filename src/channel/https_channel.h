@@ -18,11 +18,11 @@
 #include <string>
 #include <string_view>
 
-#include "server/channel_prompts.h"
-#include "server/http_client.h"
-#include "server/progress.h"
-#include "server/server_url.h"
-#include "server/wire.h"
+#include "channel/channel_prompts.h"
+#include "channel/http_client.h"
+#include "channel/progress.h"
+#include "channel/server_url.h"
+#include "channel/wire.h"
 #include "text/result.h"
 
 namespace mirvo::config {
@@ -36,7 +36,7 @@ namespace mirvo::tables {
 class MemTable;
 }
 
-namespace mirvo::server {
+namespace mirvo::channel {
 
 namespace fs = std::filesystem;
 
@@ -211,4 +211,4 @@ class HttpsChannel {
   std::optional<std::string> session_proxy_password_;
 };
 
-}  // namespace mirvo::server
+}  // namespace mirvo::channel

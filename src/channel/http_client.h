@@ -17,7 +17,7 @@
 
 #include "text/result.h"
 
-namespace mirvo::server {
+namespace mirvo::channel {
 
 namespace fs = std::filesystem;
 
@@ -147,4 +147,4 @@ class HttpClient {
   void* shared_ = nullptr;  // CURL*
 };
 
-}  // namespace mirvo::server
+}  // namespace mirvo::channel

@@ -14,7 +14,7 @@
 #include "securefile/securefile.h"
 #include "text/result.h"
 
-namespace mirvo::server {
+namespace mirvo::channel {
 
 namespace fs = std::filesystem;
 
@@ -89,4 +89,4 @@ std::optional<uint32_t> DosDateTimeOf(fs::file_time_type time);
 // The file time of a DOS date-time read as UTC; nullopt when a field is out of range.
 std::optional<fs::file_time_type> FileTimeOfDos(uint32_t dos);
 
-}  // namespace mirvo::server
+}  // namespace mirvo::channel

@@ -22,7 +22,7 @@
 
 extern char** environ;
 
-namespace mirvo::server::testing {
+namespace mirvo::channel::testing {
 
 namespace fs = std::filesystem;
 
@@ -97,4 +97,4 @@ class ProxyProcess {
   int port_;
 };
 
-}  // namespace mirvo::server::testing
+}  // namespace mirvo::channel::testing

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace mirvo::server {
+namespace mirvo::channel {
 
 struct UrlCompletion {
   bool add_prefix = true;  // off with `Klient` `NedoplnitHTTPSPredponu` = "1"
@@ -22,4 +22,4 @@ std::string NormalizeServerUrl(std::string_view address, UrlCompletion completio
 // connection is not kept alive.
 bool IsPlainHttp(std::string_view url);
 
-}  // namespace mirvo::server
+}  // namespace mirvo::channel

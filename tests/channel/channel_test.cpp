@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "securefile/securefile.h"
-#include "server/channel_test_support.h"
-#include "server/scripted_server.h"
+#include "channel/channel_test_support.h"
+#include "channel/scripted_server.h"
 #include "tables/memtable.h"
 #include "tables/table_stream.h"
 
-namespace mirvo::server::testing {
+namespace mirvo::channel::testing {
 namespace {
 
 // The parameter lines the client sealed into its one header line.
@@ -234,7 +234,7 @@ TEST_F(ScriptedChannelTest, SelectWithAnEmptyBodyDependsOnTheTransport) {
   id.name = "ID";
   id.size = 10;
   ASSERT_TRUE(table.AddField(id).ok());
-  table.Append();
+  ASSERT_TRUE(table.Append().ok());
   ASSERT_TRUE(table.SetValue("ID", tables::Value(std::string("old"))).ok());
   ASSERT_TRUE(table.Post().ok());
   // `Connection` 0, the system's transport, wants a body.
@@ -462,4 +462,4 @@ TEST_F(ScriptedChannelTest, LogsOnlyWhenSwitchedOnAndNeverWithSecrets) {
 }
 
 }  // namespace
-}  // namespace mirvo::server::testing
+}  // namespace mirvo::channel::testing

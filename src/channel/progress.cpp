@@ -1,9 +1,9 @@
-#include "server/progress.h"
+#include "channel/progress.h"
 
 #include <cmath>
 #include <cstdio>
 
-namespace mirvo::server {
+namespace mirvo::channel {
 
 std::string FormatSpan(std::chrono::milliseconds span) {
   using namespace std::chrono;
@@ -43,4 +43,4 @@ void StartProgress(TransferProgress& p, SteadyClock::time_point now) {
   p.StartTime = now;
 }
 
-}  // namespace mirvo::server
+}  // namespace mirvo::channel

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace mirvo::server::testing {
+namespace mirvo::channel::testing {
 
 struct ScriptedRequest {
   std::string request_line;
@@ -180,4 +180,4 @@ class ScriptedServer {
   std::vector<ScriptedRequest> requests_;
 };
 
-}  // namespace mirvo::server::testing
+}  // namespace mirvo::channel::testing

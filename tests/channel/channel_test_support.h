@@ -21,12 +21,12 @@
 #include "config/settings_file.h"
 #include "config/supplier_config.h"
 #include "securefile/securefile.h"
-#include "server/https_channel.h"
+#include "channel/https_channel.h"
 #include "tables/ini_string_list.h"
 
 #include "support/temp_files.h"
 
-namespace mirvo::server::testing {
+namespace mirvo::channel::testing {
 
 namespace fs = std::filesystem;
 
@@ -140,4 +140,4 @@ class ChannelHarness {
   }();
 };
 
-}  // namespace mirvo::server::testing
+}  // namespace mirvo::channel::testing

@@ -1,4 +1,4 @@
-#include "server/https_channel.h"
+#include "channel/https_channel.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,9 +15,10 @@
 #include "securefile/securefile.h"
 #include "tables/memtable.h"
 #include "text/cp1250.h"
+#include "text/files.h"
 #include "text/numbers.h"
 
-namespace mirvo::server {
+namespace mirvo::channel {
 namespace {
 
 constexpr int kDownloadAnswers = 5;
@@ -61,72 +62,6 @@ std::string Trimmed(std::string s) {
   return s.substr(i);
 }
 
-// A temporary file beside the target that replaces it only when told to; removed otherwise.
-class TempFile {
- public:
-  ~TempFile() {
-    if (file_ != nullptr) std::fclose(file_);
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  Status Create(const fs::path& target) {
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (dir / ("." + target.filename().string() + ".part-XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-      return Status::Error("Soubor nelze vytvořit: " + target.string() + " (" +
-                           std::strerror(errno) + ")");
-    path_ = pattern;
-    // The new file gets the mode of the file it replaces, or the usual one for a new file.
-    struct stat st {};
-    const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0644;
-    ::fchmod(fd, mode);
-    file_ = ::fdopen(fd, "wb");
-    if (file_ == nullptr) {
-      ::close(fd);
-      return Status::Error("Soubor nelze vytvořit: " + target.string());
-    }
-    return Status::Ok();
-  }
-  bool Write(std::string_view bytes) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) return false;
-    written_ += bytes.size();
-    // The file is flushed to the disk before it replaces the old one; starting the write-back
-    // of every few megabytes while the transfer goes on keeps that final flush short.
-    if (written_ - started_writeback_ >= kWritebackStep && std::fflush(file_) == 0) {
-      ::sync_file_range(::fileno(file_), static_cast<off_t>(started_writeback_),
-                        static_cast<off_t>(written_ - started_writeback_), SYNC_FILE_RANGE_WRITE);
-      started_writeback_ = written_;
-    }
-    return true;
-  }
-  // Discards what was written (a new attempt starts from nothing).
-  bool Restart() {
-    written_ = 0;
-    started_writeback_ = 0;
-    return std::fflush(file_) == 0 && ::ftruncate(::fileno(file_), 0) == 0 &&
-           std::fseek(file_, 0, SEEK_SET) == 0;
-  }
-  uint64_t Written() const { return written_; }
-  Status ReplaceTarget(const fs::path& target) {
-    const bool flushed = std::fflush(file_) == 0 && ::fsync(::fileno(file_)) == 0;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!flushed || !closed) return Status::Error("Soubor nelze zapsat: " + target.string());
-    if (::rename(path_.c_str(), target.c_str()) != 0)
-      return Status::Error("Soubor nelze uložit: " + target.string() + " (" + std::strerror(errno) +
-                           ")");
-    path_.clear();
-    return Status::Ok();
-  }
-
- private:
-  static constexpr uint64_t kWritebackStep = 4u << 20;
-  uint64_t started_writeback_ = 0;
-  std::string path_;
-  std::FILE* file_ = nullptr;
-  uint64_t written_ = 0;
-};
-
 }  // namespace
 
 HttpsChannel::HttpsChannel(const config::SupplierConfig& supplier, config::SettingsFile& settings,
@@ -158,7 +93,7 @@ std::string HttpsChannel::NormalizeServerUrl(std::string_view address) const {
   UrlCompletion completion;
   completion.add_prefix = !supplier_.KlientFlag("NedoplnitHTTPSPredponu");
   completion.add_suffix = !supplier_.KlientFlag("NedoplnitHTTPSPriponu");
-  return server::NormalizeServerUrl(address, completion);
+  return channel::NormalizeServerUrl(address, completion);
 }
 
 std::string HttpsChannel::CommandUrl() const {
@@ -550,14 +485,14 @@ bool HttpsChannel::DownloadFile(std::string_view remote, const fs::path& local,
 bool HttpsChannel::DownloadAttempt(const Account& account, const Lines& params,
                                    const fs::path& local, Lines& answers, bool& answered,
                                    bool& complete) {
-  TempFile temp;
-  if (Status s = temp.Create(local); !s) {
-    connection_errors_ = {s.message()};
+  auto temp = text::AtomicFile::Begin(local);
+  if (!temp) {
+    connection_errors_ = {temp.message()};
     return false;
   }
   bool write_failed = false;
   BodySink sink = [&](std::string_view chunk) {
-    if (!temp.Write(chunk)) write_failed = true;
+    if (!temp->Write(chunk)) write_failed = true;
     return !write_failed;
   };
   answered = Command(account, params, answers, sink, nullptr);
@@ -568,12 +503,12 @@ bool HttpsChannel::DownloadAttempt(const Account& account, const Lines& params,
   }
   if (!answered || !StatusOk(answers)) return true;
   const uint64_t expected = AnswerSize(answers);
-  if (temp.Written() != expected) {
-    connection_errors_ = {"Soubor ze serveru nepřišel celý (" + std::to_string(temp.Written()) +
+  if (temp->Written() != expected) {
+    connection_errors_ = {"Soubor ze serveru nepřišel celý (" + std::to_string(temp->Written()) +
                           " z " + std::to_string(expected) + " bajtů)."};
     return true;
   }
-  if (Status s = temp.ReplaceTarget(local); !s) {
+  if (Status s = temp->Commit(); !s) {
     connection_errors_ = {s.message()};
     return false;
   }
@@ -693,4 +628,4 @@ void HttpsChannel::NactiHttpsUdaje(Lines& list) {
   }
 }
 
-}  // namespace mirvo::server
+}  // namespace mirvo::channel

@@ -1,8 +1,8 @@
-#include "server/server_url.h"
+#include "channel/server_url.h"
 
 #include <gtest/gtest.h>
 
-namespace mirvo::server {
+namespace mirvo::channel {
 namespace {
 
 struct UrlCase {
@@ -46,4 +46,4 @@ TEST(NormalizeServerUrl, PlainHttpIsRecognisedInAnyCase) {
 }
 
 }  // namespace
-}  // namespace mirvo::server
+}  // namespace mirvo::channel

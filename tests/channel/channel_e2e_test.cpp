@@ -8,12 +8,12 @@
 
 #include "config/passwords.h"
 #include "mirvoctl/commands.h"
-#include "server/channel_test_support.h"
-#include "server/proxy_process.h"
+#include "channel/channel_test_support.h"
+#include "channel/proxy_process.h"
 #include "support/supplier_server.h"
 #include "tables/memtable.h"
 
-namespace mirvo::server::testing {
+namespace mirvo::channel::testing {
 namespace {
 
 using mirvo::testing::SupplierServer;
@@ -495,4 +495,4 @@ TEST_F(E2ETest, MirvoctlRemoteRunsEveryCommand) {
 }
 
 }  // namespace
-}  // namespace mirvo::server::testing
+}  // namespace mirvo::channel::testing

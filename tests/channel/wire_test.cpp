@@ -1,4 +1,4 @@
-#include "server/wire.h"
+#include "channel/wire.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -7,7 +7,7 @@
 
 #include "securefile/securefile.h"
 
-namespace mirvo::server {
+namespace mirvo::channel {
 namespace {
 
 // A zlib stream of a 4-byte little-endian `announced` length followed by `content`.
@@ -191,4 +191,4 @@ TEST(DosDates, ReadAsUtcBothWays) {
 }
 
 }  // namespace
-}  // namespace mirvo::server
+}  // namespace mirvo::channel

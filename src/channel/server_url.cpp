@@ -1,10 +1,10 @@
-#include "server/server_url.h"
+#include "channel/server_url.h"
 #include "text/ascii.h"
 
 #include <algorithm>
 #include <cctype>
 
-namespace mirvo::server {
+namespace mirvo::channel {
 namespace {
 
 bool IsBlank(char c) {
@@ -39,4 +39,4 @@ bool IsPlainHttp(std::string_view url) {
   return text::AsciiUpper(url.substr(0, 7)) == "HTTP://";
 }
 
-}  // namespace mirvo::server
+}  // namespace mirvo::channel

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace mirvo::server {
+namespace mirvo::channel {
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -34,4 +34,4 @@ void UpdateProgressTimes(TransferProgress& progress, SteadyClock::time_point now
 // A fresh transfer started at `now`.
 void StartProgress(TransferProgress& progress, SteadyClock::time_point now);
 
-}  // namespace mirvo::server
+}  // namespace mirvo::channel

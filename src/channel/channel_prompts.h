@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mirvo::server {
+namespace mirvo::channel {
 
 // `TErrConnectMessF` ("Chyba při komunikaci"), shown when a download got no answer.
 class ConnectionErrorPrompt {
@@ -48,4 +48,4 @@ class ChannelLog {
   virtual void LogDiagnosticNote(std::string_view text) = 0;
 };
 
-}  // namespace mirvo::server
+}  // namespace mirvo::channel

@@ -1,4 +1,4 @@
-#include "server/wire.h"
+#include "channel/wire.h"
 
 #include <zlib.h>
 
@@ -10,7 +10,7 @@
 #include "text/cp1250.h"
 #include "text/numbers.h"
 
-namespace mirvo::server {
+namespace mirvo::channel {
 namespace {
 
 bool IsBlank(char c) {
@@ -265,4 +265,4 @@ std::optional<fs::file_time_type> FileTimeOfDos(uint32_t dos) {
   return file_clock::from_sys(when);
 }
 
-}  // namespace mirvo::server
+}  // namespace mirvo::channel

@@ -1,4 +1,4 @@
-#include "server/http_client.h"
+#include "channel/http_client.h"
 
 #include <curl/curl.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-namespace mirvo::server {
+namespace mirvo::channel {
 namespace {
 
 // The start of an error body is kept for the user's message; the rest is dropped.
@@ -333,4 +333,4 @@ HttpOutcome HttpClient::Post(const HttpExchange& x) {
   return outcome;
 }
 
-}  // namespace mirvo::server
+}  // namespace mirvo::channel

@@ -1,8 +1,8 @@
-#include "server/progress.h"
+#include "channel/progress.h"
 
 #include <gtest/gtest.h>
 
-namespace mirvo::server {
+namespace mirvo::channel {
 namespace {
 
 using std::chrono::milliseconds;
@@ -58,4 +58,4 @@ TEST(TransferProgress, NothingChangesBeforeBytesMove) {
 }
 
 }  // namespace
-}  // namespace mirvo::server
+}  // namespace mirvo::channel
