@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "app/session.h"
+
 #include "app/channel_logs.h"
 #include "app/command_line.h"
 #include "app/timers.h"
@@ -14,9 +16,10 @@ namespace {
 constexpr std::string_view kSetup = "Setup";
 constexpr std::string_view kOdberatel = "Odberatel";
 
-template <class F, class... Args>
-void Call(const F& hook, Args&&... args) {
-  if (hook) hook(std::forward<Args>(args)...);
+// The window's side when there is no window.
+StartupFrontEnd& Headless() {
+  static StartupFrontEnd none;
+  return none;
 }
 
 // The file part of a name the settings hold: older settings files may carry a whole path of
@@ -33,9 +36,12 @@ bool IsRegularFile(const fs::path& path) {
 
 }  // namespace
 
-MainController::MainController(AppState& state, text::UserPrompts& prompts, LaterFeatureHooks hooks,
-                               WindowHooks window)
-    : state_(state), prompts_(prompts), hooks_(std::move(hooks)), window_(std::move(window)) {}
+MainController::MainController(Session& session, StartupParts parts)
+    : session_(session), parts_(parts), front_(&Headless()) {}
+
+void MainController::SetFrontEnd(StartupFrontEnd* front_end) {
+  front_ = front_end != nullptr ? front_end : &Headless();
+}
 
 const std::vector<MainController::Step>& MainController::StartupSteps() {
   // Steps 2, 18 and 19 (the restart script and the TLS libraries of the original platform) do
@@ -68,182 +74,185 @@ const std::vector<MainController::Step>& MainController::StartupSteps() {
   return kSteps;
 }
 
-StartupResult MainController::Run() {
+StartupResult MainController::Run(StartupScope scope) {
+  // The request channel needs the settings, the configuration and the server in force.
+  constexpr int kLastServerStep = 17;
   for (const Step& step : StartupSteps()) {
+    if (scope == StartupScope::ServerCommands && step.number > kLastServerStep) break;
     if (!(this->*step.run)()) return StartupResult::Terminate;
   }
   return StartupResult::Running;
 }
 
 void MainController::SetTimer(std::string_view name, bool run) {
-  Call(window_.SetTimerRunning, name, run);
+  front().SetTimerRunning(name, run);
 }
 
 // 1. The exception handler itself is installed by the application object, which hands every
 // escaped exception to Logs::ApplicationEvents1Exception.
 bool MainController::InstallLogs() {
-  state_.logs.SetHttpsLogName(std::string(kHttpsCommandLogName));
-  const LocalDateTime now = state_.Now();
-  state_.start_text = FormatShortDate(now) + " " + FormatLongTime(now);
+  session_.logs().SetHttpsLogName(std::string(kHttpsCommandLogName));
+  const LocalDateTime now = session_.run().Now();
+  view_.start_text = FormatShortDate(now) + " " + FormatLongTime(now);
   return true;
 }
 
 // 5. Browse-only: a supplier configuration that exists but cannot be opened for writing.
 bool MainController::CheckBrowseOnly() {
-  state_.modes.browse_only = config::BrowseOnlyCheck(state_.folder, state_.can_open_read_write);
-  state_.order_panel_hidden = state_.modes.browse_only;
+  session_.modes().browse_only = config::BrowseOnlyCheck(
+      session_.folder(),
+      [this](const fs::path& file) { return session_.run().CanOpenReadWrite(file); });
+  view_.order_panel_hidden = session_.modes().browse_only;
   return true;
 }
 
 // 6.
 bool MainController::ReadCommandLine() {
-  state_.modes.report_design =
-      state_.first_argument && config::IsReportDesignArgument(*state_.first_argument);
+  session_.modes().report_design = session_.run().first_argument() &&
+                                   config::IsReportDesignArgument(*session_.run().first_argument());
   return true;
 }
 
-// 7.
+// 7. The cipher, the request channel and the catalogue were made with the session; the time
+// of start-up counts from here, as it always has.
 bool MainController::InitSecureFiles() {
-  state_.start_instant = state_.monotonic();
-  state_.files = std::make_unique<securefile::SecureFiles>(state_.passphrase);
-  // The request channel reads the supplier's configuration and the settings when it sends, so
-  // it can exist before they are loaded.
-  state_.channel_log = MakeChannelLog(state_.logs);
-  state_.channel = std::make_unique<channel::HttpsChannel>(
-      state_.supplier, state_.settings, *state_.files,
-      channel::ChannelOptions{.program_folder = state_.folder.Root(), .timeouts = {}, .clock = {}});
-  state_.channel->SetLog(state_.channel_log.get());
+  start_instant_ = session_.run().Monotonic();
   return true;
 }
 
-// 8.
+// 8. The price-list tables, empty until step 26 loads them.
 bool MainController::PreparePriceListTable() {
-  Call(hooks_.PreparePriceListTable);
+  session_.catalog().CreateTables();
   return true;
 }
 
 // 9.
 bool MainController::SetLanguageFileNames() {
-  state_.default_language_files = {state_.folder.Root() / config::kCzechLanguageFile,
-                                   state_.folder.Root() / config::kEnglishLanguageFile};
+  findings_.default_language_files = {session_.folder().Root() / config::kCzechLanguageFile,
+                                      session_.folder().Root() / config::kEnglishLanguageFile};
   return true;
 }
 
 // 11. A folder that cannot be created is reported; start-up goes on.
 bool MainController::CreateFolders() {
-  Status created = state_.folder.CreateStandardFolders();
-  if (!created.ok()) prompts_.ShowTyped(created.message(), text::MessageType::Error);
+  Status created = session_.folder().CreateStandardFolders();
+  if (!created.ok()) session_.prompts().ShowTyped(created.message(), text::MessageType::Error);
   return true;
 }
 
 // 12. Without a confirmed access password the program ends here.
 bool MainController::AskAccessPassword() {
-  if (state_.user_settings.AccessDigest().empty()) return true;
-  config::PasswordContext context{prompts_, state_.messages, state_.user_settings,
-                                  config::ServicePassword::FromEnvironment(state_.user_settings),
-                                  std::string()};
+  if (session_.user_settings().AccessDigest().empty()) return true;
+  config::PasswordContext context{
+      session_.prompts(), session_.messages(), session_.user_settings(),
+      config::ServicePassword::FromEnvironment(session_.user_settings()), std::string()};
   return config::AskPassword(config::PasswordMode::Access, context);
 }
 
 // 13.
 bool MainController::ReadConfiguration() {
-  state_.modes.simplified = false;
-  config::ProcessContext context(*state_.files, state_.folder, state_.settings, state_.messages,
-                                 prompts_, state_.today());
-  context.browse_only = state_.modes.browse_only;
-  context.executable_base_name = state_.executable_base_name;
-  context.first_argument = state_.first_argument;
+  session_.modes().simplified = false;
+  config::ProcessContext context(session_.files(), session_.folder(), session_.settings(),
+                                 session_.messages(), session_.prompts(), session_.run().Today());
+  context.browse_only = session_.modes().browse_only;
+  context.executable_base_name = session_.run().executable_base_name();
+  context.first_argument = session_.run().first_argument();
   // Decrypted copies are not made while reading the configuration at start: the diagnostic
   // switch is not known yet (step 25).
   context.dump = securefile::DumpOptions{};
-  context.diagnostic_note = [this](std::string_view note) { (void)state_.logs.LogNote({}, note); };
-  context.load_dealer_prices = hooks_.LoadDealerPrices;
-  context.delete_expired_leaflets = hooks_.DeleteExpiredLeaflets;
+  context.diagnostic_note = [this](std::string_view note) {
+    (void)session_.logs().LogNote({}, note);
+  };
+  if (ConfigurationStartup* part = parts_.configuration) {
+    context.load_dealer_prices = [part] { return part->LoadDealerPrices(); };
+    context.delete_expired_leaflets = [part] { part->DeleteExpiredLeaflets(); };
+  }
 
-  state_.configuration = config::ProcessDIniFile(context, state_.supplier, state_.profile);
+  findings_.configuration =
+      config::ProcessDIniFile(context, session_.supplier(), session_.profile());
 
   config::ModeInputs inputs;
-  inputs.klient_dealer = state_.supplier.Klient("Dealer");
-  inputs.klient_hybrid_dealer = state_.supplier.Klient("HybridDealer");
-  inputs.klient_online = state_.supplier.Klient("Online");
-  inputs.klient_vyvoj = state_.supplier.Klient("Vyvoj");
-  inputs.klient_mereni_casu = state_.supplier.Klient("MereniCasu");
-  inputs.setup_jv = state_.settings.ReadString(kSetup, "JV");
-  inputs.profile_pda_mode = state_.profile.Value("PDAMode");
-  inputs.browse_only = state_.modes.browse_only;
-  inputs.first_argument = state_.first_argument;
+  inputs.klient_dealer = session_.supplier().Klient("Dealer");
+  inputs.klient_hybrid_dealer = session_.supplier().Klient("HybridDealer");
+  inputs.klient_online = session_.supplier().Klient("Online");
+  inputs.klient_vyvoj = session_.supplier().Klient("Vyvoj");
+  inputs.klient_mereni_casu = session_.supplier().Klient("MereniCasu");
+  inputs.setup_jv = session_.settings().ReadString(kSetup, "JV");
+  inputs.profile_pda_mode = session_.profile().Value("PDAMode");
+  inputs.browse_only = session_.modes().browse_only;
+  inputs.first_argument = session_.run().first_argument();
   const config::RunModes decided = config::DecideModes(inputs);
   // The role and the working modes are fixed now; simplified mode follows in step 20, the
   // diagnostic switch in step 25 and time measurement in step 28, as the sequence has it.
-  state_.modes.role = decided.role;
-  state_.modes.hybrid_dealer = decided.hybrid_dealer;
-  state_.modes.online = decided.online;
-  state_.modes.pda = decided.pda;
+  session_.modes().role = decided.role;
+  session_.modes().hybrid_dealer = decided.hybrid_dealer;
+  session_.modes().online = decided.online;
+  session_.modes().pda = decided.pda;
 
-  Call(hooks_.ApplySupplierSettings);
+  front().ApplySupplierForms();
   return true;
 }
 
 // 14. An order file named on the command line becomes the open order.
 bool MainController::ShowRoleAndTakeOrderArgument() {
-  state_.splash_role_text = state_.modes.IsDealer() ? "DEALER" : "KLIENT";
-  Call(window_.ShowRoleOnSplash, std::string_view(state_.splash_role_text));
-  if (NamesExistingFile(state_.first_argument)) {
-    Status copied = CopyOrderFileArgument(*state_.first_argument, state_.folder);
-    if (!copied.ok()) (void)state_.logs.LogError(copied.message());
+  view_.splash_role_text = session_.modes().IsDealer() ? "DEALER" : "KLIENT";
+  front().ShowRoleOnSplash(view_.splash_role_text);
+  if (NamesExistingFile(session_.run().first_argument())) {
+    Status copied = CopyOrderFileArgument(*session_.run().first_argument(), session_.folder());
+    if (!copied.ok()) (void)session_.logs().LogError(copied.message());
   }
-  state_.web_action_caption = state_.supplier.Value("Dodavatel", "Firma") + " na WWW";
+  view_.web_action_caption = session_.supplier().Value("Dodavatel", "Firma") + " na WWW";
   return true;
 }
 
 // 15.
 bool MainController::ReadSettings() {
-  (void)state_.settings.Reload();
-  if (state_.KlientFlag("AktualizovatStavy"))
-    state_.stock_update_header = state_.settings.ReadString(
+  (void)session_.settings().Reload();
+  if (session_.KlientFlag("AktualizovatStavy"))
+    view_.stock_update_header = session_.settings().ReadString(
         "AktualizovatStavy", "CasAktualizovatStavy", "-- neaktualizováno --");
   else
-    state_.stock_update_header.reset();
+    view_.stock_update_header.reset();
   return true;
 }
 
 // 16.
 bool MainController::DeleteLogsAtStart() {
-  if (state_.KlientFlag("StartMazatLog")) state_.logs.DeleteStartupLogs();
+  if (session_.KlientFlag("StartMazatLog")) session_.logs().DeleteStartupLogs();
   return true;
 }
 
 // 17.
 bool MainController::ChooseHttpsServer() {
-  state_.https_server = config::EffectiveHttpsServer(state_.settings, state_.supplier);
-  if (state_.channel) state_.channel->RefreshActiveServer();
+  findings_.https_server = config::EffectiveHttpsServer(session_.settings(), session_.supplier());
+  session_.channel().RefreshActiveServer();
   return true;
 }
 
 void MainController::ApplyFilterDelay() {
-  state_.filter_delay_ms =
-      config::FilterDelayMs(state_.settings.ReadInteger(kSetup, "Prodleva", 5));
+  findings_.filter_delay_ms =
+      config::FilterDelayMs(session_.settings().ReadInteger(kSetup, "Prodleva", 5));
 }
 
 void MainController::ApplyCaption() {
-  state_.caption =
-      MainWindowCaption(state_.modes, state_.messages,
-                        RegisteredCompanyName(state_.supplier, state_.profile, state_.settings));
+  view_.caption = MainWindowCaption(
+      session_.modes(), session_.messages(),
+      RegisteredCompanyName(session_.supplier(), session_.profile(), session_.settings()));
 }
 
 void MainController::ApplySimplifiedMode() {
   std::error_code ec;
-  const fs::path reports = state_.folder.ResolveOrEmpty("Reports");
+  const fs::path reports = session_.folder().ResolveOrEmpty("Reports");
   const bool reports_exist = !reports.empty() && fs::is_directory(reports, ec);
-  state_.action_visible = ActionVisibility(
-      ActionVisibilityInputsFrom(state_.supplier, state_.modes, state_.modes.simplified,
-                                 state_.configuration.values.points_system, reports_exist));
-  state_.simplified_toggle = SimplifiedToggleTexts(state_.modes.simplified, state_.messages);
+  view_.action_visible = ActionVisibility(
+      ActionVisibilityInputsFrom(session_.supplier(), session_.modes(), session_.modes().simplified,
+                                 findings_.configuration.values.points_system, reports_exist));
+  view_.simplified_toggle = SimplifiedToggleTexts(session_.modes().simplified, session_.messages());
 }
 
 // 20.
 bool MainController::ApplyModeAndFilterDelay() {
-  state_.modes.simplified = state_.settings.ReadFlag(kSetup, "JV");
+  session_.modes().simplified = session_.settings().ReadFlag(kSetup, "JV");
   ApplySimplifiedMode();
   ApplyFilterDelay();
   return true;
@@ -251,70 +260,93 @@ bool MainController::ApplyModeAndFilterDelay() {
 
 // 21.
 bool MainController::ShowImportModule() {
-  state_.import_module_visible = state_.profile.ImportModule();
+  view_.import_module_visible = session_.profile().ImportModule();
   return true;
 }
 
 // 22.
 bool MainController::LoadLanguageFile() {
-  const std::string name = LastComponent(state_.settings.ReadString(kOdberatel, "Jazyk"));
+  const std::string name = LastComponent(session_.settings().ReadString(kOdberatel, "Jazyk"));
   if (name.empty() || !text::IsPlainName(name)) return true;
-  const fs::path file = state_.folder.ResolveOrEmpty(name);
+  const fs::path file = session_.folder().ResolveOrEmpty(name);
   if (!IsRegularFile(file)) return true;
-  state_.language_loaded = config::LoadLanguage(*state_.files, file, state_.messages).ok();
-  if (state_.language_loaded) Call(hooks_.TranslateMainWindow);
+  findings_.language_loaded =
+      session_.language().Load(session_.files(), file, session_.messages()).ok();
+  if (findings_.language_loaded) front().TranslateWindow();
   return true;
 }
 
 // 23.
 bool MainController::ApplyFurtherSettingsAndCaption() {
-  Call(hooks_.ApplyFurtherSupplierSettings);
-  state_.minimum_version =
-      config::CheckMinimumVersion(state_.supplier, ProgramVersion(), state_.messages);
+  front().ApplyFurtherSupplierSettings();
+  findings_.minimum_version =
+      config::CheckMinimumVersion(session_.supplier(), ProgramVersion(), session_.messages());
   ApplyCaption();
   return true;
 }
 
 // 24.
 bool MainController::RestoreLayout() {
-  state_.layout = ReadLayout(state_.settings);
-  const int64_t min_height = state_.supplier.KlientInteger("ObjPanelMinHeight");
-  state_.order_panel_min_height =
+  view_.layout = ReadLayout(session_.settings());
+  const int64_t min_height = session_.supplier().KlientInteger("ObjPanelMinHeight");
+  view_.order_panel_min_height =
       min_height > 0 && min_height < 100000 ? static_cast<int>(min_height) : 0;
   return true;
 }
 
 // 25.
 bool MainController::ReadDiagnostics() {
-  state_.dalsi_dod = state_.settings.ReadInteger(kSetup, "DalsiDod");
+  findings_.dalsi_dod = session_.settings().ReadInteger(kSetup, "DalsiDod");
   for (std::string_view name : {std::string_view("mirvo.dlp"), std::string_view("mirvo.dld")}) {
-    const fs::path list = state_.folder.ResolveOrEmpty(name);
-    if (IsRegularFile(list)) Call(hooks_.LoadPictureDownloadList, list);
+    const fs::path list = session_.folder().ResolveOrEmpty(name);
+    if (IsRegularFile(list) && parts_.update != nullptr)
+      parts_.update->LoadPictureDownloadList(list);
   }
-  state_.modes.diagnostic = state_.KlientFlag("Vyvoj");
-  state_.logs.SetDiagnostic(state_.modes.diagnostic);
+  session_.modes().diagnostic = session_.KlientFlag("Vyvoj");
+  session_.logs().SetDiagnostic(session_.modes().diagnostic);
   return true;
 }
 
 // 26. `NotLogWrite` follows the configuration from the first price-list load on.
 bool MainController::LoadDataAndOrder() {
-  Call(hooks_.LoadPriceList);
-  state_.logs.SetNotLogWrite(state_.KlientFlag("NotLogWrite"));
-  Call(hooks_.RestoreOpenOrder);
-  Call(hooks_.ComputeTransport);
-  Call(hooks_.BuildGroupTree);
+  LoadPriceList();
+  session_.logs().SetNotLogWrite(session_.KlientFlag("NotLogWrite"));
+  if (parts_.order != nullptr) {
+    parts_.order->RestoreOpenOrder();
+    parts_.order->ComputeTransport();
+  }
+  BuildGroupTree();
   return true;
+}
+
+// The catalogue's loading with the window told before and after; a list that cannot be read is
+// the catalogue's error box, and the grid shows what there is.
+void MainController::LoadPriceList() {
+  catalog::CatalogSession& catalog = session_.catalog();
+  catalog.SetRole(session_.modes().role);
+  front().PriceListLoading(true);
+  (void)catalog.LoadPriceList(
+      [this](std::string_view text, int64_t, int64_t) { front().ShowLoadStatus(text); });
+  front().PriceListLoading(false);
+  front().PriceListLoaded();
+}
+
+// A tree file that breaks off is the error handler's; the nodes read so far are shown.
+void MainController::BuildGroupTree() {
+  if (Status built = session_.catalog().BuildGroupTree(); !built.ok())
+    (void)session_.logs().LogError(built.message());
+  front().GroupTreeBuilt();
 }
 
 // 27. A folder the user chose stands as given; a relative one lies in the program folder.
 bool MainController::OrdersFolderAndConnection() {
-  const std::string chosen = state_.settings.ReadString(kOdberatel, "ObjDir");
+  const std::string chosen = session_.settings().ReadString(kOdberatel, "ObjDir");
   if (!chosen.empty()) {
     const fs::path path(chosen);
-    state_.orders_folder = path.is_absolute() ? path : state_.folder.Root() / path;
+    findings_.orders_folder = path.is_absolute() ? path : session_.folder().Root() / path;
   } else {
-    const fs::path obj = state_.folder.ResolveOrEmpty("Obj");
-    state_.orders_folder = obj.empty() ? state_.folder.Root() / "Obj" : obj;
+    const fs::path obj = session_.folder().ResolveOrEmpty("Obj");
+    findings_.orders_folder = obj.empty() ? session_.folder().Root() / "Obj" : obj;
   }
   (void)ConnectionTick();
   SetTimer(timer::kPripojeniTimer, true);
@@ -323,77 +355,76 @@ bool MainController::OrdersFolderAndConnection() {
 
 // 28.
 bool MainController::FinishStatusBar() {
-  state_.version_panel = VersionPanelText();
-  state_.online_indicator = OnlineIndicatorFor(state_.modes, state_.KlientFlag("OffLineCenyIC"));
-  if (state_.online_indicator.sets_online) state_.hybrid_online = true;
-  config::ApplyLocalServerOverrides(state_.settings, state_.supplier);
+  view_.version_panel = VersionPanelText();
+  view_.online_indicator =
+      OnlineIndicatorFor(session_.modes(), session_.KlientFlag("OffLineCenyIC"));
+  if (view_.online_indicator.sets_online) findings_.hybrid_online = true;
+  config::ApplyLocalServerOverrides(session_.settings(), session_.supplier());
 
-  const bool offer = hooks_.OpenDocumentIsOffer && hooks_.OpenDocumentIsOffer();
-  if (!state_.KlientFlag("NeprepocistObjPriStartu") && !state_.modes.online && !offer)
-    Call(hooks_.RevalidateOrder, state_.KlientFlag("OdstranitPolzObjPriStartu"));
+  OrderStartup* order = parts_.order;
+  const bool offer = order != nullptr && order->OpenDocumentIsOffer();
+  if (order != nullptr && !session_.KlientFlag("NeprepocistObjPriStartu") &&
+      !session_.modes().online && !offer)
+    order->RevalidateOrder(session_.KlientFlag("OdstranitPolzObjPriStartu"));
 
-  state_.background_colour =
-      config::ParseColourOr(state_.settings.ReadString(kOdberatel, "PozadiApliColor"),
+  view_.background_colour =
+      config::ParseColourOr(session_.settings().ReadString(kOdberatel, "PozadiApliColor"),
                             config::Colour::FromSystem(config::SystemColour::BtnFace));
-  Call(hooks_.SetUpFilterAndLegend);
-  state_.help_file =
-      state_.KlientFlag("HelpExterni") ? fs::path() : state_.folder.Root() / "mirvo.hlp";
-  state_.pda_window = state_.modes.pda;
-  state_.developer_panel_visible = state_.modes.diagnostic;
-  state_.load_online_prices = state_.supplier.Klient("NenacitatOnlineCeny") != "1";
-  state_.export_dez_actions = state_.KlientFlag("ExportDez");
-  state_.modes.time_measurement = state_.KlientFlag("MereniCasu");
-  state_.logs.SetTimeMeasurement(state_.modes.time_measurement);
-  state_.catalogue_view = state_.KlientFlag("KatalogView");
+  session_.catalog().SetUpFilterAndLegend();
+  front().FilterAndLegendReady();
+  view_.help_file =
+      session_.KlientFlag("HelpExterni") ? fs::path() : session_.folder().Root() / "mirvo.hlp";
+  view_.pda_window = session_.modes().pda;
+  view_.developer_panel_visible = session_.modes().diagnostic;
+  view_.load_online_prices = session_.supplier().Klient("NenacitatOnlineCeny") != "1";
+  view_.export_dez_actions = session_.KlientFlag("ExportDez");
+  session_.modes().time_measurement = session_.KlientFlag("MereniCasu");
+  session_.logs().SetTimeMeasurement(session_.modes().time_measurement);
+  view_.catalogue_view = session_.KlientFlag("KatalogView");
 
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(state_.monotonic() -
-                                                                             state_.start_instant);
-  state_.start_panel = StartPanelText(elapsed.count());
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      session_.run().Monotonic() - start_instant_);
+  view_.start_panel = StartPanelText(elapsed.count());
   return true;
 }
 
 FormShowResult MainController::FormShow() {
   FormShowResult result;
-  Call(hooks_.ApplySpecialSumPanel);
-  bool present = true;
-  if (hooks_.PriceListFilesPresent) {
-    present = hooks_.PriceListFilesPresent();
-  } else {
-    present =
-        IsRegularFile(config::LanguageDataFile(state_.folder, "z", state_.messages.LanguageCode()));
-  }
+  if (parts_.order != nullptr) parts_.order->ApplySpecialSumPanel();
+  const bool present = IsRegularFile(
+      config::LanguageDataFile(session_.folder(), "z", session_.messages().LanguageCode()));
   if (!present) {
     result.price_list_missing = true;
-    prompts_.ShowInfo(state_.messages.LookupText(
+    session_.prompts().ShowInfo(session_.messages().LookupText(
         "GNotExNewVer",
         "Pravděpodobně jste přešli na novou verzi aplikace, která vyžaduje nový formát dat. "
         "Stáhněte si prosím nový ceník po odklepnutí klávesou ENTER."));
-    Call(hooks_.StartPriceListDownload);
+    if (parts_.update != nullptr) parts_.update->StartPriceListDownload();
   }
-  result.pda_window = state_.modes.pda;
-  if (state_.supplier.KlientInteger("AktualizovatStavyMaxLimit") > 0) {
-    ShowWait(true, state_.messages.LookupWord("aktualizuji stav zásob..."));
-    Call(hooks_.UpdateStockNow);
+  result.pda_window = session_.modes().pda;
+  if (session_.supplier().KlientInteger("AktualizovatStavyMaxLimit") > 0) {
+    ShowWait(true, session_.messages().LookupWord("aktualizuji stav zásob..."));
+    if (parts_.update != nullptr) parts_.update->UpdateStockNow();
     ShowWait(false);
   }
-  if (state_.modes.online) SetTimer(timer::kOdpojitTimer, true);
-  if (state_.catalogue_view) Call(hooks_.StartThumbnailLoader);
+  if (session_.modes().online) SetTimer(timer::kOdpojitTimer, true);
+  if (view_.catalogue_view && parts_.update != nullptr) parts_.update->StartThumbnailLoader();
   return result;
 }
 
 ActivationResult MainController::FormActivate() {
   ActivationResult result;
-  if (state_.activated) return result;
-  state_.activated = true;
+  if (activated_) return result;
+  activated_ = true;
   result.ran = true;
-  (void)state_.logs.TraceStep("FormActivate - zacatek");
+  (void)session_.logs().TraceStep("FormActivate - zacatek");
 
   // 1. First run: the configuration dialog, then the settings as it left them. Nothing else
   // happens, so the closing trace is not written either.
-  if (!state_.settings.Exists()) {
+  if (!session_.settings().Exists()) {
     result.first_run = true;
-    Call(hooks_.OpenConfigurationDialog);
-    (void)state_.settings.Reload();
+    front().OpenConfigurationDialog();
+    (void)session_.settings().Reload();
     ApplyFilterDelay();
     ApplyCaption();
     return result;
@@ -401,91 +432,92 @@ ActivationResult MainController::FormActivate() {
 
   // 2. A new program version: the stored and the running version in the same "0.000" form.
   const std::string running = ProgramVersionText();
-  if (state_.settings.ReadString(kSetup, "Verze") != running) {
+  if (session_.settings().ReadString(kSetup, "Verze") != running) {
     result.version_changed = true;
-    if (state_.KlientFlag("HistorieVerzi")) Call(hooks_.ShowVersionHistory);
-    Status written = state_.settings.WriteString(kSetup, "Verze", running);
-    if (!written.ok()) (void)state_.logs.LogError(written.message());
+    if (session_.KlientFlag("HistorieVerzi")) front().ShowVersionHistory();
+    Status written = session_.settings().WriteString(kSetup, "Verze", running);
+    if (!written.ok()) (void)session_.logs().LogError(written.message());
   }
 
   // 3. The price list: the profile's prompt, else the automatic check.
-  if (const auto prompt = state_.profile.PriceListPrompt()) {
+  if (const auto prompt = session_.profile().PriceListPrompt()) {
     result.price_list_prompt = true;
     if (*prompt == 1) {
       // Repeated until it succeeds or the user gives up; the pending steps then run from the
       // step machine, and this activation ends here.
-      while (hooks_.DownloadPriceList &&
-             hooks_.DownloadPriceList() == PriceListDownloadResult::Failed) {
+      while (parts_.update != nullptr &&
+             parts_.update->DownloadPriceList() == PriceListDownloadResult::Failed) {
       }
       SetTimer(timer::kOdpojitTimer, true);
       return result;
     }
-    if (hooks_.DownloadPriceList) (void)hooks_.DownloadPriceList();
+    if (parts_.update != nullptr) (void)parts_.update->DownloadPriceList();
   } else {
     const config::PriceListCheckDecision decision =
         config::CheckPriceListAtStart(config::PriceListCheckInputsFrom(
-            state_.supplier, state_.folder, state_.messages.LanguageCode(), ProgramVersion(),
-            state_.today()));
+            session_.supplier(), session_.folder(), session_.messages().LanguageCode(),
+            ProgramVersion(), session_.run().Today()));
     if (decision.start_update) {
-      if (state_.modes.diagnostic && !decision.diagnostic_text.empty())
-        prompts_.ShowInfo(decision.diagnostic_text);
+      if (session_.modes().diagnostic && !decision.diagnostic_text.empty())
+        session_.prompts().ShowInfo(decision.diagnostic_text);
       result.update_started = true;
-      Call(hooks_.StartUpdateSequence, decision.update_value);
+      if (parts_.update != nullptr) parts_.update->StartUpdateSequence(decision.update_value);
     }
   }
 
   // 4.
-  result.focus_catalogue_view = state_.catalogue_view;
-  (void)state_.logs.TraceStep("FormActivate - konec");
+  result.focus_catalogue_view = view_.catalogue_view;
+  (void)session_.logs().TraceStep("FormActivate - konec");
   return result;
 }
 
 void MainController::ToggleSimplifiedMode() {
-  state_.modes.simplified = !state_.modes.simplified;
-  Status written = state_.settings.WriteString(kSetup, "JV", state_.modes.simplified ? "1" : "0");
-  if (!written.ok()) (void)state_.logs.LogError(written.message());
+  session_.modes().simplified = !session_.modes().simplified;
+  Status written =
+      session_.settings().WriteString(kSetup, "JV", session_.modes().simplified ? "1" : "0");
+  if (!written.ok()) (void)session_.logs().LogError(written.message());
   ApplySimplifiedMode();
 }
 
 LayoutSizes MainController::ApplyStandardLayout(StandardLayoutInputs inputs) {
-  inputs.order_panel_min_height = state_.order_panel_min_height;
-  inputs.current = state_.layout;
-  state_.layout = StandardLayout(inputs);
-  if (Status saved = SaveLayout(state_.settings, state_.layout); !saved.ok())
-    (void)state_.logs.LogError(saved.message());
-  if (Status reset = ResetStoredColumnWidths(state_.settings); !reset.ok())
-    (void)state_.logs.LogError(reset.message());
-  return state_.layout;
+  inputs.order_panel_min_height = view_.order_panel_min_height;
+  inputs.current = view_.layout;
+  view_.layout = StandardLayout(inputs);
+  if (Status saved = SaveLayout(session_.settings(), view_.layout); !saved.ok())
+    (void)session_.logs().LogError(saved.message());
+  if (Status reset = ResetStoredColumnWidths(session_.settings()); !reset.ok())
+    (void)session_.logs().LogError(reset.message());
+  return view_.layout;
 }
 
 void MainController::LayoutChanged(const LayoutSizes& sizes) {
-  if (sizes == state_.layout) return;
-  state_.layout = sizes;
-  if (Status saved = SaveLayout(state_.settings, sizes); !saved.ok())
-    (void)state_.logs.LogError(saved.message());
+  if (sizes == view_.layout) return;
+  view_.layout = sizes;
+  if (Status saved = SaveLayout(session_.settings(), sizes); !saved.ok())
+    (void)session_.logs().LogError(saved.message());
 }
 
 std::optional<ConnectionWatch::Change> MainController::ConnectionTick() {
-  auto change = state_.connection.Tick(state_.messages);
-  if (change) state_.connection_state = change;
+  auto change = session_.connection().Tick(session_.messages());
+  if (change) view_.connection_state = change;
   return change;
 }
 
 void MainController::CloseQuery() {
-  Call(hooks_.ReleaseSharedStockTable);
+  if (parts_.update != nullptr) parts_.update->ReleaseSharedStockTable();
   SetTimer(timer::kTimerCasu, false);
 }
 
 void MainController::ShowWait(bool show, std::string_view message) {
-  if (state_.KlientFlag("ZakazCekaciForm")) return;
+  if (session_.KlientFlag("ZakazCekaciForm")) return;
   if (!show) {
-    prompts_.ShowWait(false, {});
+    session_.prompts().ShowWait(false, {});
     return;
   }
-  const std::string text =
-      message.empty() ? state_.messages.LookupText("WaitMessDef", "Čekejte prosím, načítám data...")
-                      : std::string(message);
-  prompts_.ShowWait(true, text);
+  const std::string text = message.empty() ? session_.messages().LookupText(
+                                                 "WaitMessDef", "Čekejte prosím, načítám data...")
+                                           : std::string(message);
+  session_.prompts().ShowWait(true, text);
 }
 
 }  // namespace mirvo::app

@@ -1,65 +1,65 @@
 // The main window's life without the window: the start-up sequence (`FormCreate`) as named steps
 // in their order, `FormShow`, the first activation (`FormActivate`), the simplified-mode toggle
-// and the ending. Steps that belong to later features are calls through LaterFeatureHooks, empty
-// by default and called in the order given; the window's own work goes through WindowHooks.
+// and the ending. It works on the parts of a Session; the steps of parts that come with later
+// features go through their StartupParts interfaces, the window's side through StartupFrontEnd.
+// What start-up decided for the window is kept in MainWindowView, which the window renders.
 #pragma once
 
-#include <functional>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
-#include "text/user_prompts.h"
+#include "app/connection.h"
+#include "app/main_window.h"
+#include "app/startup_parts.h"
+#include "config/supplier_config.h"
+#include "config/values.h"
 
 namespace mirvo::app {
 
-enum class PriceListDownloadResult { Succeeded, Failed, Cancelled };
+class Session;
 
-struct LaterFeatureHooks {
-  // Step 8 (price list): the shared lists, the activation handler, the price-list memory table.
-  std::function<void()> PreparePriceListTable;
-  // Step 13 (configuration): `Data\p.dez` for a Dealer (returns success), expired leaflets.
-  std::function<bool()> LoadDealerPrices;
-  std::function<void()> DeleteExpiredLeaflets;
-  // Step 13: the supplier settings applied to the window and the program-wide flags.
-  std::function<void()> ApplySupplierSettings;
-  // Step 22: the main window translated after a language file was loaded.
-  std::function<void()> TranslateMainWindow;
-  // Step 23: filters, points and history visibility.
-  std::function<void()> ApplyFurtherSupplierSettings;
-  // Step 25: a picture-download list (`mirvo.dlp`, `mirvo.dld`) that exists.
-  std::function<void(const fs::path&)> LoadPictureDownloadList;
-  // Step 26, in this order.
-  std::function<void()> LoadPriceList;
-  std::function<void()> RestoreOpenOrder;
-  std::function<void()> ComputeTransport;
-  std::function<void()> BuildGroupTree;
-  // Step 28: whether the open document is a price offer; the revalidation of the open order
-  // (`remove_missing` from `OdstranitPolzObjPriStartu`); the colour legend and the filter.
-  std::function<bool()> OpenDocumentIsOffer;
-  std::function<void(bool remove_missing)> RevalidateOrder;
-  std::function<void()> SetUpFilterAndLegend;
-  // FormShow.
-  std::function<void()> ApplySpecialSumPanel;
-  std::function<bool()> PriceListFilesPresent;  // empty: `Data\z.dez` (language variant) exists
-  std::function<void()> StartPriceListDownload;
-  std::function<void()> UpdateStockNow;
-  std::function<void()> StartThumbnailLoader;
-  // FormActivate.
-  std::function<void()> OpenConfigurationDialog;
-  std::function<void()> ShowVersionHistory;
-  std::function<PriceListDownloadResult()> DownloadPriceList;
-  std::function<void(const std::string& aktualizace_pri_startu)> StartUpdateSequence;
-  // Ending.
-  std::function<void()> ReleaseSharedStockTable;
+// What start-up decided for the main window; the window shows it as it is.
+struct MainWindowView {
+  std::string caption;
+  std::string start_text;                          // start date and time, "d.M.yyyy h:mm:ss"
+  std::string splash_role_text;                    // "DEALER" / "KLIENT"
+  std::string web_action_caption;                  // `WebDodA`: supplier's `Firma` + " na WWW"
+  bool order_panel_hidden = false;                 // browse-only mode
+  std::optional<std::string> stock_update_header;  // time of the last stock update
+  std::map<std::string, bool, std::less<>> action_visible;
+  ToggleTexts simplified_toggle;
+  bool import_module_visible = false;  // `ImportA` and the menu `ModulyM`
+  LayoutSizes layout;
+  int order_panel_min_height = 0;
+  std::optional<ConnectionWatch::Change> connection_state;  // the last reported change
+  std::string version_panel;
+  OnlineIndicator online_indicator;
+  std::string start_panel;  // "Start: s:zzz"
+  config::Colour background_colour = config::Colour::FromSystem(config::SystemColour::BtnFace);
+  fs::path help_file;  // empty when the supplier uses its own help (`HelpExterni`)
+  bool pda_window = false;
+  bool developer_panel_visible = false;
+  bool load_online_prices = true;
+  bool export_dez_actions = false;
+  bool catalogue_view = false;
 };
 
-struct WindowHooks {
-  // Step 14: "DEALER" or "KLIENT" on the splash.
-  std::function<void(std::string_view)> ShowRoleOnSplash;
-  // Starts or stops one of the main window's timers (by its name in kMainWindowTimers).
-  std::function<void(std::string_view name, bool run)> SetTimerRunning;
+// What start-up found that the rest of the program reads.
+struct StartupFindings {
+  config::ProcessOutcome configuration;          // what reading the configuration found
+  std::vector<fs::path> default_language_files;  // mirclcze.lng, mircleng.lng
+  bool language_loaded = false;
+  std::string https_server;
+  int filter_delay_ms = 500;
+  config::MinimumVersionCheck minimum_version;
+  int64_t dalsi_dod = 0;
+  fs::path orders_folder;
+  bool hybrid_online = false;  // the hybrid dealer works against the live data
 };
 
 enum class StartupResult { Running, Terminate };
@@ -78,10 +78,22 @@ struct ActivationResult {
   bool focus_catalogue_view = false;  // else the price-list grid
 };
 
+// How far start-up goes: the whole sequence, or as far as the request channel needs it.
+enum class StartupScope { Whole, ServerCommands };
+
 class MainController {
  public:
-  MainController(AppState& state, text::UserPrompts& prompts, LaterFeatureHooks hooks = {},
-                 WindowHooks window = {});
+  MainController(Session& session, StartupParts parts = {});
+
+  // The window's side of start-up; null: none (headless).
+  void SetFrontEnd(StartupFrontEnd* front_end);
+  // The parts of later features; those not given are skipped.
+  void SetParts(StartupParts parts) { parts_ = parts; }
+
+  const MainWindowView& view() const { return view_; }
+  const StartupFindings& findings() const { return findings_; }
+  // Whether the first activation has run.
+  bool activated() const { return activated_; }
 
   // --- FormCreate --------------------------------------------------------------------------
   struct Step {
@@ -90,7 +102,7 @@ class MainController {
     bool (MainController::*run)();  // false ends the start-up (the program terminates)
   };
   static const std::vector<Step>& StartupSteps();
-  StartupResult Run();
+  StartupResult Run(StartupScope scope = StartupScope::Whole);
 
   bool InstallLogs();                     // 1
   bool CheckBrowseOnly();                 // 5
@@ -137,15 +149,21 @@ class MainController {
   void ShowWait(bool show, std::string_view message = {});
 
  private:
+  void LoadPriceList();
+  void BuildGroupTree();
   void ApplyFilterDelay();
   void ApplyCaption();
   void ApplySimplifiedMode();
   void SetTimer(std::string_view name, bool run);
+  StartupFrontEnd& front() { return *front_; }
 
-  AppState& state_;
-  text::UserPrompts& prompts_;
-  LaterFeatureHooks hooks_;
-  WindowHooks window_;
+  Session& session_;
+  StartupParts parts_;
+  StartupFrontEnd* front_;
+  MainWindowView view_;
+  StartupFindings findings_;
+  std::chrono::steady_clock::time_point start_instant_{};
+  bool activated_ = false;
 };
 
 }  // namespace mirvo::app

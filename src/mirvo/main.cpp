@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  mirvo::app::AppOptions options;
+  mirvo::app::SessionOptions options;
   options.folder = folder->Root();
   options.executable = executable;
   options.first_argument = command_line.first_argument;
@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
 
   // Exceptions that escape an event handler go to the exception log and nowhere else.
   application.setExceptionHandler([&program](const std::string& message) {
-    program.state().logs.ApplicationEvents1Exception(message);
+    program.session().logs().ApplicationEvents1Exception(message);
   });
 
   if (!program.Start()) return 0;

@@ -40,8 +40,8 @@ QStandardItemModel* ListModel(QListView* list) {
 
 }  // namespace
 
-CatalogPanel::CatalogPanel(CatalogWidgets widgets, app::AppState& state, QWidget* window)
-    : QObject(window), w_(widgets), state_(state), window_(window) {
+CatalogPanel::CatalogPanel(CatalogWidgets widgets, app::Session& app, QWidget* window)
+    : QObject(window), w_(widgets), app_(app), window_(window), session_(&app.catalog()) {
   typing_.setObjectName(QStringLiteral("FiltrTimer"));
   typing_.setSingleShot(true);
   connect(&typing_, &QTimer::timeout, this, &CatalogPanel::TypingTimeout);
@@ -52,36 +52,33 @@ CatalogPanel::CatalogPanel(CatalogWidgets widgets, app::AppState& state, QWidget
     QRadioButton* radio = w_.radios[i];
     if (radio == nullptr) continue;
     connect(radio, &QRadioButton::clicked, this, [this, i] {
-      if (session_ == nullptr || syncing_) return;
+      if (syncing_) return;
       session_->SelectRadio(static_cast<catalog::GroupRadio>(i));
       sync();
     });
   }
   connect(w_.search, &SearchBar::textEdited, this, &CatalogPanel::TextEdited);
   connect(w_.search->edit(), &SearchEdit::escapePressed, this, [this] {
-    if (session_ == nullptr) return;
     typing_.stop();
     session_->ClearSearch();
     sync();
   });
   connect(w_.search->edit(), &SearchEdit::leaveToGrid, this, &CatalogPanel::LeaveToGrid);
   connect(w_.search, &SearchBar::buttonClicked, this, [this](int button) {
-    if (session_ == nullptr || syncing_) return;
+    if (syncing_) return;
     session_->SearchButtonClicked(button);
     sync();
   });
   connect(w_.search, &SearchBar::stockToggled, this, [this](bool checked) {
-    if (session_ == nullptr || syncing_) return;
+    if (syncing_) return;
     session_->StockOnlyChanged(checked);
     sync();
   });
   connect(w_.legend, &LegendBar::entryClicked, this, [this](int index) {
-    if (session_ == nullptr) return;
     session_->LegendClicked(index);
     sync();
   });
   connect(w_.legend, &LegendBar::allClicked, this, [this] {
-    if (session_ == nullptr) return;
     session_->LegendToggleAll();
     sync();
   });
@@ -90,7 +87,7 @@ CatalogPanel::CatalogPanel(CatalogWidgets widgets, app::AppState& state, QWidget
     const bool first = list == w_.list_a;
     connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this, first](const QModelIndex& current) {
-              if (session_ == nullptr || syncing_ || !current.isValid()) return;
+              if (syncing_ || !current.isValid()) return;
               const auto line = static_cast<size_t>(current.row());
               if (first) {
                 session_->ListAPicked(line);
@@ -102,7 +99,6 @@ CatalogPanel::CatalogPanel(CatalogWidgets widgets, app::AppState& state, QWidget
     auto* reset = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), list);
     reset->setContext(Qt::WidgetShortcut);
     connect(reset, &QShortcut::activated, this, [this] {
-      if (session_ == nullptr) return;
       session_->ResetLists();
       sync();
     });
@@ -118,26 +114,20 @@ CatalogPanel::~CatalogPanel() {
   typing_.stop();
 }
 
-void CatalogPanel::attach(catalog::CatalogSession* session) {
-  session_ = session;
+void CatalogPanel::showStatus(std::string_view text) {
+  if (status_) status_(ToQ(text));
 }
 
 // --- Start-up steps ------------------------------------------------------------------------------
 
-void CatalogPanel::loadPriceList() {
-  if (session_ == nullptr) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  session_->LoadPriceList([this](std::string_view text, int64_t, int64_t) {
-    if (status_) status_(ToQ(text));
-  });
-  QApplication::restoreOverrideCursor();
+void CatalogPanel::priceListLoaded() {
   ShowPriceTable();
   sync();
 }
 
 void CatalogPanel::ShowPriceTable() {
   tables::MemTable* data = &session_->data();
-  w_.grid->setPriceTable(data, state_.supplier.Section("Fields").Lines(), state_.modes.role);
+  w_.grid->setPriceTable(data, app_.supplier().Section("Fields").Lines(), app_.modes().role);
   // Row colours from the item's colour texts; the few distinct texts are parsed once each.
   auto cache = std::make_shared<std::unordered_map<std::string, std::optional<QColor>>>();
   const QPalette palette = w_.grid->palette();
@@ -162,11 +152,7 @@ void CatalogPanel::ShowPriceTable() {
           &CatalogPanel::GridCurrentChanged, Qt::UniqueConnection);
 }
 
-void CatalogPanel::buildGroupTree() {
-  if (session_ == nullptr) return;
-  const Status loaded = session_->BuildGroupTree();
-  // A tree file that breaks off is the error handler's; the nodes read so far are shown.
-  if (!loaded.ok()) (void)state_.logs.LogError(loaded.message());
+void CatalogPanel::groupTreeBuilt() {
   const catalog::GroupTreeState& groups = session_->groups();
   {
     const QSignalBlocker block(w_.tree->selectionModel());
@@ -185,19 +171,17 @@ void CatalogPanel::buildGroupTree() {
   sync();
 }
 
-void CatalogPanel::setUpFilterAndLegend() {
-  if (session_ == nullptr) return;
-  session_->SetUpFilterAndLegend();
+void CatalogPanel::filterAndLegendReady() {
   RebuildSearchButtons();
-  const bool stock = state_.KlientFlag("JenSklademCB");
+  const bool stock = app_.KlientFlag("JenSklademCB");
   w_.search->stockOnly()->setVisible(stock);
-  const int64_t per_row = state_.supplier.KlientInteger("LegendaMaxRadek", 5);
+  const int64_t per_row = app_.supplier().KlientInteger("LegendaMaxRadek", 5);
   w_.legend->rebuild(session_->legend(), static_cast<int>(per_row),
-                     state_.KlientFlag("LegendaZbytekNakonci"), session_->legend_visible());
+                     app_.KlientFlag("LegendaZbytekNakonci"), session_->legend_visible());
   // The list panels carry the supplier's names for them.
   const auto title = [this](QLabel* label, const char* key) {
     if (label == nullptr) return;
-    const std::string name = state_.supplier.Klient(key);
+    const std::string name = app_.supplier().Klient(key);
     label->setText(ToQ(name));
     label->setVisible(!name.empty());
   };
@@ -224,7 +208,7 @@ void CatalogPanel::RebuildSearchButtons() {
 // --- Events --------------------------------------------------------------------------------------
 
 void CatalogPanel::TreeSelectionChanged() {
-  if (session_ == nullptr || syncing_) return;
+  if (syncing_) return;
   session_->SelectGroup(GroupNodeOf(w_.tree->currentIndex()));
   sync();
 }
@@ -236,13 +220,11 @@ void CatalogPanel::StartTypingTimer() {
 }
 
 void CatalogPanel::TextEdited(const QString& text) {
-  if (session_ == nullptr) return;
   session_->SearchTextChanged(FromQ(text), SteadyClock::now());
   StartTypingTimer();
 }
 
 void CatalogPanel::TypingTimeout() {
-  if (session_ == nullptr) return;
   if (session_->SearchTick(SteadyClock::now())) {
     sync();
   } else if (session_->search_box() != nullptr && session_->search_box()->typing_pending()) {
@@ -251,7 +233,6 @@ void CatalogPanel::TypingTimeout() {
 }
 
 void CatalogPanel::LeaveToGrid(int key) {
-  if (session_ == nullptr) return;
   const bool pass = session_->PassKeyToGrid();
   typing_.stop();
   session_->SearchEnter();
@@ -264,7 +245,7 @@ void CatalogPanel::LeaveToGrid(int key) {
 }
 
 bool CatalogPanel::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::KeyPress || session_ == nullptr) {
+  if (event->type() != QEvent::KeyPress) {
     return QObject::eventFilter(watched, event);
   }
   auto* key = static_cast<QKeyEvent*>(event);
@@ -296,7 +277,7 @@ bool CatalogPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CatalogPanel::GridCurrentChanged() {
-  if (session_ == nullptr || syncing_) return;
+  if (syncing_) return;
   const QModelIndex current = w_.grid->currentIndex();
   if (!current.isValid()) return;
   if (auto record = w_.grid->tableModel().recordAt(current.row())) {
@@ -307,20 +288,18 @@ void CatalogPanel::GridCurrentChanged() {
 // --- Search dialogs ------------------------------------------------------------------------------
 
 void CatalogPanel::searchGroups() {
-  if (session_ == nullptr) return;
   last_search_groups_ = true;
   const auto request =
-      AskSearch(window_, state_.messages, false, session_->history().Texts(catalog::kGroupSection));
+      AskSearch(window_, app_.messages(), false, session_->history().Texts(catalog::kGroupSection));
   if (!request) return;
   if (session_->SearchGroups(*request, false)) w_.tree->setFocus();
   sync();
 }
 
 void CatalogPanel::searchGoods() {
-  if (session_ == nullptr) return;
   last_search_groups_ = false;
   const auto request =
-      AskSearch(window_, state_.messages, true, session_->history().Texts(catalog::kGoodsSection));
+      AskSearch(window_, app_.messages(), true, session_->history().Texts(catalog::kGoodsSection));
   if (!request) return;
   (void)session_->SearchGoods(*request, false);
   sync();
@@ -328,7 +307,6 @@ void CatalogPanel::searchGoods() {
 }
 
 void CatalogPanel::findNext() {
-  if (session_ == nullptr) return;
   if (last_search_groups_ && session_->last_group_search()) {
     (void)session_->SearchGroups(*session_->last_group_search(), true);
   } else if (session_->last_goods_search()) {
@@ -352,7 +330,6 @@ void CatalogPanel::searchCommand() {
 // --- Showing the view ----------------------------------------------------------------------------
 
 void CatalogPanel::sync() {
-  if (session_ == nullptr) return;
   syncing_ = true;
   const catalog::CatalogView& v = session_->view();
   for (size_t i = 0; i < w_.radios.size(); ++i) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/session.h"
 #include "catalog/catalog_session.h"
 
 class QLabel;
@@ -48,19 +48,18 @@ struct CatalogWidgets {
 class CatalogPanel : public QObject {
   Q_OBJECT
  public:
-  CatalogPanel(CatalogWidgets widgets, app::AppState& state, QWidget* window);
+  CatalogPanel(CatalogWidgets widgets, app::Session& app, QWidget* window);
   ~CatalogPanel() override;
 
-  // The session the widgets work with (created by the start-up); null detaches.
-  void attach(catalog::CatalogSession* session);
   catalog::CatalogSession* session() const { return session_; }
   // Where status texts ("Načítání dat...", "Data načtena.") are shown.
   void setStatusSink(std::function<void(const QString&)> sink) { status_ = std::move(sink); }
+  void showStatus(std::string_view text);
 
-  // The start-up steps, each followed by what the window shows of it.
-  void loadPriceList();
-  void buildGroupTree();
-  void setUpFilterAndLegend();
+  // What the widgets show after each of the catalogue's start-up steps.
+  void priceListLoaded();
+  void groupTreeBuilt();
+  void filterAndLegendReady();
 
   // The search commands: "Hledat ve skupinách", "Hledat zboží", "Hledat dále" (F3) and
   // "Hledání" (Ctrl+F: the group search when the tree has focus).
@@ -90,9 +89,9 @@ class CatalogPanel : public QObject {
   void StartTypingTimer();
 
   CatalogWidgets w_;
-  app::AppState& state_;
+  app::Session& app_;
   QWidget* window_;
-  catalog::CatalogSession* session_ = nullptr;
+  catalog::CatalogSession* session_;
   std::function<void(const QString&)> status_;
   QTimer typing_;
   bool syncing_ = false;  // widget changes made by sync() are not the user's

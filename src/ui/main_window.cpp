@@ -74,9 +74,8 @@ QPixmap ConnectionPixmap(bool connected) {
 
 }  // namespace
 
-MainWindow::MainWindow(app::AppState& state, QtUserPrompts& prompts, FormTexts* texts,
-                       app::LaterFeatureHooks hooks, app::WindowHooks window_hooks)
-    : state_(state), prompts_(prompts), texts_(texts) {
+MainWindow::MainWindow(app::Session& session, QtUserPrompts& prompts)
+    : session_(session), prompts_(prompts) {
   setObjectName(QStringLiteral("MainF"));
   setWindowTitle(QStringLiteral("MIRVO"));
   resize(1024, 700);
@@ -86,29 +85,6 @@ MainWindow::MainWindow(app::AppState& state, QtUserPrompts& prompts, FormTexts* 
   BuildCentralArea();
   BuildStatusBar();
   BuildTimers();
-
-  // Timers named by the logic are run by the window; a hook the caller gave is kept.
-  auto given_timer_hook = std::move(window_hooks.SetTimerRunning);
-  window_hooks.SetTimerRunning = [this, given_timer_hook](std::string_view name, bool run) {
-    StartTimer(name, run);
-    if (given_timer_hook) given_timer_hook(name, run);
-  };
-  // Step 13 applies the supplier's form blocks to the window, step 22 the language file.
-  if (texts_ != nullptr) {
-    auto given_settings = std::move(hooks.ApplySupplierSettings);
-    hooks.ApplySupplierSettings = [this, given_settings] {
-      if (given_settings) given_settings();
-      texts_->Customise(this);
-    };
-    auto given_translate = std::move(hooks.TranslateMainWindow);
-    hooks.TranslateMainWindow = [this, given_translate] {
-      texts_->ReloadLanguage();
-      texts_->Translate(this);
-      if (given_translate) given_translate();
-    };
-  }
-  controller_ = std::make_unique<app::MainController>(state_, prompts_, std::move(hooks),
-                                                      std::move(window_hooks));
   prompts_.SetOwner(this);
 }
 
@@ -298,7 +274,7 @@ void MainWindow::BuildCentralArea() {
   count->setFont(count_font);
   price_grid_ = new PriceGrid(grid_panel_);
   price_grid_->setObjectName(QStringLiteral("DataGrid"));
-  price_grid_->setWidthSettings(&state_.settings, "DataGrid");
+  price_grid_->setWidthSettings(&session_.settings(), "DataGrid");
   QFrame* not_found = Panel("NenalezenoP");
   not_found->setFrameShape(QFrame::StyledPanel);
   auto* not_found_caption = new QLabel(not_found);
@@ -430,7 +406,7 @@ void MainWindow::BuildCentralArea() {
   widgets.list_b = filter_b_panel_->findChild<QListView*>(QStringLiteral("FiltrLB2"));
   widgets.list_a_title = filter_a_panel_->findChild<QLabel*>(QStringLiteral("DalsiFiltrL"));
   widgets.list_b_title = filter_b_panel_->findChild<QLabel*>(QStringLiteral("DalsiFiltrL2"));
-  catalog_panel_ = new CatalogPanel(widgets, state_, this);
+  catalog_panel_ = new CatalogPanel(widgets, session_, this);
   catalog_panel_->setStatusSink([this](const QString& text) {
     panels_[2]->setText(text);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -518,15 +494,15 @@ void MainWindow::TimerFired(const std::string& name) {
 }
 
 void MainWindow::refreshClock() {
-  const app::LocalDateTime now = state_.Now();
-  panels_[0]->setText(ToQ(app::TimerCasuText(state_.messages, now)));
-  panels_[1]->setText(ToQ(app::DatePanelText(state_.messages, now)));
+  const app::LocalDateTime now = session_.run().Now();
+  panels_[0]->setText(ToQ(app::TimerCasuText(session_.messages(), now)));
+  panels_[1]->setText(ToQ(app::DatePanelText(session_.messages(), now)));
 }
 
 void MainWindow::connectionTick() {
   QTimer* watch = timer(app::timer::kPripojeniTimer);
   if (watch != nullptr) watch->stop();
-  if (controller_->ConnectionTick()) ApplyConnectionState();
+  if (controller().ConnectionTick()) ApplyConnectionState();
   if (watch != nullptr) watch->start();
 }
 
@@ -538,56 +514,56 @@ QLabel* MainWindow::statusPanel(int index) const {
 // --- Start-up ------------------------------------------------------------------------------------
 
 app::StartupResult MainWindow::RunStartup() {
-  const app::StartupResult result = controller_->Run();
+  const app::StartupResult result = session_.Start();
   if (result == app::StartupResult::Running) ApplyState();
   return result;
 }
 
 void MainWindow::ApplyState() {
-  setWindowTitle(ToQ(state_.caption));
-  if (!state_.web_action_caption.empty()) web_action_->setText(ToQ(state_.web_action_caption));
+  setWindowTitle(ToQ(view().caption));
+  if (!view().web_action_caption.empty()) web_action_->setText(ToQ(view().web_action_caption));
 
   // These rules only hide: what the supplier's form blocks hid stays hidden.
   // Browse-only: no ordering, so no order panel (its splitter handle goes with it).
-  if (state_.order_panel_hidden) order_panel_->hide();
+  if (view().order_panel_hidden) order_panel_->hide();
   // The favourites exist only where the supplier offers them, and never in browse-only mode.
-  if (!state_.KlientFlag("OblibenePolozky") || state_.modes.browse_only) favourites_tree_->hide();
+  if (!session_.KlientFlag("OblibenePolozky") || session_.modes().browse_only) favourites_tree_->hide();
   // The additional filter lists are the supplier's choice.
-  if (!state_.KlientFlag("FiltrovatFiltr")) filter_panel_->hide();
-  if (state_.developer_panel_visible) developer_panel_->show();
+  if (!session_.KlientFlag("FiltrovatFiltr")) filter_panel_->hide();
+  if (view().developer_panel_visible) developer_panel_->show();
   config_action_->setEnabled(static_cast<bool>(configuration_dialog_));
 
   // The supplier's columns over an empty price list until the catalogue hands over `Data`.
   if (price_grid_->tableModel().table() == nullptr)
-    setPriceTable(nullptr, state_.supplier.Section("Fields").Lines(), state_.modes.role);
+    setPriceTable(nullptr, session_.supplier().Section("Fields").Lines(), session_.modes().role);
 
   ApplyActionVisibility();
-  order_panel_->setMinimumHeight(std::max(state_.order_panel_min_height, kOrderPanelFloor));
-  ApplyLayout(state_.layout);
+  order_panel_->setMinimumHeight(std::max(view().order_panel_min_height, kOrderPanelFloor));
+  ApplyLayout(view().layout);
 
-  panels_[4]->setText(ToQ(state_.version_panel));
+  panels_[4]->setText(ToQ(view().version_panel));
   ApplyOnlineIndicator();
-  panels_[6]->setText(ToQ(state_.start_panel));
+  panels_[6]->setText(ToQ(view().start_panel));
   refreshClock();
   ApplyConnectionState();
   ApplyBackground();
-  if (state_.pda_window) resize(app::kPdaWindowSize, app::kPdaWindowSize);
+  if (view().pda_window) resize(app::kPdaWindowSize, app::kPdaWindowSize);
   started_ = true;
 }
 
 void MainWindow::ApplyActionVisibility() {
-  for (const auto& [name, visible] : state_.action_visible) {
+  for (const auto& [name, visible] : view().action_visible) {
     const QString object_name = ToQ(name);
     if (auto* action = findChild<QAction*>(object_name)) action->setVisible(visible);
     if (auto* menu = findChild<QMenu*>(object_name)) menu->menuAction()->setVisible(visible);
   }
-  simplify_action_->setText(ToQ(state_.simplified_toggle.caption));
-  simplify_action_->setToolTip(ToQ(state_.simplified_toggle.hint));
-  simplify_action_->setStatusTip(ToQ(state_.simplified_toggle.hint));
+  simplify_action_->setText(ToQ(view().simplified_toggle.caption));
+  simplify_action_->setToolTip(ToQ(view().simplified_toggle.hint));
+  simplify_action_->setStatusTip(ToQ(view().simplified_toggle.hint));
 }
 
 void MainWindow::ApplyOnlineIndicator() {
-  const app::OnlineIndicator& indicator = state_.online_indicator;
+  const app::OnlineIndicator& indicator = view().online_indicator;
   QLabel* panel = panels_[5];
   panel->setVisible(indicator.panel_width > 0);
   panel->setFixedWidth(indicator.panel_width);
@@ -607,7 +583,7 @@ void MainWindow::ApplyOnlineIndicator() {
 }
 
 void MainWindow::ApplyConnectionState() {
-  const auto& change = state_.connection_state;
+  const auto& change = view().connection_state;
   if (!change) {
     connection_icon_->clear();
     return;
@@ -618,7 +594,7 @@ void MainWindow::ApplyConnectionState() {
 }
 
 void MainWindow::ApplyBackground() {
-  const auto colour = ToQColor(state_.background_colour, palette());
+  const auto colour = ToQColor(view().background_colour, palette());
   if (!colour) return;
   // The window and its main panels; grids and edits keep their own base colour.
   for (QWidget* widget : std::initializer_list<QWidget*>{centralWidget(), left_panel_,
@@ -644,7 +620,7 @@ void MainWindow::ApplyLayout(const app::LayoutSizes& sizes) {
 }
 
 app::LayoutSizes MainWindow::currentLayout() const {
-  app::LayoutSizes sizes = state_.layout;
+  app::LayoutSizes sizes = view().layout;
   const auto at = [](QSplitter* splitter, int index) { return splitter->sizes().value(index); };
   sizes.g_width = at(main_splitter_, 0);
   sizes.d_width = at(picture_splitter_, 0);
@@ -659,7 +635,7 @@ app::LayoutSizes MainWindow::currentLayout() const {
 }
 
 void MainWindow::LayoutMoved() {
-  if (started_) controller_->LayoutChanged(currentLayout());
+  if (started_) controller().LayoutChanged(currentLayout());
 }
 
 void MainWindow::applyStandardLayout() {
@@ -671,13 +647,9 @@ void MainWindow::applyStandardLayout() {
       send_button_->mapTo(order_panel_, QPoint(0, send_button_->height())).y();
   inputs.additional_filter_visible = filter_a_panel_->isVisibleTo(this);
   inputs.additional_filter2_visible = filter_b_panel_->isVisibleTo(this);
-  ApplyLayout(controller_->ApplyStandardLayout(inputs));
+  ApplyLayout(controller().ApplyStandardLayout(inputs));
   // The stored column widths are "0" now: the columns are sized from their descriptions again.
   price_grid_->applyColumnWidths();
-}
-
-void MainWindow::attachCatalog(catalog::CatalogSession* session) {
-  catalog_panel_->attach(session);
 }
 
 void MainWindow::setGroupTree(const catalog::GroupTree& tree) {
@@ -695,7 +667,7 @@ void MainWindow::setPriceTable(tables::MemTable* table,
 }
 
 void MainWindow::toggleSimplifiedMode() {
-  controller_->ToggleSimplifiedMode();
+  controller().ToggleSimplifiedMode();
   ApplyActionVisibility();
 }
 
@@ -715,29 +687,29 @@ void MainWindow::showEvent(QShowEvent* event) {
   if (shown_once_) return;
   shown_once_ = true;
   // The splitters know their real extent only now; the stored sizes are laid out again on it.
-  ApplyLayout(state_.layout);
-  const app::FormShowResult shown = controller_->FormShow();
+  ApplyLayout(view().layout);
+  const app::FormShowResult shown = controller().FormShow();
   if (shown.pda_window) resize(app::kPdaWindowSize, app::kPdaWindowSize);
 }
 
 void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !state_.activated) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !controller().activated()) {
     // Not inside the event: the first activation may open dialogs of its own.
     QTimer::singleShot(0, this, &MainWindow::firstActivation);
   }
 }
 
 void MainWindow::firstActivation() {
-  const app::ActivationResult result = controller_->FormActivate();
+  const app::ActivationResult result = controller().FormActivate();
   if (!result.ran) return;
-  if (result.first_run) setWindowTitle(ToQ(state_.caption));
+  if (result.first_run) setWindowTitle(ToQ(view().caption));
   price_grid_->setFocus();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   // `FormCloseQuery`: nothing to save, the settings and the order were written as they changed.
-  controller_->CloseQuery();
+  controller().CloseQuery();
   for (auto& [name, timer] : timers_) timer->stop();
   event->accept();
   QApplication::quit();
@@ -748,7 +720,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::ChangeAccessPassword() {
   QDialog dialog(this);
   dialog.setObjectName(QStringLiteral("SetPwdF"));
-  dialog.setWindowTitle(ToQ(state_.messages.LookupWord("Přístupové heslo")));
+  dialog.setWindowTitle(ToQ(session_.messages().LookupWord("Přístupové heslo")));
   auto field = [&dialog](const char* name) {
     auto* edit = new QLineEdit(&dialog);
     edit->setObjectName(QString::fromLatin1(name));
@@ -759,14 +731,14 @@ void MainWindow::ChangeAccessPassword() {
   QLineEdit* new_password = field("NewPwd");
   QLineEdit* confirmation = field("ConPwd");
   auto* form = new QFormLayout;
-  form->addRow(ToQ(state_.messages.LookupWord("Staré heslo:")), old_password);
-  form->addRow(ToQ(state_.messages.LookupWord("Nové heslo:")), new_password);
-  form->addRow(ToQ(state_.messages.LookupWord("Potvrzení hesla:")), confirmation);
+  form->addRow(ToQ(session_.messages().LookupWord("Staré heslo:")), old_password);
+  form->addRow(ToQ(session_.messages().LookupWord("Nové heslo:")), new_password);
+  form->addRow(ToQ(session_.messages().LookupWord("Potvrzení hesla:")), confirmation);
   auto* buttons = new QDialogButtonBox(&dialog);
   QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
   ok->setObjectName(QStringLiteral("OKB"));
   QPushButton* cancel =
-      buttons->addButton(ToQ(state_.messages.LookupWord("Storno")), QDialogButtonBox::RejectRole);
+      buttons->addButton(ToQ(session_.messages().LookupWord("Storno")), QDialogButtonBox::RejectRole);
   cancel->setObjectName(QStringLiteral("StornoB"));
   auto* layout = new QVBoxLayout(&dialog);
   layout->addLayout(form);
@@ -778,8 +750,8 @@ void MainWindow::ChangeAccessPassword() {
   connect(confirmation, &QLineEdit::textChanged, &dialog, update_ok);
   connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-    config::PasswordContext context{prompts_, state_.messages, state_.user_settings,
-                                    config::ServicePassword::FromEnvironment(state_.user_settings),
+    config::PasswordContext context{prompts_, session_.messages(), session_.user_settings(),
+                                    config::ServicePassword::FromEnvironment(session_.user_settings()),
                                     std::string()};
     if (config::ChangeAccessPassword(FromQ(old_password->text()), FromQ(new_password->text()),
                                      context)) {

@@ -1,8 +1,8 @@
 // `TMainF`, the main window: the left panel with the group tree and the favourites, the price-list
 // panel with the search box and its grid, the order panel, the menus and actions of the
 // application shell, the status bar and the eight timers. What the window shows comes from the
-// start-up logic (app::MainController over app::AppState); the window applies it and calls the
-// logic's steps from its events and timers.
+// session's start-up (app::MainController, whose view it renders); the window calls the logic's
+// steps from its events and timers.
 #pragma once
 
 #include <QMainWindow>
@@ -16,8 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/startup.h"
+#include "app/session.h"
 #include "catalog/group_tree.h"
 #include "config/modes.h"
 #include "tables/memtable.h"
@@ -51,19 +50,20 @@ class SearchBar;
 class MainWindow : public QMainWindow {
   Q_OBJECT
  public:
-  // Builds the widgets and the timers (those marked so start at once). Start-up itself runs in
-  // RunStartup, so that the program entry can show the splash meanwhile.
-  // `texts` (may be null) translates and customises the window during start-up.
-  MainWindow(app::AppState& state, QtUserPrompts& prompts, FormTexts* texts,
-             app::LaterFeatureHooks hooks = {}, app::WindowHooks window_hooks = {});
+  // Builds the widgets and the timers (those marked so start at once) over the session's parts.
+  // Start-up itself runs in RunStartup, so that the program entry can show the splash meanwhile.
+  MainWindow(app::Session& session, QtUserPrompts& prompts);
   ~MainWindow() override;
 
-  // `FormCreate`: the start-up sequence, then what it decided is applied to the widgets.
-  // Terminate: the program must end without showing the window.
+  // `FormCreate`: the session's start-up sequence (its front end attached by the caller), then
+  // what it decided is applied to the widgets. Terminate: the program must end without showing
+  // the window.
   app::StartupResult RunStartup();
 
-  app::MainController& controller() { return *controller_; }
-  app::AppState& state() { return state_; }
+  app::MainController& controller() { return session_.main(); }
+  app::Session& session() { return session_; }
+  // Starts or stops one of the timers by its name in app::kMainWindowTimers.
+  void setTimerRunning(std::string_view name, bool run) { StartTimer(name, run); }
 
   // --- What the window shows (also for tests) ----------------------------------------------
   QTimer* timer(std::string_view name) const;
@@ -91,9 +91,7 @@ class MainWindow : public QMainWindow {
   // carries its node number (ui::GroupNodeOf).
   void setGroupTree(const catalog::GroupTree& tree);
 
-  // The catalogue behind the tree, the search row, the grid, the legend and the lists. The
-  // start-up hooks run its steps through catalogPanel().
-  void attachCatalog(catalog::CatalogSession* session);
+  // The catalogue's widgets: the tree, the search row, the grid, the legend and the lists.
   CatalogPanel* catalogPanel() const { return catalog_panel_; }
   SearchBar* searchBar() const { return search_bar_; }
   LegendBar* legendBar() const { return legend_bar_; }
@@ -134,10 +132,10 @@ class MainWindow : public QMainWindow {
   void LayoutMoved();
   void ChangeAccessPassword();
 
-  app::AppState& state_;
+  const app::MainWindowView& view() const { return session_.main().view(); }
+
+  app::Session& session_;
   QtUserPrompts& prompts_;
-  FormTexts* texts_;
-  std::unique_ptr<app::MainController> controller_;
 
   // Actions and menus.
   QAction* config_action_ = nullptr;

@@ -3,74 +3,84 @@
 #include <QApplication>
 
 #include "app/version.h"
-#include "catalog/catalog_session.h"
 #include "ui/catalog_panel.h"
 #include "ui/connection_error_dialog.h"
-#include "ui/proxy_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/form_texts.h"
 #include "ui/main_window.h"
 #include "ui/number_pad.h"
+#include "ui/proxy_dialog.h"
 #include "ui/qt_text.h"
 #include "ui/qt_user_prompts.h"
 #include "ui/splash.h"
 
 namespace mirvo::ui {
 
-Program::Program(app::AppOptions options)
-    : state_(std::make_unique<app::AppState>(std::move(options))),
-      prompts_(std::make_unique<QtUserPrompts>(state_->messages)),
-      texts_(std::make_unique<FormTexts>(*state_)) {
+// The window's side of the session's start-up: the splash, the timers, the form texts and the
+// catalogue's widgets, each told when start-up has done its step.
+class Program::WindowFrontEnd final : public app::StartupFrontEnd {
+ public:
+  WindowFrontEnd(MainWindow& window, FormTexts& texts, SplashWindow& splash)
+      : window_(window), texts_(texts), splash_(&splash) {}
+  void SplashReleased() { splash_ = nullptr; }
+
+  void ShowRoleOnSplash(std::string_view role) override {
+    if (splash_ == nullptr) return;
+    splash_->setRoleText(ToQ(role));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  void SetTimerRunning(std::string_view name, bool run) override {
+    window_.setTimerRunning(name, run);
+  }
+  void ApplySupplierForms() override { (void)texts_.Customise(&window_); }
+  void TranslateWindow() override { texts_.Translate(&window_); }
+  void PriceListLoading(bool busy) override {
+    if (busy) {
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+      QApplication::restoreOverrideCursor();
+    }
+  }
+  void ShowLoadStatus(std::string_view text) override { window_.catalogPanel()->showStatus(text); }
+  void PriceListLoaded() override { window_.catalogPanel()->priceListLoaded(); }
+  void GroupTreeBuilt() override { window_.catalogPanel()->groupTreeBuilt(); }
+  void FilterAndLegendReady() override { window_.catalogPanel()->filterAndLegendReady(); }
+  void OpenConfigurationDialog() override { window_.openConfigurationDialog(); }
+
+ private:
+  MainWindow& window_;
+  FormTexts& texts_;
+  SplashWindow* splash_;
+};
+
+Program::Program(app::SessionOptions options)
+    : session_(std::make_unique<app::Session>(std::move(options))),
+      prompts_(std::make_unique<QtUserPrompts>(session_->messages())),
+      texts_(std::make_unique<FormTexts>(*session_)) {
+  session_->AttachPrompts(prompts_.get());
   // Every box and window is translated from the language file when it is created.
   prompts_->SetFormTranslator([texts = texts_.get()](QWidget* form) { texts->Translate(form); });
 }
 
 Program::~Program() {
-  // The channel lives in the state, longer than the dialogs it was given.
-  if (state_ && state_->channel) {
-    state_->channel->SetConnectionErrorPrompt(nullptr);
-    state_->channel->SetProxyPrompt(nullptr);
-    state_->channel->SetProcessEvents({});
-  }
-}
-
-app::LaterFeatureHooks Program::CatalogHooks() {
-  app::LaterFeatureHooks hooks;
-  // Step 8: the cipher exists now; the price-list tables are created empty.
-  hooks.PreparePriceListTable = [this] {
-    app::AppState& s = *state_;
-    catalog_ = std::make_unique<catalog::CatalogSession>(catalog::CatalogEnvironment{
-        *s.files, s.folder, s.messages, *prompts_, s.supplier, s.profile, s.settings,
-        config::Role::Klient, s.today});
-    catalog_->CreateTables();
-    window_->attachCatalog(catalog_.get());
-  };
-  // Step 26: the role is known by now.
-  hooks.LoadPriceList = [this] {
-    if (!catalog_) return;
-    catalog_->SetRole(state_->modes.role);
-    window_->catalogPanel()->loadPriceList();
-  };
-  hooks.BuildGroupTree = [this] {
-    if (catalog_) window_->catalogPanel()->buildGroupTree();
-  };
-  // Step 28.
-  hooks.SetUpFilterAndLegend = [this] {
-    if (catalog_) window_->catalogPanel()->setUpFilterAndLegend();
-  };
-  return hooks;
+  // The session outlives the window and the dialogs it was given: it forgets them first.
+  app::Session& session = *session_;
+  session.main().SetFrontEnd(nullptr);
+  session.AttachPrompts(nullptr);
+  session.channel().SetConnectionErrorPrompt(nullptr);
+  session.channel().SetProxyPrompt(nullptr);
+  session.channel().SetProcessEvents({});
 }
 
 void Program::AttachChannel() {
-  channel::HttpsChannel* channel = state_->channel.get();
-  if (!channel) return;
+  channel::HttpsChannel& channel = session_->channel();
   ConnectionErrorDialog::Hooks hooks;
-  hooks.browser_program = BrowserTestProgram(state_->supplier.Klient("ErrConnectIE"));
-  hooks.program_folder = state_->folder.Root();
+  hooks.browser_program = BrowserTestProgram(session_->supplier().Klient("ErrConnectIE"));
+  hooks.program_folder = session_->folder().Root();
   hooks.open_settings = [window = window_.get()] { window->openConfigurationDialog(); };
-  hooks.active_server = [channel] {
-    channel->RefreshActiveServer();
-    return ToQ(channel->NormalizeServerUrl(channel->ActiveServer()));
+  hooks.active_server = [&channel] {
+    channel.RefreshActiveServer();
+    return ToQ(channel.NormalizeServerUrl(channel.ActiveServer()));
   };
   connection_prompt_ = std::make_unique<QtConnectionErrorPrompt>(std::move(hooks));
   connection_prompt_->SetOwner(window_.get());
@@ -79,27 +89,24 @@ void Program::AttachChannel() {
   auto translate = [texts = texts_.get()](QWidget* form) { texts->Translate(form); };
   connection_prompt_->SetFormTranslator(translate);
   proxy_prompt_->SetFormTranslator(translate);
-  channel->SetConnectionErrorPrompt(connection_prompt_.get());
-  channel->SetProxyPrompt(proxy_prompt_.get());
+  channel.SetConnectionErrorPrompt(connection_prompt_.get());
+  channel.SetProxyPrompt(proxy_prompt_.get());
   // Cancel buttons of the transfer dialogs must work while a request runs.
-  channel->SetProcessEvents([] { QCoreApplication::processEvents(); });
+  channel.SetProcessEvents([] { QCoreApplication::processEvents(); });
 }
 
 bool Program::Start() {
-  splash_ = std::make_unique<SplashWindow>(ToQ(state_->messages.LookupText("Version", "Verze")),
+  splash_ = std::make_unique<SplashWindow>(ToQ(session_->messages().LookupText("Version", "Verze")),
                                            ToQ(app::ProgramVersionText()));
   splash_->show();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-  app::WindowHooks window_hooks;
-  window_hooks.ShowRoleOnSplash = [splash = splash_.get()](std::string_view role) {
-    splash->setRoleText(ToQ(role));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  };
-  window_ = std::make_unique<MainWindow>(*state_, *prompts_, texts_.get(), CatalogHooks(),
-                                         std::move(window_hooks));
+  window_ = std::make_unique<MainWindow>(*session_, *prompts_);
+  front_end_ = std::make_unique<WindowFrontEnd>(*window_, *texts_, *splash_);
+  session_->main().SetFrontEnd(front_end_.get());
   const app::StartupResult result = window_->RunStartup();
   splash_role_text_ = FromQ(splash_->roleText());
+  front_end_->SplashReleased();
   if (result == app::StartupResult::Terminate) {
     splash_->hide();
     splash_.reset();
@@ -107,7 +114,7 @@ bool Program::Start() {
   }
 
   AttachChannel();
-  prompts_->SetWaitSuppressed(state_->KlientFlag("ZakazCekaciForm"));
+  prompts_->SetWaitSuppressed(session_->KlientFlag("ZakazCekaciForm"));
   texts_->Translate(&prompts_->EnsureWaitWindow());
   number_pad_ = std::make_unique<NumberPadWindow>();
   texts_->Translate(number_pad_.get());

@@ -1,18 +1,13 @@
-// The program entry without main(): the splash `TLogo`, the application objects, the main window
-// `TMainF` with its start-up, the wait window `TWait` and the number pad `TCiselnikTablet`, in
-// the order the program has always created them. Tests start the program through this class on a
-// prepared folder.
+// The program entry without main(): the session over the program folder, then the splash
+// `TLogo`, the main window `TMainF` with its start-up, the wait window `TWait` and the number pad
+// `TCiselnikTablet`, in the order the program has always created them, and the adapters that give
+// the session its dialogs. Tests start the program through this class on a prepared folder.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/startup.h"
-
-namespace mirvo::catalog {
-class CatalogSession;
-}
+#include "app/session.h"
 
 namespace mirvo::ui {
 
@@ -26,7 +21,7 @@ class SplashWindow;
 
 class Program {
  public:
-  explicit Program(app::AppOptions options);
+  explicit Program(app::SessionOptions options);
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -36,28 +31,26 @@ class Program {
   // program (the access password was refused): nothing is shown then.
   bool Start();
 
-  app::AppState& state() { return *state_; }
+  app::Session& session() { return *session_; }
   QtUserPrompts& prompts() { return *prompts_; }
   MainWindow* window() { return window_.get(); }
   NumberPadWindow* numberPad() { return number_pad_.get(); }
-  // The catalogue, created by the start-up once the container cipher exists.
-  catalog::CatalogSession* catalog() { return catalog_.get(); }
+  catalog::CatalogSession& catalog() { return session_->catalog(); }
   // What the splash's role label `DemoL` showed when the splash was released.
   const std::string& splashRoleText() const { return splash_role_text_; }
 
  private:
-  // The start-up steps of the catalogue.
-  app::LaterFeatureHooks CatalogHooks();
+  class WindowFrontEnd;
   // Gives the request channel its dialogs and lets the window run during transfers.
   void AttachChannel();
 
-  std::unique_ptr<app::AppState> state_;
+  // The session outlives every widget that shows its parts.
+  std::unique_ptr<app::Session> session_;
   std::unique_ptr<QtUserPrompts> prompts_;
   std::unique_ptr<FormTexts> texts_;
   std::unique_ptr<SplashWindow> splash_;
-  // Declared before the window, so that the window (whose grid shows its table) goes first.
-  std::unique_ptr<catalog::CatalogSession> catalog_;
   std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<WindowFrontEnd> front_end_;
   std::unique_ptr<NumberPadWindow> number_pad_;
   std::unique_ptr<QtConnectionErrorPrompt> connection_prompt_;
   std::unique_ptr<QtProxyPrompt> proxy_prompt_;

@@ -7,9 +7,11 @@
 #include <fstream>
 
 #include "app/command_line.h"
+#include "app/session.h"
 #include "app/timers.h"
 #include "config/passwords.h"
 #include "support/fake_prompts.h"
+#include "support/temp_files.h"
 #include "tables/ini_string_list.h"
 #include "text/cp1250.h"
 #include "text/files.h"
@@ -19,17 +21,85 @@ namespace {
 
 using testing::FakePrompts;
 
+// Every step of the parts of later features and of the window, recorded in the order called.
+class RecordingParts final : public OrderStartup,
+                             public UpdateStartup,
+                             public ConfigurationStartup,
+                             public StartupFrontEnd {
+ public:
+  explicit RecordingParts(std::vector<std::string>& calls) : calls_(calls) {}
+  StartupParts Parts() { return {this, this, this}; }
+
+  bool offer_open = false;
+  std::function<void()> on_configuration_dialog;
+  std::vector<PriceListDownloadResult> downloads;
+
+  // OrderStartup
+  void RestoreOpenOrder() override { Record("RestoreOpenOrder"); }
+  void ComputeTransport() override { Record("ComputeTransport"); }
+  bool OpenDocumentIsOffer() const override {
+    calls_.push_back("OpenDocumentIsOffer");
+    return offer_open;
+  }
+  void RevalidateOrder(bool remove) override {
+    Record(std::string("RevalidateOrder ") + (remove ? "remove" : "keep"));
+  }
+  void ApplySpecialSumPanel() override { Record("ApplySpecialSumPanel"); }
+  // UpdateStartup
+  void LoadPictureDownloadList(const fs::path& list) override {
+    Record("LoadPictureDownloadList " + list.filename().string());
+  }
+  void StartPriceListDownload() override { Record("StartPriceListDownload"); }
+  void UpdateStockNow() override { Record("UpdateStockNow"); }
+  void StartThumbnailLoader() override { Record("StartThumbnailLoader"); }
+  PriceListDownloadResult DownloadPriceList() override {
+    Record("DownloadPriceList");
+    if (downloads.empty()) return PriceListDownloadResult::Cancelled;
+    const auto r = downloads.front();
+    downloads.erase(downloads.begin());
+    return r;
+  }
+  void StartUpdateSequence(const std::string& value) override {
+    Record("StartUpdateSequence " + value);
+  }
+  void ReleaseSharedStockTable() override { Record("ReleaseSharedStockTable"); }
+  // ConfigurationStartup
+  bool LoadDealerPrices() override {
+    Record("LoadDealerPrices");
+    return true;
+  }
+  void DeleteExpiredLeaflets() override { Record("DeleteExpiredLeaflets"); }
+  // StartupFrontEnd
+  void ShowRoleOnSplash(std::string_view role) override { Record("Splash " + std::string(role)); }
+  void SetTimerRunning(std::string_view name, bool run) override {
+    Record(std::string(run ? "Start " : "Stop ") + std::string(name));
+  }
+  void ApplySupplierForms() override { Record("ApplySupplierForms"); }
+  void TranslateWindow() override { Record("TranslateWindow"); }
+  void ApplyFurtherSupplierSettings() override { Record("ApplyFurtherSupplierSettings"); }
+  void PriceListLoaded() override { Record("PriceListLoaded"); }
+  void GroupTreeBuilt() override { Record("GroupTreeBuilt"); }
+  void FilterAndLegendReady() override { Record("FilterAndLegendReady"); }
+  void OpenConfigurationDialog() override {
+    Record("OpenConfigurationDialog");
+    if (on_configuration_dialog) on_configuration_dialog();
+  }
+  void ShowVersionHistory() override { Record("ShowVersionHistory"); }
+
+ private:
+  void Record(std::string call) { calls_.push_back(std::move(call)); }
+  std::vector<std::string>& calls_;
+};
+
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("mirvo_startup_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "program");
     folder_ = dir_ / "program";
+    parts_.on_configuration_dialog = [this] {
+      if (dialog_writes_ini_) WriteIni("[Setup]\r\nProdleva=3\r\n[Odberatel]\r\nFirma=Nová\r\n");
+    };
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // The supplier configuration as the supplier delivers it: Data/c.dez (compressed) or the
   // fallback Data/c.des (plain).
@@ -54,8 +124,8 @@ class StartupTest : public ::testing::Test {
     return bytes.ok() ? *bytes : std::string();
   }
 
-  AppOptions Options() {
-    AppOptions options;
+  SessionOptions Options() {
+    SessionOptions options;
     options.folder = folder_;
     options.executable = folder_ / "mirvo";
     options.first_argument = first_argument_;
@@ -71,115 +141,64 @@ class StartupTest : public ::testing::Test {
     return options;
   }
 
-  // Runs FormCreate with hooks that record their calls.
-  StartupResult Start() {
-    state_ = std::make_unique<AppState>(Options());
-    controller_ =
-        std::make_unique<MainController>(*state_, prompts_, RecordingHooks(), RecordingWindow());
-    return controller_->Run();
+  // Opens a session on the folder with the recording parts and front end, and runs FormCreate.
+  StartupResult Start() { return Start(Options()); }
+  StartupResult Start(SessionOptions options) {
+    session_.reset();
+    session_ = std::make_unique<Session>(std::move(options));
+    session_->AttachPrompts(&prompts_);
+    session_->main().SetFrontEnd(&parts_);
+    session_->main().SetParts(parts_.Parts());
+    return session_->Start();
   }
+  MainController& controller() { return session_->main(); }
+  const MainWindowView& View() const { return session_->main().view(); }
+  const StartupFindings& Findings() const { return session_->main().findings(); }
 
-  LaterFeatureHooks RecordingHooks() {
-    LaterFeatureHooks h;
-    auto rec = [this](std::string name) { return [this, name] { calls_.push_back(name); }; };
-    h.PreparePriceListTable = rec("PreparePriceListTable");
-    h.ApplySupplierSettings = rec("ApplySupplierSettings");
-    h.TranslateMainWindow = rec("TranslateMainWindow");
-    h.ApplyFurtherSupplierSettings = rec("ApplyFurtherSupplierSettings");
-    h.LoadPictureDownloadList = [this](const fs::path& p) {
-      calls_.push_back("LoadPictureDownloadList " + p.filename().string());
-    };
-    h.LoadPriceList = rec("LoadPriceList");
-    h.RestoreOpenOrder = rec("RestoreOpenOrder");
-    h.ComputeTransport = rec("ComputeTransport");
-    h.BuildGroupTree = rec("BuildGroupTree");
-    h.OpenDocumentIsOffer = [this] {
-      calls_.push_back("OpenDocumentIsOffer");
-      return offer_open_;
-    };
-    h.RevalidateOrder = [this](bool remove) {
-      calls_.push_back(std::string("RevalidateOrder ") + (remove ? "remove" : "keep"));
-    };
-    h.SetUpFilterAndLegend = rec("SetUpFilterAndLegend");
-    h.PriceListFilesPresent = [this] { return price_list_present_; };
-    h.StartPriceListDownload = rec("StartPriceListDownload");
-    h.UpdateStockNow = rec("UpdateStockNow");
-    h.StartThumbnailLoader = rec("StartThumbnailLoader");
-    h.OpenConfigurationDialog = [this] {
-      calls_.push_back("OpenConfigurationDialog");
-      if (dialog_writes_ini_) WriteIni("[Setup]\r\nProdleva=3\r\n[Odberatel]\r\nFirma=Nová\r\n");
-    };
-    h.ShowVersionHistory = rec("ShowVersionHistory");
-    h.DownloadPriceList = [this] {
-      calls_.push_back("DownloadPriceList");
-      if (downloads_.empty()) return PriceListDownloadResult::Cancelled;
-      const auto r = downloads_.front();
-      downloads_.erase(downloads_.begin());
-      return r;
-    };
-    h.StartUpdateSequence = [this](const std::string& value) {
-      calls_.push_back("StartUpdateSequence " + value);
-    };
-    h.ReleaseSharedStockTable = rec("ReleaseSharedStockTable");
-    return h;
-  }
-  WindowHooks RecordingWindow() {
-    WindowHooks w;
-    w.ShowRoleOnSplash = [this](std::string_view role) {
-      calls_.push_back("Splash " + std::string(role));
-    };
-    w.SetTimerRunning = [this](std::string_view name, bool run) {
-      calls_.push_back(std::string(run ? "Start " : "Stop ") + std::string(name));
-    };
-    return w;
-  }
   bool Called(std::string_view name) const {
     return std::find(calls_.begin(), calls_.end(), name) != calls_.end();
   }
 
-  fs::path dir_, folder_;
+  testing::TempDir dir_{"mirvo-startup"};
+  fs::path folder_;
   securefile::SecureFiles files_{securefile::PassphraseFromEnvironment()};
   std::optional<std::string> first_argument_;
   FakePrompts prompts_;
-  std::unique_ptr<AppState> state_;
-  std::unique_ptr<MainController> controller_;
   std::vector<std::string> calls_;
+  RecordingParts parts_{calls_};
+  std::unique_ptr<Session> session_;
   long long ticks_ = 0;
-  bool offer_open_ = false;
-  bool price_list_present_ = true;
   bool dialog_writes_ini_ = true;
-  std::vector<PriceListDownloadResult> downloads_;
 };
 
-TEST_F(StartupTest, HooksOfLaterFeaturesRunInTheirOrder) {
+TEST_F(StartupTest, StepsOfThePartsRunInTheirOrder) {
   WriteConfig({"[Klient]", "Vyvoj=0"});
   WriteIni("[Setup]\r\nVerze=1.000\r\n");
   std::ofstream(folder_ / "mirvo.dlp") << "a.jpg";
   ASSERT_EQ(Start(), StartupResult::Running);
-  const std::vector<std::string> expected = {"PreparePriceListTable",
-                                             "ApplySupplierSettings",
+  const std::vector<std::string> expected = {"ApplySupplierForms",
                                              "Splash KLIENT",
                                              "ApplyFurtherSupplierSettings",
                                              "LoadPictureDownloadList mirvo.dlp",
-                                             "LoadPriceList",
+                                             "PriceListLoaded",
                                              "RestoreOpenOrder",
                                              "ComputeTransport",
-                                             "BuildGroupTree",
+                                             "GroupTreeBuilt",
                                              "Start PripojeniTimer",
                                              "OpenDocumentIsOffer",
                                              "RevalidateOrder keep",
-                                             "SetUpFilterAndLegend"};
+                                             "FilterAndLegendReady"};
   EXPECT_EQ(calls_, expected);
   EXPECT_TRUE(prompts_.calls().empty());
   // The standard folders exist afterwards.
   for (const char* name : {"Data", "Pic", "Obj"}) EXPECT_TRUE(fs::is_directory(folder_ / name));
-  EXPECT_EQ(state_->start_text, "3.2.2020 14:05:09");
-  EXPECT_EQ(state_->start_panel, "Start: 1:234");
-  EXPECT_EQ(state_->version_panel, "1.000");
-  EXPECT_EQ(state_->orders_folder, folder_ / "Obj");
-  ASSERT_TRUE(state_->connection_state);
-  EXPECT_EQ(state_->connection_state->hint, "Připojen k internetu");
-  EXPECT_EQ(state_->logs.HttpsLogPath(), folder_ / "Mirvo_https.log");
+  EXPECT_EQ(View().start_text, "3.2.2020 14:05:09");
+  EXPECT_EQ(View().start_panel, "Start: 1:234");
+  EXPECT_EQ(View().version_panel, "1.000");
+  EXPECT_EQ(Findings().orders_folder, folder_ / "Obj");
+  ASSERT_TRUE(View().connection_state);
+  EXPECT_EQ(View().connection_state->hint, "Připojen k internetu");
+  EXPECT_EQ(session_->logs().HttpsLogPath(), folder_ / "Mirvo_https.log");
 }
 
 TEST_F(StartupTest, ConfigurationFromTheContainerOrItsFallbackOrNeither) {
@@ -203,14 +222,14 @@ TEST_F(StartupTest, ConfigurationFromTheContainerOrItsFallbackOrNeither) {
     if (c.files >= 2) WriteConfig({"[Klient]", "Dealer=1"}, false);
     if (c.files == 3) std::ofstream(folder_ / "Data" / "c.dez", std::ios::binary) << "poškozeno";
     ASSERT_EQ(Start(), StartupResult::Running);
-    EXPECT_EQ(state_->modes.IsDealer(), c.dealer);
-    EXPECT_EQ(state_->splash_role_text, c.dealer ? "DEALER" : "KLIENT");
+    EXPECT_EQ(session_->modes().IsDealer(), c.dealer);
+    EXPECT_EQ(View().splash_role_text, c.dealer ? "DEALER" : "KLIENT");
     const auto messages = prompts_.Messages();
     const bool shown = std::any_of(messages.begin(), messages.end(), [](const std::string& m) {
       return m.find("konfiguračím souboru dodavatele") != std::string::npos;
     });
     EXPECT_EQ(shown, c.error_shown);
-    EXPECT_TRUE(Called("BuildGroupTree"));  // start-up goes on with empty settings
+    EXPECT_TRUE(Called("GroupTreeBuilt"));  // start-up goes on with empty settings
   }
 }
 
@@ -242,10 +261,10 @@ TEST_F(StartupTest, RolesModesCaptionAndIndicator) {
     WriteConfig(lines);
     WriteIni("[Setup]\r\nVerze=1.000\r\n[Odberatel]\r\nFirma=Novák s.r.o.\r\n");
     ASSERT_EQ(Start(), StartupResult::Running);
-    EXPECT_EQ(state_->caption, c.caption);
-    EXPECT_EQ(state_->online_indicator.text, c.indicator);
-    EXPECT_EQ(state_->online_indicator.panel_width, c.width);
-    EXPECT_EQ(state_->hybrid_online, c.hybrid_online);
+    EXPECT_EQ(View().caption, c.caption);
+    EXPECT_EQ(View().online_indicator.text, c.indicator);
+    EXPECT_EQ(View().online_indicator.panel_width, c.width);
+    EXPECT_EQ(Findings().hybrid_online, c.hybrid_online);
   }
 }
 
@@ -254,7 +273,7 @@ TEST_F(StartupTest, CaptionNamesTheRegisteredOfficeFromTheProfileWhenTheSupplier
   WriteProfile({"[SidloFirmy]", "Pocet=1", "Nazev1=Sídlo a.s."});
   WriteIni("[Odberatel]\r\nFirma=Novák\r\n");
   ASSERT_EQ(Start(), StartupResult::Running);
-  EXPECT_EQ(state_->caption, "MIRVO - registrovaný zákazník Sídlo a.s.");
+  EXPECT_EQ(View().caption, "MIRVO - registrovaný zákazník Sídlo a.s.");
 }
 
 TEST_F(StartupTest, RevalidationIsSkippedOnlineForOffersAndWhenTheSupplierSaysSo) {
@@ -273,7 +292,7 @@ TEST_F(StartupTest, RevalidationIsSkippedOnlineForOffersAndWhenTheSupplierSaysSo
     lines.insert(lines.end(), c.klient.begin(), c.klient.end());
     WriteConfig(lines);
     calls_.clear();
-    offer_open_ = c.offer;
+    parts_.offer_open = c.offer;
     ASSERT_EQ(Start(), StartupResult::Running);
     const bool revalidated = std::any_of(calls_.begin(), calls_.end(), [](const std::string& s) {
       return s.rfind("RevalidateOrder", 0) == 0;
@@ -298,7 +317,7 @@ TEST_F(StartupTest, FilterDelayFromProdleva) {
   for (const Case& c : cases) {
     WriteIni(c.ini);
     ASSERT_EQ(Start(), StartupResult::Running);
-    EXPECT_EQ(state_->filter_delay_ms, c.delay) << c.ini;
+    EXPECT_EQ(Findings().filter_delay_ms, c.delay) << c.ini;
   }
 }
 
@@ -306,9 +325,9 @@ TEST_F(StartupTest, LayoutAndOrderPanelMinimum) {
   WriteConfig({"[Klient]", "ObjPanelMinHeight=150"});
   WriteIni("[Setup]\r\nOHeight=0\r\nGWidth=210\r\n");
   ASSERT_EQ(Start(), StartupResult::Running);
-  EXPECT_EQ(state_->layout.o_height, 187);
-  EXPECT_EQ(state_->layout.g_width, 210);
-  EXPECT_EQ(state_->order_panel_min_height, 150);
+  EXPECT_EQ(View().layout.o_height, 187);
+  EXPECT_EQ(View().layout.g_width, 210);
+  EXPECT_EQ(View().order_panel_min_height, 150);
 
   // StandardA stores the new sizes at once and resets the stored column widths.
   WriteIni("[Setup]\r\nOHeight=0\r\n[DataGrid]\r\nNazev=300\r\n");
@@ -317,7 +336,7 @@ TEST_F(StartupTest, LayoutAndOrderPanelMinimum) {
   in.window_width = 800;
   in.left_panel_height = 400;
   in.send_button_bottom = 100;
-  const LayoutSizes s = controller_->ApplyStandardLayout(in);
+  const LayoutSizes s = controller().ApplyStandardLayout(in);
   EXPECT_EQ(s.o_height, 150);  // the supplier's minimum over 110
   config::SettingsFile again(folder_ / "mirvo.ini");
   EXPECT_EQ(again.ReadInteger("Setup", "GWidth"), 100);
@@ -330,17 +349,17 @@ TEST_F(StartupTest, SimplifiedModeAndItsToggle) {
   WriteConfig({"[Klient]", "Letaky=1"});
   WriteIni("[Setup]\r\nJV=1\r\n");
   ASSERT_EQ(Start(), StartupResult::Running);
-  EXPECT_TRUE(state_->modes.simplified);
-  EXPECT_FALSE(state_->action_visible.at("LetakyA"));
-  EXPECT_FALSE(state_->action_visible.at("StatA"));
-  EXPECT_EQ(state_->simplified_toggle.caption, "Plná verze");
+  EXPECT_TRUE(session_->modes().simplified);
+  EXPECT_FALSE(View().action_visible.at("LetakyA"));
+  EXPECT_FALSE(View().action_visible.at("StatA"));
+  EXPECT_EQ(View().simplified_toggle.caption, "Plná verze");
 
-  controller_->ToggleSimplifiedMode();
-  EXPECT_FALSE(state_->modes.simplified);
-  EXPECT_TRUE(state_->action_visible.at("LetakyA"));
-  EXPECT_TRUE(state_->action_visible.at("StatA"));
-  EXPECT_FALSE(state_->action_visible.at("OutA"));  // no Reports folder
-  EXPECT_EQ(state_->simplified_toggle.caption, "Zjednodušená verze");
+  controller().ToggleSimplifiedMode();
+  EXPECT_FALSE(session_->modes().simplified);
+  EXPECT_TRUE(View().action_visible.at("LetakyA"));
+  EXPECT_TRUE(View().action_visible.at("StatA"));
+  EXPECT_FALSE(View().action_visible.at("OutA"));  // no Reports folder
+  EXPECT_EQ(View().simplified_toggle.caption, "Zjednodušená verze");
   EXPECT_EQ(config::SettingsFile(folder_ / "mirvo.ini").ReadString("Setup", "JV"), "0");
 }
 
@@ -349,13 +368,13 @@ TEST_F(StartupTest, PdaModeDiagnosticModeAndOtherFlagsOfTheLastStep) {
                "HelpExterni=1"});
   WriteProfile({"PDAMode=1"});
   ASSERT_EQ(Start(), StartupResult::Running);
-  EXPECT_TRUE(state_->pda_window);
-  EXPECT_TRUE(state_->developer_panel_visible);
-  EXPECT_TRUE(state_->logs.Diagnostic());
-  EXPECT_TRUE(state_->logs.TimeMeasurement());
-  EXPECT_TRUE(state_->export_dez_actions);
-  EXPECT_FALSE(state_->load_online_prices);
-  EXPECT_TRUE(state_->help_file.empty());
+  EXPECT_TRUE(View().pda_window);
+  EXPECT_TRUE(View().developer_panel_visible);
+  EXPECT_TRUE(session_->logs().Diagnostic());
+  EXPECT_TRUE(session_->logs().TimeMeasurement());
+  EXPECT_TRUE(View().export_dez_actions);
+  EXPECT_FALSE(View().load_online_prices);
+  EXPECT_TRUE(View().help_file.empty());
   // The diagnostic note of the configuration, with the database password nowhere in it.
   auto log = text::ReadWholeFile(folder_ / "mirvo.log");
   ASSERT_TRUE(log.ok());
@@ -364,13 +383,11 @@ TEST_F(StartupTest, PdaModeDiagnosticModeAndOtherFlagsOfTheLastStep) {
 
 TEST_F(StartupTest, BrowseOnlyWhenTheConfigurationCannotBeOpenedForWriting) {
   WriteConfig({"[Klient]"});
-  AppOptions options = Options();
+  SessionOptions options = Options();
   options.can_open_read_write = [](const fs::path&) { return false; };
-  state_ = std::make_unique<AppState>(std::move(options));
-  MainController controller(*state_, prompts_);
-  ASSERT_EQ(controller.Run(), StartupResult::Running);
-  EXPECT_TRUE(state_->modes.browse_only);
-  EXPECT_TRUE(state_->order_panel_hidden);
+  ASSERT_EQ(Start(std::move(options)), StartupResult::Running);
+  EXPECT_TRUE(session_->modes().browse_only);
+  EXPECT_TRUE(View().order_panel_hidden);
 }
 
 TEST_F(StartupTest, StartMazatLogDeletesTheLogs) {
@@ -387,16 +404,15 @@ TEST_F(StartupTest, StockUpdateHeaderAndServers) {
                "AktualizovatStavy=1"});
   WriteIni("[Setup]\r\nSMTPServer=smtp.local\r\n");
   ASSERT_EQ(Start(), StartupResult::Running);
-  EXPECT_EQ(state_->stock_update_header, "-- neaktualizováno --");
-  EXPECT_EQ(state_->https_server, "https://dodavatel.example/mirvo");
-  ASSERT_NE(state_->channel, nullptr);
-  EXPECT_EQ(state_->channel->ActiveServer(), "https://dodavatel.example/mirvo");
-  EXPECT_EQ(state_->supplier.Value("SMTP", "SMTP"), "smtp.local");
+  EXPECT_EQ(View().stock_update_header, "-- neaktualizováno --");
+  EXPECT_EQ(Findings().https_server, "https://dodavatel.example/mirvo");
+  EXPECT_EQ(session_->channel().ActiveServer(), "https://dodavatel.example/mirvo");
+  EXPECT_EQ(session_->supplier().Value("SMTP", "SMTP"), "smtp.local");
 
   WriteIni("[Setup]\r\nServer=https://jiny/mirvo\r\n");
   ASSERT_EQ(Start(), StartupResult::Running);
-  EXPECT_EQ(state_->https_server, "https://jiny/mirvo");
-  EXPECT_EQ(state_->channel->ActiveServer(), "https://jiny/mirvo");
+  EXPECT_EQ(Findings().https_server, "https://jiny/mirvo");
+  EXPECT_EQ(session_->channel().ActiveServer(), "https://jiny/mirvo");
 }
 
 TEST_F(StartupTest, CommandLineReportDesignOrderFileOrServer) {
@@ -422,12 +438,12 @@ TEST_F(StartupTest, CommandLineReportDesignOrderFileOrServer) {
     fs::remove(folder_ / "mirvo.ord");
     first_argument_ = c.argument;
     ASSERT_EQ(Start(), StartupResult::Running);
-    EXPECT_EQ(state_->modes.report_design, c.report_design);
+    EXPECT_EQ(session_->modes().report_design, c.report_design);
     EXPECT_EQ(fs::exists(folder_ / "mirvo.ord"), c.order_copied);
     if (c.order_copied) {
       EXPECT_EQ(*text::ReadWholeFile(folder_ / "mirvo.ord"), "objednávka");
     }
-    EXPECT_EQ(state_->https_server, c.server);
+    EXPECT_EQ(Findings().https_server, c.server);
   }
 }
 
@@ -450,16 +466,16 @@ TEST_F(StartupTest, LanguageFileNamedInTheSettings) {
   // Older settings may name the file with a path of another computer.
   WriteIni("[Odberatel]\r\nJazyk=C:\\Mirvo\\english.lng\r\nFirma=Novák\r\n");
   ASSERT_EQ(Start(), StartupResult::Running);
-  EXPECT_TRUE(state_->language_loaded);
-  EXPECT_TRUE(Called("TranslateMainWindow"));
-  EXPECT_EQ(state_->messages.LanguageCode(), "EN");
-  EXPECT_EQ(state_->caption, "MIRVO - registered customer Novák");
+  EXPECT_TRUE(Findings().language_loaded);
+  EXPECT_TRUE(Called("TranslateWindow"));
+  EXPECT_EQ(session_->messages().LanguageCode(), "EN");
+  EXPECT_EQ(View().caption, "MIRVO - registered customer Novák");
 
   WriteIni("[Odberatel]\r\nJazyk=chybi.lng\r\n");
   calls_.clear();
   ASSERT_EQ(Start(), StartupResult::Running);
-  EXPECT_FALSE(state_->language_loaded);
-  EXPECT_FALSE(Called("TranslateMainWindow"));
+  EXPECT_FALSE(Findings().language_loaded);
+  EXPECT_FALSE(Called("TranslateWindow"));
 }
 
 TEST_F(StartupTest, RefusedAccessPasswordEndsTheStart) {
@@ -468,14 +484,13 @@ TEST_F(StartupTest, RefusedAccessPasswordEndsTheStart) {
   prompts_.QueuePassword("spatne");
   prompts_.QueueCancel();
   ASSERT_EQ(Start(), StartupResult::Terminate);
-  EXPECT_TRUE(Called("PreparePriceListTable"));
-  EXPECT_FALSE(Called("ApplySupplierSettings"));
+  EXPECT_FALSE(Called("ApplySupplierForms"));
   EXPECT_EQ(prompts_.CallsOf(FakePrompts::Kind::Password).size(), 2u);
 
   calls_.clear();
   prompts_.QueuePassword("tajne");
   ASSERT_EQ(Start(), StartupResult::Running);
-  EXPECT_TRUE(Called("BuildGroupTree"));
+  EXPECT_TRUE(Called("GroupTreeBuilt"));
 }
 
 TEST_F(StartupTest, FirstRunOpensTheConfigurationAndSkipsTheRest) {
@@ -484,15 +499,15 @@ TEST_F(StartupTest, FirstRunOpensTheConfigurationAndSkipsTheRest) {
   ASSERT_EQ(Start(), StartupResult::Running);
   EXPECT_FALSE(fs::exists(folder_ / "mirvo.ini"));  // start-up itself writes no settings
   calls_.clear();
-  const ActivationResult result = controller_->FormActivate();
+  const ActivationResult result = controller().FormActivate();
   EXPECT_TRUE(result.first_run);
   EXPECT_EQ(calls_, std::vector<std::string>{"OpenConfigurationDialog"});
-  EXPECT_EQ(state_->filter_delay_ms, 300);  // the settings the dialog wrote
-  EXPECT_EQ(state_->caption, "MIRVO - registrovaný zákazník Nová");
+  EXPECT_EQ(Findings().filter_delay_ms, 300);  // the settings the dialog wrote
+  EXPECT_EQ(View().caption, "MIRVO - registrovaný zákazník Nová");
   EXPECT_EQ(config::SettingsFile(folder_ / "mirvo.ini").ReadString("Setup", "Verze"), "");
   // Only the first activation runs.
   calls_.clear();
-  EXPECT_FALSE(controller_->FormActivate().ran);
+  EXPECT_FALSE(controller().FormActivate().ran);
   EXPECT_TRUE(calls_.empty());
 }
 
@@ -511,7 +526,7 @@ TEST_F(StartupTest, VersionChangeIsWrittenInTheComparedForm) {
     calls_.clear();
     ASSERT_EQ(Start(), StartupResult::Running);
     calls_.clear();
-    const ActivationResult result = controller_->FormActivate();
+    const ActivationResult result = controller().FormActivate();
     EXPECT_EQ(result.version_changed, c.changed);
     EXPECT_EQ(Called("ShowVersionHistory"), c.changed && c.history);
     EXPECT_EQ(config::SettingsFile(folder_ / "mirvo.ini").ReadString("Setup", "Verze"), "1.000");
@@ -537,8 +552,8 @@ TEST_F(StartupTest, PriceListPromptOfTheProfile) {
     WriteIni("[Setup]\r\nVerze=1.000\r\n");
     ASSERT_EQ(Start(), StartupResult::Running);
     calls_.clear();
-    downloads_ = c.downloads;
-    const ActivationResult result = controller_->FormActivate();
+    parts_.downloads = c.downloads;
+    const ActivationResult result = controller().FormActivate();
     EXPECT_TRUE(result.price_list_prompt);
     EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "DownloadPriceList"), c.expected_downloads);
     EXPECT_EQ(Called("Start OdpojitTimer"), c.odpojit_started);
@@ -559,7 +574,7 @@ TEST_F(StartupTest, AutomaticPriceListCheckWithoutThePrompt) {
   WriteIni("[Setup]\r\nVerze=1.000\r\n");
   ASSERT_EQ(Start(), StartupResult::Running);
   calls_.clear();
-  const ActivationResult result = controller_->FormActivate();
+  const ActivationResult result = controller().FormActivate();
   EXPECT_FALSE(result.price_list_prompt);
   EXPECT_TRUE(result.update_started);
   EXPECT_TRUE(Called("StartUpdateSequence 1¶0¶0¶0¶0"));
@@ -570,7 +585,7 @@ TEST_F(StartupTest, AutomaticPriceListCheckWithoutThePrompt) {
   // Both traces of the activation in the time-measurement log.
   WriteConfig({"[Klient]", "MereniCasu=1"});
   ASSERT_EQ(Start(), StartupResult::Running);
-  (void)controller_->FormActivate();
+  (void)controller().FormActivate();
   auto traces = text::ReadWholeFile(folder_ / "MereniCasu.log");
   ASSERT_TRUE(traces.ok());
   EXPECT_NE(traces->find("FormActivate - zacatek"), std::string::npos);
@@ -579,13 +594,13 @@ TEST_F(StartupTest, AutomaticPriceListCheckWithoutThePrompt) {
 
 TEST_F(StartupTest, FormShowDecisions) {
   WriteConfig({"[Klient]", "AktualizovatStavyMaxLimit=5", "Online=1", "KatalogView=1"});
-  price_list_present_ = false;
   ASSERT_EQ(Start(), StartupResult::Running);
   calls_.clear();
-  const FormShowResult result = controller_->FormShow();
+  const FormShowResult result = controller().FormShow();
   EXPECT_TRUE(result.price_list_missing);
-  EXPECT_EQ(calls_, (std::vector<std::string>{"StartPriceListDownload", "UpdateStockNow",
-                                              "Start OdpojitTimer", "StartThumbnailLoader"}));
+  EXPECT_EQ(calls_, (std::vector<std::string>{"ApplySpecialSumPanel", "StartPriceListDownload",
+                                              "UpdateStockNow", "Start OdpojitTimer",
+                                              "StartThumbnailLoader"}));
   const auto waits = prompts_.CallsOf(FakePrompts::Kind::Wait);
   ASSERT_EQ(waits.size(), 2u);
   EXPECT_EQ(waits[0].text, "aktualizuji stav zásob...");
@@ -595,20 +610,19 @@ TEST_F(StartupTest, FormShowDecisions) {
 
   // The supplier can suppress the wait window everywhere.
   WriteConfig({"[Klient]", "AktualizovatStavyMaxLimit=5", "ZakazCekaciForm=1"});
-  price_list_present_ = true;
+  std::ofstream(folder_ / "Data" / "z.dez") << "x";  // a price list is there
   prompts_.clear();
   ASSERT_EQ(Start(), StartupResult::Running);
-  (void)controller_->FormShow();
+  (void)controller().FormShow();
   EXPECT_TRUE(prompts_.CallsOf(FakePrompts::Kind::Wait).empty());
 }
 
 TEST_F(StartupTest, ConnectionWatchAndEnding) {
   bool connected = true;
-  AppOptions options = Options();
+  SessionOptions options = Options();
   options.connection_probe = [&] { return connected; };
-  state_ = std::make_unique<AppState>(std::move(options));
-  MainController controller(*state_, prompts_, RecordingHooks(), RecordingWindow());
-  ASSERT_EQ(controller.Run(), StartupResult::Running);
+  ASSERT_EQ(Start(std::move(options)), StartupResult::Running);
+  MainController& controller = session_->main();
   EXPECT_FALSE(controller.ConnectionTick());
   connected = false;
   auto change = controller.ConnectionTick();

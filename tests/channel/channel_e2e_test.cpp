@@ -476,21 +476,21 @@ TEST_F(E2ETest, MirvoctlRemoteRunsEveryCommand) {
                                      h.dir.path().string(), "update", "delete from log"},
                                     out, err),
               1);
-    EXPECT_NE(err.str().find("server příkaz odmítl (status="), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("the server refused the command (status="), std::string::npos) << err.str();
   }
 
-  // A failure is one Czech line and exit status 1.
+  // A failure is one line and exit status 1.
   std::ostringstream out, err;
   EXPECT_EQ(mirvoctl::RunMirvoctl({"--passphrase", passphrase, "remote", "--folder",
                                    h.dir.path().string(), "delete", "/R/down.txt"},
                                   out, err),
             1);
   const std::string message = err.str();
-  EXPECT_EQ(message.rfind("mirvoctl: Soubor se nepodařilo smazat", 0), 0u) << message;
+  EXPECT_EQ(message.rfind("mirvoctl: the file was not deleted", 0), 0u) << message;
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
   // The server answered and refused: the message says so and names its status instead of
   // blaming the connection.
-  EXPECT_NE(message.find("server příkaz odmítl (status="), std::string::npos) << message;
+  EXPECT_NE(message.find("the server refused the command (status="), std::string::npos) << message;
   EXPECT_EQ(message.find("nebyl nalezen"), std::string::npos) << message;
 }
 

@@ -52,7 +52,7 @@ class CatalogUiTest : public ::testing::Test {
     ASSERT_TRUE(settings.WriteString("Setup", "Prodleva", "1").ok());  // 100 ms
     ASSERT_TRUE(settings.WriteString("Odberatel", "NefiltrovatSkupiny", "1").ok());
 
-    app::AppOptions options;
+    app::SessionOptions options;
     options.folder = root_ / "program";
     options.executable = root_ / "program" / "mirvo";
     options.user_settings_file = root_ / "user" / "user.ini";
@@ -61,7 +61,6 @@ class CatalogUiTest : public ::testing::Test {
     program_ = std::make_unique<Program>(options);
     ASSERT_TRUE(program_->Start());
     ProcessEventsFor(50);
-    ASSERT_NE(program_->catalog(), nullptr);
   }
   void TearDown() override {
     program_.reset();
@@ -75,7 +74,7 @@ class CatalogUiTest : public ::testing::Test {
   }
   PriceGrid* grid() { return window()->priceGrid(); }
   int Rows() { return grid()->model()->rowCount(); }
-  tables::MemTable& data() { return program_->catalog()->data(); }
+  tables::MemTable& data() { return program_->catalog().data(); }
   // A field of every record the grid shows.
   std::vector<std::string> Shown(int field) {
     std::vector<std::string> out;
@@ -133,7 +132,7 @@ TEST_F(CatalogUiTest, SelectingATreeNodeFiltersOnItsGroups) {
   const int all = Rows();
   auto* tree = Find<QTreeView>("SkupinyTree");
   ASSERT_TRUE(tree->isVisible());
-  const catalog::GroupTreeState& groups = program_->catalog()->groups();
+  const catalog::GroupTreeState& groups = program_->catalog().groups();
   const int node = groups.roots.first_group;
   ASSERT_GE(node, 0);
   const auto wanted = catalog::BuildGroupSet(groups.tree, node, false);
@@ -161,7 +160,7 @@ TEST_F(CatalogUiTest, LegendButtonFiltersOnItsColours) {
   auto* first = Find<QPushButton>("LegendaB1");
   ASSERT_NE(first, nullptr);
   ASSERT_TRUE(first->isVisible());
-  const catalog::LegendEntry entry = program_->catalog()->legend()->entries().front();
+  const catalog::LegendEntry entry = program_->catalog().legend()->entries().front();
   first->click();
   EXPECT_EQ(first->text(), QStringLiteral(">> %1 <<").arg(QString::fromStdString(entry.caption)));
   ASSERT_GT(Rows(), 0);

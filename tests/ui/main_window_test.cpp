@@ -67,8 +67,8 @@ class ProgramTest : public ::testing::Test {
   }
   config::SettingsFile Settings() const { return config::SettingsFile(folder_ / "mirvo.ini"); }
 
-  app::AppOptions Options() {
-    app::AppOptions options;
+  app::SessionOptions Options() {
+    app::SessionOptions options;
     options.folder = folder_;
     options.executable = folder_ / "mirvo";
     options.user_settings_file = root_ / "user" / "user.ini";
@@ -138,7 +138,7 @@ TEST_F(ProgramTest, EmptyFolderStartsWithCzechShellAndReportsMissingData) {
   EXPECT_EQ(Panel(1), QStringLiteral("Datum: 5.3.2024"));
   EXPECT_EQ(Panel(6), QStringLiteral("Start: 1:234"));
   // No mirvo.ini: the first activation is the first run and asks nothing further.
-  EXPECT_TRUE(program_->state().activated);
+  EXPECT_TRUE(program_->session().main().activated());
 }
 
 TEST_F(ProgramTest, CustomerFolderShowsCaptionPanelsStatusBarAndTimers) {
@@ -227,7 +227,7 @@ TEST_F(ProgramTest, BrowseOnlyHidesTheOrderPanel) {
   writable_ = false;
   BoxAnswerer boxes;
   ASSERT_TRUE(Start());
-  EXPECT_TRUE(program_->state().modes.browse_only);
+  EXPECT_TRUE(program_->session().modes().browse_only);
   EXPECT_FALSE(Find<QWidget>("ObjednavkaP")->isVisible());
   EXPECT_TRUE(Find<QWidget>("GridPanel")->isVisible());
 }

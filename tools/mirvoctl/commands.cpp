@@ -205,8 +205,8 @@ const std::map<std::string, Command>& Commands() {
       {"pack", CmdPack},           {"unpack", CmdUnpack},
       {"seal-text", CmdSealText},  {"unseal-text", CmdUnsealText},
       {"table", CmdTable},         {"demo", CmdDemo},
-      {"remote", [](const Invocation& inv, const SecureFiles& files,
-                    std::ostream& out) { return CmdRemote(inv.words, files, out); }},
+      {"remote", [](const Invocation& inv, const SecureFiles&,
+                    std::ostream& out) { return CmdRemote(inv.words, inv.passphrase, out); }},
   };
   return commands;
 }

@@ -1,13 +1,13 @@
 #include "mirvoctl/remote.h"
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 
+#include "app/session.h"
 #include "config/program_folder.h"
-#include "config/settings_file.h"
-#include "config/supplier_config.h"
 #include "mirvoctl/table_json.h"
-#include "channel/https_channel.h"
 #include "tables/table_stream.h"
 
 namespace mirvo::mirvoctl {
@@ -15,13 +15,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The channel's error lines on one line for the one-line message of the tool; a server that
-// answered and refused says so with its status.
+constexpr const char* kUsage =
+    "usage: mirvoctl remote [--folder DIR] upload|download|rename|delete|select|update ...";
+
+struct RemoteArguments {
+  std::optional<fs::path> folder;
+  std::vector<std::string> args;  // the command and its arguments
+};
+
+Result<RemoteArguments> ParseRemoteArguments(const std::vector<std::string>& words) {
+  RemoteArguments parsed;
+  for (size_t i = 1; i < words.size(); ++i) {
+    if (parsed.args.empty() && words[i] == "--folder") {
+      if (i + 1 >= words.size()) return Status::Error("option --folder needs a value");
+      parsed.folder = words[++i];
+    } else if (parsed.args.empty() && words[i].rfind("--folder=", 0) == 0) {
+      parsed.folder = words[i].substr(9);
+    } else {
+      parsed.args.push_back(words[i]);
+    }
+  }
+  if (parsed.args.empty()) return Status::Error(kUsage);
+  return parsed;
+}
+
+// The channel's error lines on one line for the tool's one-line message; a server that answered
+// and refused says so with its status. The channel's own texts are passed on as it gives them.
 std::string Reason(const channel::HttpsChannel& channel) {
   const channel::Lines& answers = channel.LastAnswers();
   const std::string status = channel::ValueOf(answers, "status");
   if (!answers.empty() && !status.empty() && status != "0")
-    return "server příkaz odmítl (status=" + status + ")";
+    return "the server refused the command (status=" + status + ")";
   std::string joined;
   for (const std::string& line : channel.ConnectionErrors()) {
     if (line.empty()) continue;
@@ -35,106 +59,124 @@ Status Failed(const std::string& what, const channel::HttpsChannel& channel) {
   return Status::Error(what + ": " + Reason(channel));
 }
 
-}  // namespace
-
-Status CmdRemote(const std::vector<std::string>& words, const securefile::SecureFiles& files,
-                 std::ostream& out) {
-  std::optional<fs::path> folder_arg;
-  std::vector<std::string> args;
-  for (size_t i = 1; i < words.size(); ++i) {
-    if (args.empty() && words[i] == "--folder") {
-      if (i + 1 >= words.size()) return Status::Error("Chybí hodnota volby --folder.");
-      folder_arg = words[++i];
-    } else if (args.empty() && words[i].rfind("--folder=", 0) == 0) {
-      folder_arg = words[i].substr(9);
-    } else {
-      args.push_back(words[i]);
-    }
+// What the program would have shown, on one line.
+std::string Shown(const app::Session& session) {
+  std::string joined;
+  for (const std::string& message : session.HeadlessMessages()) {
+    if (!joined.empty()) joined += "; ";
+    joined += message;
   }
-  if (args.empty())
-    return Status::Error(
-        "Použití: mirvoctl remote [--folder SLOŽKA] upload|download|rename|delete|select|update …");
-  const std::string& command = args[0];
-  auto need = [&](size_t n, const char* usage) -> Status {
-    if (args.size() != n + 1)
-      return Status::Error(std::string("Použití: mirvoctl remote ") + usage);
-    return Status::Ok();
-  };
+  return joined;
+}
 
-  if (folder_arg) {
-    std::error_code ec;
-    if (!fs::is_directory(*folder_arg, ec))
-      return Status::Error("Složka programu neexistuje: " + folder_arg->string());
-  }
+// Opens the program folder as the program does, as far as the request channel needs it.
+Result<std::unique_ptr<app::Session>> OpenSession(const std::optional<fs::path>& folder_arg,
+                                                  const std::string& passphrase) {
   std::error_code ec;
+  if (folder_arg && !fs::is_directory(*folder_arg, ec))
+    return Status::Error("the program folder does not exist: " + folder_arg->string());
   auto located = config::ProgramFolder::Locate(folder_arg, fs::current_path(ec));
   if (!located) return located.status();
-  const config::ProgramFolder& folder = *located;
+  app::SessionOptions options;
+  options.folder = located->Root();
+  options.executable = located->Root() / "mirvoctl";
+  options.passphrase = passphrase;
+  auto session = std::make_unique<app::Session>(std::move(options));
+  if (session->StartForServerCommands() == app::StartupResult::Terminate)
+    return Status::Error("the program folder is protected by an access password: " +
+                         Shown(*session));
+  if (!session->main().findings().configuration.config_loaded)
+    return Status::Error("cannot read the supplier's configuration: " + Shown(*session));
+  return session;
+}
 
-  config::SupplierConfig supplier;
-  if (Status s = supplier.Load(files, folder); !s)
-    return Status::Error("Konfiguraci dodavatele nelze načíst: " + s.message());
-  supplier.FillDefaults("mirvoctl", std::nullopt);
-  config::SettingsFile settings(folder.ResolveOrEmpty("mirvo.ini"));
+using Args = std::vector<std::string>;
+struct RemoteCommand {
+  size_t arguments;
+  const char* usage;
+  std::function<Status(channel::HttpsChannel&, const Args&, std::ostream&)> run;
+};
 
-  channel::ChannelOptions options;
-  options.program_folder = folder.Root();
-  channel::HttpsChannel channel(supplier, settings, files, options);
+Status Upload(channel::HttpsChannel& channel, const Args& args, std::ostream& out) {
+  channel::UploadTarget target;
+  if (!channel.UploadFile(args[1], args[2], &target))
+    return Failed("the file was not uploaded", channel);
+  out << "Uploaded: " << target.url << "\n";
+  return Status::Ok();
+}
 
-  if (command == "upload") {
-    if (Status s = need(2, "upload MÍSTNÍ VZDÁLENÝ"); !s) return s;
-    channel::UploadTarget target;
-    if (!channel.UploadFile(args[1], args[2], &target))
-      return Failed("Soubor se nepodařilo nahrát", channel);
-    out << "Nahráno: " << target.url << "\n";
+Status Download(channel::HttpsChannel& channel, const Args& args, std::ostream&) {
+  if (!channel.DownloadFile(args[1], args[2]))
+    return Failed("the file was not downloaded", channel);
+  return Status::Ok();
+}
+
+Status Rename(channel::HttpsChannel& channel, const Args& args, std::ostream&) {
+  if (!channel.RenameRemoteFile(args[1], args[2]))
+    return Failed("the file was not renamed", channel);
+  return Status::Ok();
+}
+
+Status Delete(channel::HttpsChannel& channel, const Args& args, std::ostream&) {
+  if (!channel.DeleteRemoteFile(args[1])) return Failed("the file was not deleted", channel);
+  return Status::Ok();
+}
+
+Status Select(channel::HttpsChannel& channel, const Args& args, std::ostream& out) {
+  channel::Lines list;
+  channel.NactiHttpsUdaje(list);
+  list.push_back("SQL=" + args[1]);
+  std::string stream_bytes;
+  if (!channel.HttpsDirectSelectStream(list, stream_bytes))
+    return Failed("the query failed", channel);
+  if (stream_bytes.empty()) {
+    out << "null\n";  // the server answered without a table
     return Status::Ok();
   }
-  if (command == "download") {
-    if (Status s = need(2, "download VZDÁLENÝ MÍSTNÍ"); !s) return s;
-    if (!channel.DownloadFile(args[1], args[2]))
-      return Failed("Soubor se nepodařilo stáhnout", channel);
-    return Status::Ok();
-  }
-  if (command == "rename") {
-    if (Status s = need(2, "rename STARÝ NOVÝ"); !s) return s;
-    if (!channel.RenameRemoteFile(args[1], args[2]))
-      return Failed("Soubor se nepodařilo přejmenovat", channel);
-    return Status::Ok();
-  }
-  if (command == "delete") {
-    if (Status s = need(1, "delete VZDÁLENÝ"); !s) return s;
-    if (!channel.DeleteRemoteFile(args[1])) return Failed("Soubor se nepodařilo smazat", channel);
-    return Status::Ok();
-  }
-  if (command == "select") {
-    if (Status s = need(1, "select SQL"); !s) return s;
-    channel::Lines list;
-    channel.NactiHttpsUdaje(list);
-    list.push_back("SQL=" + args[1]);
-    std::string stream_bytes;
-    if (!channel.HttpsDirectSelectStream(list, stream_bytes))
-      return Failed("Dotaz se nepodařil", channel);
-    if (stream_bytes.empty()) {
-      out << "null\n";  // the server answered without a table
-      return Status::Ok();
-    }
-    auto stream = tables::ReadTableStream(stream_bytes);
-    if (!stream) return Status::Error("Odpověď serveru není platná tabulka: " + stream.message());
-    out << TableStreamToJson(*stream) << "\n";
-    return Status::Ok();
-  }
-  if (command == "update") {
-    if (Status s = need(1, "update SQL"); !s) return s;
-    const std::string result = channel.HTTPSUpdate(args[1]);
-    if (result == channel::kConnectionErrorResult) return Failed("Příkaz se nepodařil", channel);
-    // The server answered but did not run the statement: its result text is the reason.
-    if (!channel::StatusOk(channel.LastAnswers()))
-      return Status::Error("Příkaz se nepodařil: " + Reason(channel) +
-                           (result.empty() ? "" : " – " + result));
-    out << result << "\n";
-    return Status::Ok();
-  }
-  return Status::Error("Neznámý příkaz remote: " + command);
+  auto stream = tables::ReadTableStream(stream_bytes);
+  if (!stream)
+    return Status::Error("the server's answer is not a valid table: " + stream.message());
+  out << TableStreamToJson(*stream) << "\n";
+  return Status::Ok();
+}
+
+Status Update(channel::HttpsChannel& channel, const Args& args, std::ostream& out) {
+  const std::string result = channel.HTTPSUpdate(args[1]);
+  if (result == channel::kConnectionErrorResult) return Failed("the statement failed", channel);
+  // The server answered but did not run the statement: its result text is the reason.
+  if (!channel::StatusOk(channel.LastAnswers()))
+    return Status::Error("the statement failed: " + Reason(channel) +
+                         (result.empty() ? "" : " - " + result));
+  out << result << "\n";
+  return Status::Ok();
+}
+
+const std::map<std::string, RemoteCommand, std::less<>>& RemoteCommands() {
+  static const std::map<std::string, RemoteCommand, std::less<>> commands = {
+      {"upload", {2, "upload LOCAL REMOTE", Upload}},
+      {"download", {2, "download REMOTE LOCAL", Download}},
+      {"rename", {2, "rename OLD NEW", Rename}},
+      {"delete", {1, "delete REMOTE", Delete}},
+      {"select", {1, "select SQL", Select}},
+      {"update", {1, "update SQL", Update}},
+  };
+  return commands;
+}
+
+}  // namespace
+
+Status CmdRemote(const std::vector<std::string>& words, const std::string& passphrase,
+                 std::ostream& out) {
+  auto parsed = ParseRemoteArguments(words);
+  if (!parsed) return parsed.status();
+  const Args& args = parsed->args;
+  const auto command = RemoteCommands().find(args[0]);
+  if (command == RemoteCommands().end()) return Status::Error("unknown remote command: " + args[0]);
+  if (args.size() != command->second.arguments + 1)
+    return Status::Error(std::string("usage: mirvoctl remote ") + command->second.usage);
+  auto session = OpenSession(parsed->folder, passphrase);
+  if (!session) return session.status();
+  return command->second.run((*session)->channel(), args, out);
 }
 
 }  // namespace mirvo::mirvoctl

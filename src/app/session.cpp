@@ -1,0 +1,59 @@
+#include "app/session.h"
+
+#include "app/channel_logs.h"
+
+namespace mirvo::app {
+namespace {
+
+fs::path SettingsPath(const config::ProgramFolder& folder) {
+  fs::path path = folder.ResolveOrEmpty(kSettingsFileName);
+  return path.empty() ? folder.Root() / kSettingsFileName : path;
+}
+
+fs::path UserSettingsPath(const fs::path& given) {
+  return given.empty() ? config::UserSettings::DefaultPath() : given;
+}
+
+}  // namespace
+
+RunContext::RunContext(SessionOptions& options)
+    : executable_(options.executable),
+      executable_base_name_(options.executable.filename().stem().string()),
+      first_argument_(std::move(options.first_argument)),
+      clock_(std::move(options.clock)),
+      monotonic_(options.monotonic ? std::move(options.monotonic)
+                                   : [] { return std::chrono::steady_clock::now(); }),
+      today_(options.today ? std::move(options.today) : [] { return config::Today(); }),
+      can_open_read_write_(options.can_open_read_write ? std::move(options.can_open_read_write)
+                                                       : [](const fs::path& file) {
+                                                           return config::CanOpenReadWrite(file);
+                                                         }) {}
+
+Session::Session(SessionOptions options)
+    : run_(options),
+      folder_(options.folder),
+      passphrase_(options.passphrase.empty() ? securefile::PassphraseFromEnvironment()
+                                             : std::move(options.passphrase)),
+      files_(passphrase_),
+      settings_(SettingsPath(folder_)),
+      user_settings_(UserSettingsPath(options.user_settings_file)),
+      logs_(folder_.Root(), ProgramLogNameFor(run_.executable()), run_.clock()),
+      channel_log_(MakeChannelLog(logs_)),
+      connection_(std::move(options.connection_probe)) {
+  // `VypisHttpsLog` is read at every write from the configuration in force at that moment.
+  logs_.SetHttpsLogSwitch([this] { return supplier_.KlientFlag("VypisHttpsLog"); });
+  // The channel and the catalogue read the configuration and the settings when they work, so
+  // they can exist before start-up loads them.
+  channel_ = std::make_unique<channel::HttpsChannel>(
+      supplier_, settings_, files_,
+      channel::ChannelOptions{.program_folder = folder_.Root(), .timeouts = {}, .clock = {}});
+  channel_->SetLog(channel_log_.get());
+  catalog_ = std::make_unique<catalog::CatalogSession>(
+      catalog::CatalogEnvironment{files_, folder_, messages_, prompts_, supplier_, profile_,
+                                  settings_, config::Role::Klient, run_.today_function()});
+  main_ = std::make_unique<MainController>(*this);
+}
+
+Session::~Session() = default;
+
+}  // namespace mirvo::app

@@ -1,0 +1,155 @@
+// The program opened on a program folder: the one composition root that the window, mirvoctl and
+// the tests share. It owns the program's parts in the order they depend on each other — the run
+// and its clocks, the container cipher and files, the message catalogue, the supplier
+// configuration, the customer profile, the settings, the logs, the request channel, the
+// catalogue — and the start-up sequence over them (MainController). Nothing here knows a widget:
+// a front end attaches its dialogs, and without one the session runs headless.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/connection.h"
+#include "app/logs.h"
+#include "app/prompt_relay.h"
+#include "app/regional.h"
+#include "app/startup.h"
+#include "catalog/catalog_session.h"
+#include "channel/https_channel.h"
+#include "config/customer_profile.h"
+#include "config/language.h"
+#include "config/modes.h"
+#include "config/program_folder.h"
+#include "config/settings_file.h"
+#include "config/supplier_config.h"
+#include "config/user_settings.h"
+#include "securefile/securefile.h"
+#include "text/messages.h"
+
+namespace mirvo::app {
+
+namespace fs = std::filesystem;
+
+inline constexpr std::string_view kSettingsFileName = "mirvo.ini";
+
+// How a session is opened. Each empty function means the system's (tests give their own).
+struct SessionOptions {
+  fs::path folder;      // the program folder (already located, see config::ProgramFolder)
+  fs::path executable;  // the executable's path: base name and program log name
+  std::optional<std::string> first_argument;
+  fs::path user_settings_file;  // empty: config::UserSettings::DefaultPath()
+  std::string passphrase;       // empty: securefile::PassphraseFromEnvironment()
+  Clock clock;
+  std::function<std::chrono::steady_clock::time_point()> monotonic;
+  std::function<std::chrono::year_month_day()> today;
+  std::function<bool(const fs::path&)> can_open_read_write;
+  std::function<bool()> connection_probe;
+};
+
+// What the run was started with, and the clocks and probes it reads.
+class RunContext {
+ public:
+  explicit RunContext(SessionOptions& options);
+
+  const fs::path& executable() const { return executable_; }
+  // Without the extension, e.g. "mirvo".
+  const std::string& executable_base_name() const { return executable_base_name_; }
+  const std::optional<std::string>& first_argument() const { return first_argument_; }
+
+  LocalDateTime Now() const { return clock_ ? clock_() : LocalNow(); }
+  std::chrono::steady_clock::time_point Monotonic() const { return monotonic_(); }
+  std::chrono::year_month_day Today() const { return today_(); }
+  bool CanOpenReadWrite(const fs::path& file) const { return can_open_read_write_(file); }
+  const Clock& clock() const { return clock_; }
+  const std::function<std::chrono::year_month_day()>& today_function() const { return today_; }
+
+ private:
+  fs::path executable_;
+  std::string executable_base_name_;
+  std::optional<std::string> first_argument_;
+  Clock clock_;
+  std::function<std::chrono::steady_clock::time_point()> monotonic_;
+  std::function<std::chrono::year_month_day()> today_;
+  std::function<bool(const fs::path&)> can_open_read_write_;
+};
+
+class Session {
+ public:
+  explicit Session(SessionOptions options);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  // --- The front end ---------------------------------------------------------------------------
+  // The dialogs of the window (null: headless again). The window's side of start-up is attached
+  // to main().
+  void AttachPrompts(text::UserPrompts* prompts) { prompts_.Attach(prompts); }
+  text::UserPrompts& prompts() { return prompts_; }
+  // What a headless session would have shown the user, in order.
+  const std::vector<std::string>& HeadlessMessages() const { return prompts_.HeadlessMessages(); }
+
+  // --- The parts, in the order they are made ---------------------------------------------------
+  const RunContext& run() const { return run_; }
+  const config::ProgramFolder& folder() const { return folder_; }
+  const securefile::SecureFiles& files() const { return files_; }
+  text::MessageCatalogue& messages() { return messages_; }
+  const text::MessageCatalogue& messages() const { return messages_; }
+  // The language file that start-up loaded (its messages are in messages()); not loaded: Czech.
+  config::LanguageFile& language() { return language_; }
+  const config::LanguageFile& language() const { return language_; }
+  config::SupplierConfig& supplier() { return supplier_; }
+  const config::SupplierConfig& supplier() const { return supplier_; }
+  config::CustomerProfile& profile() { return profile_; }
+  const config::CustomerProfile& profile() const { return profile_; }
+  config::SettingsFile& settings() { return settings_; }
+  const config::SettingsFile& settings() const { return settings_; }
+  config::UserSettings& user_settings() { return user_settings_; }
+  // The role and working modes, decided by start-up.
+  config::RunModes& modes() { return modes_; }
+  const config::RunModes& modes() const { return modes_; }
+  Logs& logs() { return logs_; }
+  channel::HttpsChannel& channel() { return *channel_; }
+  catalog::CatalogSession& catalog() { return *catalog_; }
+  const catalog::CatalogSession& catalog() const { return *catalog_; }
+  ConnectionWatch& connection() { return connection_; }
+  // The start-up sequence and the main window's rules.
+  MainController& main() { return *main_; }
+  const MainController& main() const { return *main_; }
+
+  // The supplier's `Klient` flag (exactly "1").
+  bool KlientFlag(std::string_view key) const { return supplier_.KlientFlag(key); }
+
+  // --- Start-up --------------------------------------------------------------------------------
+  // The whole start-up sequence; Terminate when it ended the program (no access password).
+  StartupResult Start() { return main_->Run(); }
+  // Start-up as far as the request channel needs it (settings, configuration and the server in
+  // force), for a command that talks to the supplier's server without the catalogue.
+  StartupResult StartForServerCommands() { return main_->Run(StartupScope::ServerCommands); }
+
+ private:
+  PromptRelay prompts_;
+  RunContext run_;
+  config::ProgramFolder folder_;
+  std::string passphrase_;
+  securefile::SecureFiles files_;
+  text::MessageCatalogue messages_;
+  config::LanguageFile language_;
+  config::SupplierConfig supplier_;
+  config::CustomerProfile profile_;
+  config::SettingsFile settings_;
+  config::UserSettings user_settings_;
+  config::RunModes modes_;
+  Logs logs_;
+  std::unique_ptr<channel::ChannelLog> channel_log_;
+  std::unique_ptr<channel::HttpsChannel> channel_;
+  std::unique_ptr<catalog::CatalogSession> catalog_;
+  ConnectionWatch connection_;
+  std::unique_ptr<MainController> main_;
+};
+
+}  // namespace mirvo::app

@@ -1,0 +1,97 @@
+// The session opened on a supplier's folder without a window, as mirvoctl and the tests open it:
+// the whole start-up runs over the real catalogue, and what a user would have been shown is
+// kept for the caller.
+#include "app/session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "catalog/price_tables.h"
+#include "config/passwords.h"
+#include "config/user_settings.h"
+#include "mirvoctl/demo.h"
+#include "support/temp_files.h"
+#include "text/ascii.h"
+
+namespace mirvo::app {
+namespace {
+
+constexpr char kPassphrase[] = "heslo kontejneru relace";
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mirvoctl::DemoOptions demo;
+    demo.sources = mirvoctl::DefaultDemoSources();
+    demo.target = folder_;
+    demo.items = 1500;
+    demo.seed = 11;
+    ASSERT_TRUE(mirvoctl::WriteDemoFolder(demo, securefile::SecureFiles(kPassphrase)).ok());
+  }
+  SessionOptions Options() const {
+    SessionOptions options;
+    options.folder = folder_;
+    options.executable = folder_ / "mirvo";
+    options.user_settings_file = dir_ / "user.ini";
+    options.passphrase = kPassphrase;
+    options.connection_probe = [] { return false; };
+    return options;
+  }
+
+  testing::TempDir dir_{"mirvo-session"};
+  fs::path folder_ = dir_ / "program";
+};
+
+TEST_F(SessionTest, StartsOnADemoFolderWithTheWholeCatalogueAndNoWindow) {
+  Session session(Options());
+  ASSERT_EQ(session.Start(), StartupResult::Running);
+  EXPECT_TRUE(session.HeadlessMessages().empty())
+      << "first message: " << session.HeadlessMessages().front();
+  EXPECT_TRUE(session.main().findings().configuration.config_loaded);
+  EXPECT_EQ(session.main().view().splash_role_text, "KLIENT");
+
+  // The price list, the tree and the filter are loaded and work together.
+  catalog::CatalogSession& catalog = session.catalog();
+  const size_t items = catalog.data().TotalRowCount();
+  EXPECT_GT(items, 1400u);  // expired promotion lines may be left out
+  EXPECT_EQ(catalog.view().outcome.visible_count, catalog.data().RecordCount());
+  EXPECT_TRUE(catalog.groups().present);
+  EXPECT_GT(catalog.groups().tree.Count(), 5);
+  ASSERT_NE(catalog.search_box(), nullptr);
+
+  // A word of the first item's name, searched as a user types it, narrows the list to the items
+  // whose folded name holds it.
+  const std::string name = catalog.data().TextAt(0, catalog::kNazev);
+  const std::string word = name.substr(0, name.find(' '));
+  ASSERT_GE(word.size(), 3u) << name;
+  catalog.SearchTextChanged(word, std::chrono::steady_clock::now());
+  catalog.SearchEnter();
+  const int64_t found = catalog.view().outcome.visible_count;
+  EXPECT_GT(found, 0);
+  EXPECT_LT(found, static_cast<int64_t>(items));
+  EXPECT_EQ(found, catalog.data().RecordCount());
+}
+
+TEST_F(SessionTest, HeadlessPromptsRefuseWhatOnlyAUserCouldAnswer) {
+  config::UserSettings user(dir_ / "user.ini");
+  ASSERT_TRUE(user.SetAccessDigest(config::MakeAccessDigest("tajne")).ok());
+  Session session(Options());
+  // Nobody can type the access password: the start ends, as it does when the user cancels.
+  EXPECT_EQ(session.Start(), StartupResult::Terminate);
+  ASSERT_EQ(session.HeadlessMessages().size(), 1u);
+  EXPECT_EQ(session.catalog().data().TotalRowCount(), 0u);
+}
+
+TEST_F(SessionTest, ServerCommandsNeedOnlyTheConfigurationNotTheCatalogue) {
+  Session session(Options());
+  ASSERT_EQ(session.StartForServerCommands(), StartupResult::Running);
+  EXPECT_TRUE(session.main().findings().configuration.config_loaded);
+  EXPECT_FALSE(session.main().findings().https_server.empty());
+  EXPECT_EQ(session.channel().ActiveServer(), session.main().findings().https_server);
+  EXPECT_EQ(session.catalog().data().TotalRowCount(), 0u);  // not loaded
+}
+
+}  // namespace
+}  // namespace mirvo::app
