@@ -6,23 +6,16 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QSplitter>
-#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QTableView>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -33,9 +26,10 @@
 #include "ui/colours.h"
 #include "ui/form_texts.h"
 #include "ui/group_tree_view.h"
+#include "ui/legend_bar.h"
+#include "ui/main_window_panels.h"
 #include "ui/price_grid.h"
 #include "ui/qt_text.h"
-#include "ui/legend_bar.h"
 #include "ui/qt_user_prompts.h"
 #include "ui/search_bar.h"
 #include "ui/translate_form.h"
@@ -45,21 +39,6 @@ namespace {
 
 // The least height of the order panel when the supplier sets no minimum.
 constexpr int kOrderPanelFloor = 30;
-
-QFrame* Panel(const char* name, QWidget* parent = nullptr) {
-  auto* panel = new QFrame(parent);
-  panel->setObjectName(QString::fromLatin1(name));
-  panel->setFrameShape(QFrame::NoFrame);
-  return panel;
-}
-
-QSplitter* Splitter(const char* name, Qt::Orientation orientation) {
-  auto* splitter = new QSplitter(orientation);
-  splitter->setObjectName(QString::fromLatin1(name));
-  splitter->setChildrenCollapsible(false);
-  splitter->setHandleWidth(5);
-  return splitter;
-}
 
 QPixmap ConnectionPixmap(bool connected) {
   QPixmap pixmap(16, 16);
@@ -131,13 +110,13 @@ void MainWindow::BuildActions() {
   web_action_->setVisible(false);
 
   // The search commands; the catalogue runs them once it is there.
-  search_action_ = make("HledatA", QStringLiteral("Hledání..."), QKeySequence(Qt::CTRL | Qt::Key_F));
+  search_action_ =
+      make("HledatA", QStringLiteral("Hledání..."), QKeySequence(Qt::CTRL | Qt::Key_F));
   search_action_->setStatusTip(QStringLiteral("Hledání skupiny nebo zboží"));
   connect(search_action_, &QAction::triggered, this, [this] {
     if (catalog_panel_ != nullptr) catalog_panel_->searchCommand();
   });
-  find_next_action_ =
-      make("HledatDaleA", QStringLiteral("Hledat dále"), QKeySequence(Qt::Key_F3));
+  find_next_action_ = make("HledatDaleA", QStringLiteral("Hledat dále"), QKeySequence(Qt::Key_F3));
   connect(find_next_action_, &QAction::triggered, this, [this] {
     if (catalog_panel_ != nullptr) catalog_panel_->findNext();
   });
@@ -182,192 +161,40 @@ void MainWindow::BuildMenus() {
 
 void MainWindow::BuildCentralArea() {
   // Left panel: the view choice, the group tree, the favourites and the additional filters.
-  left_panel_ = Panel("LevyP");
-  groups_panel_ = Panel("SkupinyP");
-  auto* choice = new QFrame(groups_panel_);
-  choice->setObjectName(QStringLiteral("ZobrazP"));
-  auto* choice_layout = new QGridLayout(choice);
-  choice_layout->setContentsMargins(4, 4, 4, 4);
-  auto radio = [choice](const char* name, const QString& text, int tag) {
-    auto* button = new QRadioButton(text, choice);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setProperty("tag", tag);
-    return button;
-  };
-  QRadioButton* all = radio("VseR", QStringLiteral("Vše"), 0);
-  all->setChecked(true);
-  choice_layout->addWidget(all, 0, 0);
-  choice_layout->addWidget(radio("SkupinyR", QStringLiteral("Skupiny"), 1), 0, 1);
-  QRadioButton* promotions = radio("AkceR", QStringLiteral("Akce"), 2);
-  QRadioButton* news = radio("NovinkyR", QStringLiteral("Novinky"), 3);
-  // Shown when the group tree has the promotions and news nodes.
-  promotions->hide();
-  news->hide();
-  choice_layout->addWidget(promotions, 1, 0);
-  choice_layout->addWidget(news, 1, 1);
-
-  auto* groups_tree = new QTreeView(groups_panel_);
-  groups_tree_ = groups_tree;
-  groups_tree->setObjectName(QStringLiteral("SkupinyTree"));
-  groups_tree->setHeaderHidden(true);
-  groups_tree->setUniformRowHeights(true);
-  groups_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  groups_tree->setModel(new QStandardItemModel(groups_tree));
-  auto* groups_layout = new QVBoxLayout(groups_panel_);
-  groups_layout->setContentsMargins(0, 0, 0, 0);
-  groups_layout->setSpacing(2);
-  groups_layout->addWidget(choice);
-  groups_layout->addWidget(groups_tree, 1);
-
-  favourites_tree_ = new QTreeView;
-  favourites_tree_->setObjectName(QStringLiteral("OblibeneTree"));
-  favourites_tree_->setModel(new QStandardItemModel(0, 1, favourites_tree_));
-  static_cast<QStandardItemModel*>(favourites_tree_->model())
-      ->setHorizontalHeaderLabels({QStringLiteral("Oblíbené položky")});
-
-  filter_panel_ = Panel("FiltryP");
-  filter_splitter_ = Splitter("FiltrSplitter", Qt::Vertical);
-  auto filter_list = [this](const char* panel_name, const char* list_name,
-                            const char* title_name) {
-    QFrame* panel = Panel(panel_name);
-    auto* title = new QLabel(panel);
-    title->setObjectName(QString::fromLatin1(title_name));
-    title->hide();
-    auto* list = new QListView(panel);
-    list->setObjectName(QString::fromLatin1(list_name));
-    list->setModel(new QStandardItemModel(list));
-    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(1);
-    layout->addWidget(title);
-    layout->addWidget(list);
-    filter_splitter_->addWidget(panel);
-    return panel;
-  };
-  filter_a_panel_ = filter_list("DalsiFiltrP", "FiltrLB", "DalsiFiltrL");
-  filter_b_panel_ = filter_list("DalsiFiltrP2", "FiltrLB2", "DalsiFiltrL2");
-  auto* filter_layout = new QVBoxLayout(filter_panel_);
-  filter_layout->setContentsMargins(0, 0, 0, 0);
-  filter_layout->addWidget(filter_splitter_);
-
-  left_splitter_ = Splitter("LevySplitter", Qt::Vertical);
-  left_splitter_->addWidget(groups_panel_);
-  left_splitter_->addWidget(favourites_tree_);
-  left_splitter_->addWidget(filter_panel_);
-  left_splitter_->setStretchFactor(0, 1);
-  left_splitter_->setStretchFactor(1, 0);
-  left_splitter_->setStretchFactor(2, 0);
+  const GroupsPanel groups = BuildGroupsPanel();
+  groups_panel_ = groups.panel;
+  groups_tree_ = groups.tree;
+  favourites_tree_ = BuildFavouritesTree();
+  const FiltersPanel filters = BuildFiltersPanel();
+  filter_panel_ = filters.panel;
+  filter_splitter_ = filters.splitter;
+  filter_a_panel_ = filters.first.panel;
+  filter_b_panel_ = filters.second.panel;
+  left_splitter_ = NamedSplitter("LevySplitter", Qt::Vertical);
+  AddPanes(left_splitter_, {{groups_panel_, 1}, {favourites_tree_, 0}, {filter_panel_, 0}});
+  left_panel_ = NamedPanel("LevyP");
   auto* left_layout = new QVBoxLayout(left_panel_);
   left_layout->setContentsMargins(0, 0, 0, 0);
   left_layout->addWidget(left_splitter_);
 
-  // The price list: the search row, the count, the grid (or the "not found" panel) and the
-  // colour legend at the bottom.
-  grid_panel_ = Panel("GridPanel");
-  search_bar_ = new SearchBar(grid_panel_);
-  auto* count = new QLabel(grid_panel_);
-  count->setObjectName(QStringLiteral("PolozkyL"));
-  count->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  QFont count_font = count->font();
-  count_font.setBold(true);
-  count->setFont(count_font);
-  price_grid_ = new PriceGrid(grid_panel_);
-  price_grid_->setObjectName(QStringLiteral("DataGrid"));
-  price_grid_->setWidthSettings(&session_.settings(), "DataGrid");
-  QFrame* not_found = Panel("NenalezenoP");
-  not_found->setFrameShape(QFrame::StyledPanel);
-  auto* not_found_caption = new QLabel(not_found);
-  not_found_caption->setObjectName(QStringLiteral("NenalezenoL"));
-  QFont caption_font = not_found_caption->font();
-  caption_font.setBold(true);
-  caption_font.setPointSizeF(caption_font.pointSizeF() * 1.2);
-  not_found_caption->setFont(caption_font);
-  not_found_caption->setWordWrap(true);
-  auto* not_found_text = new QLabel(not_found);
-  not_found_text->setObjectName(QStringLiteral("NenalezenoT"));
-  not_found_text->setWordWrap(true);
-  auto* not_found_layout = new QVBoxLayout(not_found);
-  not_found_layout->setContentsMargins(16, 16, 16, 16);
-  not_found_layout->addWidget(not_found_caption);
-  not_found_layout->addWidget(not_found_text);
-  not_found_layout->addStretch(1);
-  auto* grid_stack = new QStackedWidget(grid_panel_);
-  grid_stack->setObjectName(QStringLiteral("GridStack"));
-  grid_stack->addWidget(price_grid_);
-  grid_stack->addWidget(not_found);
-  legend_bar_ = new LegendBar(grid_panel_);
-  auto* grid_layout = new QVBoxLayout(grid_panel_);
-  grid_layout->setContentsMargins(2, 2, 2, 2);
-  grid_layout->setSpacing(2);
-  grid_layout->addWidget(search_bar_);
-  grid_layout->addWidget(count);
-  grid_layout->addWidget(grid_stack, 1);
-  grid_layout->addWidget(legend_bar_);
+  // Right side: the price list beside the picture, above the order.
+  const PriceListPanel prices = BuildPriceListPanel(session_.settings());
+  grid_panel_ = prices.panel;
+  search_bar_ = prices.search;
+  price_grid_ = prices.grid;
+  legend_bar_ = prices.legend;
+  picture_splitter_ = NamedSplitter("ObrSplitter", Qt::Horizontal);
+  AddPanes(picture_splitter_, {{grid_panel_, 0}, {BuildPicturePanel(), 1}});
+  const OrderPanel order = BuildOrderPanel();
+  order_panel_ = order.panel;
+  send_button_ = order.send;
+  order_splitter_ = NamedSplitter("ObjSplitter", Qt::Vertical);
+  AddPanes(order_splitter_, {{picture_splitter_, 1}, {order_panel_, 0}});
+  main_splitter_ = NamedSplitter("HlavniSplitter", Qt::Horizontal);
+  AddPanes(main_splitter_, {{left_panel_, 0}, {order_splitter_, 1}});
 
-  QFrame* picture_panel = Panel("ObrPoznP");
-  picture_panel->setFrameShape(QFrame::StyledPanel);
-  auto* picture = new QLabel(picture_panel);
-  picture->setObjectName(QStringLiteral("ObrazekImg"));
-  picture->setAlignment(Qt::AlignCenter);
-  auto* picture_layout = new QVBoxLayout(picture_panel);
-  picture_layout->addWidget(picture, 1);
-
-  picture_splitter_ = Splitter("ObrSplitter", Qt::Horizontal);
-  picture_splitter_->addWidget(grid_panel_);
-  picture_splitter_->addWidget(picture_panel);
-  picture_splitter_->setStretchFactor(0, 0);
-  picture_splitter_->setStretchFactor(1, 1);
-
-  // The order panel: the order grid and the send button.
-  order_panel_ = Panel("ObjednavkaP");
-  order_panel_->setFrameShape(QFrame::StyledPanel);
-  auto* order_title = new QLabel(QStringLiteral("Objednávka"), order_panel_);
-  order_title->setObjectName(QStringLiteral("ObjednavkaL"));
-  QFont bold = order_title->font();
-  bold.setBold(true);
-  order_title->setFont(bold);
-  auto* order_grid = new QTableView(order_panel_);
-  order_grid->setObjectName(QStringLiteral("ObjGrid"));
-  order_grid->setModel(new QStandardItemModel(0, 0, order_grid));
-  order_grid->verticalHeader()->hide();
-  send_button_ = new QPushButton(QStringLiteral("Odeslat objednávku"), order_panel_);
-  send_button_->setObjectName(QStringLiteral("OdeslatB"));
-  send_button_->setStatusTip(QStringLiteral("Odešle objednávku dodavateli"));
-  // Sending needs order lines and a loaded price list.
-  send_button_->setEnabled(false);
-  auto* order_buttons = new QHBoxLayout;
-  order_buttons->addStretch(1);
-  order_buttons->addWidget(send_button_);
-  auto* order_layout = new QVBoxLayout(order_panel_);
-  order_layout->setContentsMargins(4, 4, 4, 4);
-  order_layout->addWidget(order_title);
-  order_layout->addWidget(order_grid, 1);
-  order_layout->addLayout(order_buttons);
-
-  order_splitter_ = Splitter("ObjSplitter", Qt::Vertical);
-  order_splitter_->addWidget(picture_splitter_);
-  order_splitter_->addWidget(order_panel_);
-  order_splitter_->setStretchFactor(0, 1);
-  order_splitter_->setStretchFactor(1, 0);
-
-  main_splitter_ = Splitter("HlavniSplitter", Qt::Horizontal);
-  main_splitter_->addWidget(left_panel_);
-  main_splitter_->addWidget(order_splitter_);
-  main_splitter_->setStretchFactor(0, 0);
-  main_splitter_->setStretchFactor(1, 1);
-
-  // The developer panel: diagnostic mode only.
-  developer_panel_ = Panel("PanePomVyvoj");
-  developer_panel_->setFrameShape(QFrame::StyledPanel);
-  auto* developer_label = new QLabel(QStringLiteral("Vývojářský režim"), developer_panel_);
-  developer_label->setObjectName(QStringLiteral("VyvojL"));
-  auto* developer_layout = new QHBoxLayout(developer_panel_);
-  developer_layout->setContentsMargins(4, 2, 4, 2);
-  developer_layout->addWidget(developer_label);
-  developer_layout->addStretch(1);
-  developer_panel_->hide();
-
+  // The developer panel (diagnostic mode only) below everything.
+  developer_panel_ = BuildDeveloperPanel();
   auto* central = new QWidget(this);
   central->setObjectName(QStringLiteral("HlavniP"));
   auto* central_layout = new QVBoxLayout(central);
@@ -377,8 +204,26 @@ void MainWindow::BuildCentralArea() {
   central_layout->addWidget(developer_panel_);
   setCentralWidget(central);
 
-  // The stored sizes rule, not the contents: a narrow panel clips its controls, as it always did,
-  // instead of pushing the splitter away from the size the user chose.
+  SetPanelMinimums();
+  for (QSplitter* splitter :
+       {main_splitter_, left_splitter_, filter_splitter_, order_splitter_, picture_splitter_}) {
+    connect(splitter, &QSplitter::splitterMoved, this, &MainWindow::LayoutMoved);
+  }
+  AttachCatalogPanel(groups, filters, prices);
+}
+
+void MainWindow::AddPanes(QSplitter* splitter,
+                          std::initializer_list<std::pair<QWidget*, int>> panes) {
+  int index = 0;
+  for (const auto& [widget, stretch] : panes) {
+    splitter->addWidget(widget);
+    splitter->setStretchFactor(index++, stretch);
+  }
+}
+
+// The stored sizes rule, not the contents: a narrow panel clips its controls, as it always did,
+// instead of pushing the splitter away from the size the user chose.
+void MainWindow::SetPanelMinimums() {
   left_panel_->setMinimumWidth(40);
   grid_panel_->setMinimumWidth(80);
   favourites_tree_->setMinimumHeight(20);
@@ -386,26 +231,24 @@ void MainWindow::BuildCentralArea() {
   filter_a_panel_->setMinimumHeight(10);
   filter_b_panel_->setMinimumHeight(10);
   order_panel_->setMinimumHeight(kOrderPanelFloor);
+}
 
-  for (QSplitter* splitter :
-       {main_splitter_, left_splitter_, filter_splitter_, order_splitter_, picture_splitter_}) {
-    connect(splitter, &QSplitter::splitterMoved, this, &MainWindow::LayoutMoved);
-  }
-
+void MainWindow::AttachCatalogPanel(const GroupsPanel& groups, const FiltersPanel& filters,
+                                    const PriceListPanel& prices) {
   CatalogWidgets widgets;
-  widgets.tree = groups_tree_;
-  widgets.radios = {all, findChild<QRadioButton*>(QStringLiteral("SkupinyR")), promotions, news};
-  widgets.search = search_bar_;
-  widgets.count = count;
-  widgets.grid = price_grid_;
-  widgets.grid_stack = grid_stack;
-  widgets.not_found_caption = not_found_caption;
-  widgets.not_found_text = not_found_text;
-  widgets.legend = legend_bar_;
-  widgets.list_a = filter_a_panel_->findChild<QListView*>(QStringLiteral("FiltrLB"));
-  widgets.list_b = filter_b_panel_->findChild<QListView*>(QStringLiteral("FiltrLB2"));
-  widgets.list_a_title = filter_a_panel_->findChild<QLabel*>(QStringLiteral("DalsiFiltrL"));
-  widgets.list_b_title = filter_b_panel_->findChild<QLabel*>(QStringLiteral("DalsiFiltrL2"));
+  widgets.tree = groups.tree;
+  widgets.radios = groups.radios;
+  widgets.search = prices.search;
+  widgets.count = prices.count;
+  widgets.grid = prices.grid;
+  widgets.grid_stack = prices.grid_stack;
+  widgets.not_found_caption = prices.not_found_caption;
+  widgets.not_found_text = prices.not_found_text;
+  widgets.legend = prices.legend;
+  widgets.list_a = filters.first.list;
+  widgets.list_b = filters.second.list;
+  widgets.list_a_title = filters.first.title;
+  widgets.list_b_title = filters.second.title;
   catalog_panel_ = new CatalogPanel(widgets, session_, this);
   catalog_panel_->setStatusSink([this](const QString& text) {
     panels_[2]->setText(text);
@@ -527,7 +370,8 @@ void MainWindow::ApplyState() {
   // Browse-only: no ordering, so no order panel (its splitter handle goes with it).
   if (view().order_panel_hidden) order_panel_->hide();
   // The favourites exist only where the supplier offers them, and never in browse-only mode.
-  if (!session_.KlientFlag("OblibenePolozky") || session_.modes().browse_only) favourites_tree_->hide();
+  if (!session_.KlientFlag("OblibenePolozky") || session_.modes().browse_only)
+    favourites_tree_->hide();
   // The additional filter lists are the supplier's choice.
   if (!session_.KlientFlag("FiltrovatFiltr")) filter_panel_->hide();
   if (view().developer_panel_visible) developer_panel_->show();
@@ -737,8 +581,8 @@ void MainWindow::ChangeAccessPassword() {
   auto* buttons = new QDialogButtonBox(&dialog);
   QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
   ok->setObjectName(QStringLiteral("OKB"));
-  QPushButton* cancel =
-      buttons->addButton(ToQ(session_.messages().LookupWord("Storno")), QDialogButtonBox::RejectRole);
+  QPushButton* cancel = buttons->addButton(ToQ(session_.messages().LookupWord("Storno")),
+                                           QDialogButtonBox::RejectRole);
   cancel->setObjectName(QStringLiteral("StornoB"));
   auto* layout = new QVBoxLayout(&dialog);
   layout->addLayout(form);
@@ -750,9 +594,9 @@ void MainWindow::ChangeAccessPassword() {
   connect(confirmation, &QLineEdit::textChanged, &dialog, update_ok);
   connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-    config::PasswordContext context{prompts_, session_.messages(), session_.user_settings(),
-                                    config::ServicePassword::FromEnvironment(session_.user_settings()),
-                                    std::string()};
+    config::PasswordContext context{
+        prompts_, session_.messages(), session_.user_settings(),
+        config::ServicePassword::FromEnvironment(session_.user_settings()), std::string()};
     if (config::ChangeAccessPassword(FromQ(old_password->text()), FromQ(new_password->text()),
                                      context)) {
       dialog.accept();

@@ -10,10 +10,12 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/session.h"
@@ -41,6 +43,9 @@ class CatalogSession;
 namespace mirvo::ui {
 
 class CatalogPanel;
+struct FiltersPanel;
+struct GroupsPanel;
+struct PriceListPanel;
 class FormTexts;
 class LegendBar;
 class PriceGrid;
@@ -117,6 +122,10 @@ class MainWindow : public QMainWindow {
   void BuildActions();
   void BuildMenus();
   void BuildCentralArea();
+  static void AddPanes(QSplitter* splitter, std::initializer_list<std::pair<QWidget*, int>> panes);
+  void SetPanelMinimums();
+  void AttachCatalogPanel(const GroupsPanel& groups, const FiltersPanel& filters,
+                          const PriceListPanel& prices);
   void BuildStatusBar();
   void BuildTimers();
   void StartTimer(std::string_view name, bool run);
