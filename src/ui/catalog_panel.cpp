@@ -57,34 +57,34 @@ CatalogPanel::CatalogPanel(CatalogWidgets widgets, app::Session& app, QWidget* w
       sync();
     });
   }
-  connect(w_.search, &SearchBar::textEdited, this, &CatalogPanel::TextEdited);
-  connect(w_.search->edit(), &SearchEdit::escapePressed, this, [this] {
+  connect(w_.prices.search, &SearchBar::textEdited, this, &CatalogPanel::TextEdited);
+  connect(w_.prices.search->edit(), &SearchEdit::escapePressed, this, [this] {
     typing_.stop();
     session_->ClearSearch();
     sync();
   });
-  connect(w_.search->edit(), &SearchEdit::leaveToGrid, this, &CatalogPanel::LeaveToGrid);
-  connect(w_.search, &SearchBar::buttonClicked, this, [this](int button) {
+  connect(w_.prices.search->edit(), &SearchEdit::leaveToGrid, this, &CatalogPanel::LeaveToGrid);
+  connect(w_.prices.search, &SearchBar::buttonClicked, this, [this](int button) {
     if (syncing_) return;
     session_->SearchButtonClicked(button);
     sync();
   });
-  connect(w_.search, &SearchBar::stockToggled, this, [this](bool checked) {
+  connect(w_.prices.search, &SearchBar::stockToggled, this, [this](bool checked) {
     if (syncing_) return;
     session_->StockOnlyChanged(checked);
     sync();
   });
-  connect(w_.legend, &LegendBar::entryClicked, this, [this](int index) {
+  connect(w_.prices.legend, &LegendBar::entryClicked, this, [this](int index) {
     session_->LegendClicked(index);
     sync();
   });
-  connect(w_.legend, &LegendBar::allClicked, this, [this] {
+  connect(w_.prices.legend, &LegendBar::allClicked, this, [this] {
     session_->LegendToggleAll();
     sync();
   });
-  for (QListView* list : {w_.list_a, w_.list_b}) {
+  for (QListView* list : {w_.list_a.list, w_.list_b.list}) {
     if (list == nullptr) continue;
-    const bool first = list == w_.list_a;
+    const bool first = list == w_.list_a.list;
     connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this, first](const QModelIndex& current) {
               if (syncing_ || !current.isValid()) return;
@@ -103,11 +103,11 @@ CatalogPanel::CatalogPanel(CatalogWidgets widgets, app::Session& app, QWidget* w
       sync();
     });
   }
-  w_.grid->installEventFilter(this);
+  w_.prices.grid->installEventFilter(this);
   w_.tree->installEventFilter(this);
   // Tab goes from the groups to the search box and on to the price list.
-  QWidget::setTabOrder(w_.tree, w_.search->edit());
-  QWidget::setTabOrder(w_.search->stockOnly(), w_.grid);
+  QWidget::setTabOrder(w_.tree, w_.prices.search->edit());
+  QWidget::setTabOrder(w_.prices.search->stockOnly(), w_.prices.grid);
 }
 
 CatalogPanel::~CatalogPanel() {
@@ -127,10 +127,10 @@ void CatalogPanel::priceListLoaded() {
 
 void CatalogPanel::ShowPriceTable() {
   tables::MemTable* data = &session_->data();
-  w_.grid->setPriceTable(data, app_.supplier().Section("Fields").Lines(), app_.modes().role);
+  w_.prices.grid->setPriceTable(data, app_.supplier().Section("Fields").Lines(), app_.modes().role);
   // Row colours from the item's colour texts; the few distinct texts are parsed once each.
   auto cache = std::make_shared<std::unordered_map<std::string, std::optional<QColor>>>();
-  const QPalette palette = w_.grid->palette();
+  const QPalette palette = w_.prices.grid->palette();
   auto colour_of = [cache, palette](std::string_view text) -> std::optional<QColor> {
     if (text.empty()) return std::nullopt;
     auto it = cache->find(std::string(text));
@@ -141,14 +141,14 @@ void CatalogPanel::ShowPriceTable() {
     }
     return it->second;
   };
-  w_.grid->setRowColours([data, colour_of](uint32_t row) {
+  w_.prices.grid->setRowColours([data, colour_of](uint32_t row) {
     RowColours colours;
     if (row >= data->TotalRowCount()) return colours;
     colours.background = colour_of(data->RawTextAt(row, catalog::kBarvaPozadi));
     colours.foreground = colour_of(data->RawTextAt(row, catalog::kBarvaTextu));
     return colours;
   });
-  connect(w_.grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+  connect(w_.prices.grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &CatalogPanel::GridCurrentChanged, Qt::UniqueConnection);
 }
 
@@ -174,10 +174,10 @@ void CatalogPanel::groupTreeBuilt() {
 void CatalogPanel::filterAndLegendReady() {
   RebuildSearchButtons();
   const bool stock = app_.KlientFlag("JenSklademCB");
-  w_.search->stockOnly()->setVisible(stock);
+  w_.prices.search->stockOnly()->setVisible(stock);
   const int64_t per_row = app_.supplier().KlientInteger("LegendaMaxRadek", 5);
-  w_.legend->rebuild(session_->legend(), static_cast<int>(per_row),
-                     app_.KlientFlag("LegendaZbytekNakonci"), session_->legend_visible());
+  w_.prices.legend->rebuild(session_->legend(), static_cast<int>(per_row),
+                            app_.KlientFlag("LegendaZbytekNakonci"), session_->legend_visible());
   // The list panels carry the supplier's names for them.
   const auto title = [this](QLabel* label, const char* key) {
     if (label == nullptr) return;
@@ -185,8 +185,8 @@ void CatalogPanel::filterAndLegendReady() {
     label->setText(ToQ(name));
     label->setVisible(!name.empty());
   };
-  title(w_.list_a_title, "NazevFiltru");
-  title(w_.list_b_title, "NazevFiltru2");
+  title(w_.list_a.title, "NazevFiltru");
+  title(w_.list_b.title, "NazevFiltru2");
   list_a_lines_.clear();
   list_b_lines_.clear();
   sync();
@@ -202,7 +202,7 @@ void CatalogPanel::RebuildSearchButtons() {
       hints.push_back(box->ButtonHint(static_cast<int>(i)));
     }
   }
-  w_.search->setButtons(captions, hints);
+  w_.prices.search->setButtons(captions, hints);
 }
 
 // --- Events --------------------------------------------------------------------------------------
@@ -237,10 +237,10 @@ void CatalogPanel::LeaveToGrid(int key) {
   typing_.stop();
   session_->SearchEnter();
   sync();
-  w_.grid->setFocus();
+  w_.prices.grid->setFocus();
   if (pass && (key == Qt::Key_Up || key == Qt::Key_Down)) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(w_.grid, &press);
+    QApplication::sendEvent(w_.prices.grid, &press);
   }
 }
 
@@ -249,7 +249,7 @@ bool CatalogPanel::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
   }
   auto* key = static_cast<QKeyEvent*>(event);
-  if (watched == w_.grid) {
+  if (watched == w_.prices.grid) {
     if (key->key() == Qt::Key_Left && key->modifiers() == Qt::NoModifier && w_.tree->isVisible()) {
       w_.tree->setFocus();
       return true;
@@ -257,10 +257,10 @@ bool CatalogPanel::eventFilter(QObject* watched, QEvent* event) {
     const QString text = key->text();
     if (text.size() == 1 && (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0 &&
         session_->TypedIntoGrid(text.at(0).unicode(), SteadyClock::now())) {
-      w_.search->setText(session_->view().search_text);
-      w_.search->setSelectedButton(session_->view().selected_button);
-      w_.search->edit()->setFocus();
-      w_.search->edit()->end(false);
+      w_.prices.search->setText(session_->view().search_text);
+      w_.prices.search->setSelectedButton(session_->view().selected_button);
+      w_.prices.search->edit()->setFocus();
+      w_.prices.search->edit()->end(false);
       StartTypingTimer();
       return true;
     }
@@ -269,7 +269,7 @@ bool CatalogPanel::eventFilter(QObject* watched, QEvent* event) {
     const bool leaf = current.isValid() && !w_.tree->model()->hasChildren(current);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
         (key->key() == Qt::Key_Right && leaf)) {
-      w_.grid->setFocus();
+      w_.prices.grid->setFocus();
       return true;
     }
   }
@@ -278,9 +278,9 @@ bool CatalogPanel::eventFilter(QObject* watched, QEvent* event) {
 
 void CatalogPanel::GridCurrentChanged() {
   if (syncing_) return;
-  const QModelIndex current = w_.grid->currentIndex();
+  const QModelIndex current = w_.prices.grid->currentIndex();
   if (!current.isValid()) return;
-  if (auto record = w_.grid->tableModel().recordAt(current.row())) {
+  if (auto record = w_.prices.grid->tableModel().recordAt(current.row())) {
     (void)session_->data().GotoRow(*record);
   }
 }
@@ -303,7 +303,7 @@ void CatalogPanel::searchGoods() {
   if (!request) return;
   (void)session_->SearchGoods(*request, false);
   sync();
-  w_.grid->setFocus();
+  w_.prices.grid->setFocus();
 }
 
 void CatalogPanel::findNext() {
@@ -311,7 +311,7 @@ void CatalogPanel::findNext() {
     (void)session_->SearchGroups(*session_->last_group_search(), true);
   } else if (session_->last_goods_search()) {
     (void)session_->SearchGoods(*session_->last_goods_search(), true);
-    w_.grid->setFocus();
+    w_.prices.grid->setFocus();
   } else {
     searchGoods();
     return;
@@ -338,27 +338,27 @@ void CatalogPanel::sync() {
     w_.radios[i]->setChecked(static_cast<size_t>(v.radio) == i);
   }
   SyncTree();
-  w_.search->setText(v.search_text);
-  w_.search->setSelectedButton(v.selected_button);
+  w_.prices.search->setText(v.search_text);
+  w_.prices.search->setSelectedButton(v.selected_button);
   {
-    const QSignalBlocker block(w_.search->stockOnly());
-    w_.search->stockOnly()->setChecked(v.stock_only);
+    const QSignalBlocker block(w_.prices.search->stockOnly());
+    w_.prices.search->stockOnly()->setChecked(v.stock_only);
   }
-  w_.count->setText(ToQ(v.outcome.count_caption));
+  w_.prices.count->setText(ToQ(v.outcome.count_caption));
   // Without any price list the grid stays: the "not found" texts speak of groups and search
   // texts, and the price-list download is what the user is asked for then.
   if (v.outcome.show_grid || session_->data().TotalRowCount() == 0) {
-    w_.grid_stack->setCurrentIndex(0);
+    w_.prices.grid_stack->setCurrentIndex(0);
   } else {
-    w_.not_found_caption->setText(ToQ(v.outcome.not_found_caption));
-    w_.not_found_text->setText(ToQ(v.outcome.not_found_text));
-    w_.grid_stack->setCurrentIndex(1);
+    w_.prices.not_found_caption->setText(ToQ(v.outcome.not_found_caption));
+    w_.prices.not_found_text->setText(ToQ(v.outcome.not_found_text));
+    w_.prices.grid_stack->setCurrentIndex(1);
   }
-  if (session_->legend() != nullptr) w_.legend->refresh(*session_->legend());
+  if (session_->legend() != nullptr) w_.prices.legend->refresh(*session_->legend());
   SyncLists();
   SyncGridCursor();
   syncing_ = false;
-  if (session_->TakeFocusRequest()) w_.grid->setFocus();
+  if (session_->TakeFocusRequest()) w_.prices.grid->setFocus();
 }
 
 void CatalogPanel::SyncTree() {
@@ -400,8 +400,8 @@ void CatalogPanel::SyncLists() {
     }
   };
   const catalog::CatalogView& v = session_->view();
-  fill(w_.list_a, session_->list_a(), list_a_lines_, v.list_a_line);
-  fill(w_.list_b, session_->list_b(), list_b_lines_, v.list_b_line);
+  fill(w_.list_a.list, session_->list_a(), list_a_lines_, v.list_a_line);
+  fill(w_.list_b.list, session_->list_b(), list_b_lines_, v.list_b_line);
 }
 
 void CatalogPanel::SyncGridCursor() {
@@ -410,11 +410,11 @@ void CatalogPanel::SyncGridCursor() {
   if (!row) return;
   const auto position = data.VisiblePosition(*row);
   if (!position) return;
-  const QModelIndex index = w_.grid->model()->index(static_cast<int>(*position), 0);
+  const QModelIndex index = w_.prices.grid->model()->index(static_cast<int>(*position), 0);
   if (!index.isValid()) return;
-  w_.grid->selectionModel()->setCurrentIndex(
+  w_.prices.grid->selectionModel()->setCurrentIndex(
       index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  w_.grid->scrollTo(index);
+  w_.prices.grid->scrollTo(index);
 }
 
 }  // namespace mirvo::ui

@@ -15,6 +15,7 @@
 
 #include "app/session.h"
 #include "catalog/catalog_session.h"
+#include "ui/main_window_panels.h"
 
 class QLabel;
 class QListView;
@@ -29,20 +30,13 @@ class LegendBar;
 class PriceGrid;
 class SearchBar;
 
+// The widgets of the catalogue, as the main window's panels built them.
 struct CatalogWidgets {
   QTreeView* tree = nullptr;              // `SkupinyTree`
   std::array<QRadioButton*, 4> radios{};  // `VseR`, `SkupinyR`, `AkceR`, `NovinkyR`
-  SearchBar* search = nullptr;            // `FiltrE` and its buttons
-  QLabel* count = nullptr;                // `PolozkyL`
-  PriceGrid* grid = nullptr;              // `DataGrid`
-  QStackedWidget* grid_stack = nullptr;   // the grid or the "not found" panel
-  QLabel* not_found_caption = nullptr;
-  QLabel* not_found_text = nullptr;
-  LegendBar* legend = nullptr;
-  QListView* list_a = nullptr;  // `FiltrLB`
-  QListView* list_b = nullptr;  // `FiltrLB2`
-  QLabel* list_a_title = nullptr;
-  QLabel* list_b_title = nullptr;
+  PriceListPanel prices;                  // search row, count, grid, "not found", legend
+  FilterList list_a;                      // `FiltrLB` with its title
+  FilterList list_b;                      // `FiltrLB2`
 };
 
 class CatalogPanel : public QObject {

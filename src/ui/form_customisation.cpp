@@ -138,14 +138,6 @@ bool Create(QWidget* form, const config::CreateControl& op, std::string& why) {
 
 // --- Setting properties ----------------------------------------------------------------------
 
-QTabWidget* OwningTabWidget(QWidget* page) {
-  QWidget* stack = page->parentWidget();
-  if (stack == nullptr) return nullptr;
-  auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget());
-  if (tabs == nullptr || tabs->indexOf(page) < 0) return nullptr;
-  return tabs;
-}
-
 // Whether a layout of the parent places the widget (its geometry is then the layout's).
 bool LaidOut(QWidget* widget) {
   QWidget* parent = widget->parentWidget();

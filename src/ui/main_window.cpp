@@ -136,27 +136,31 @@ void MainWindow::BuildActions() {
 }
 
 void MainWindow::BuildMenus() {
-  auto menu = [this](const char* name, const QString& title) {
-    QMenu* m = menuBar()->addMenu(title);
-    m->setObjectName(QString::fromLatin1(name));
-    return m;
+  struct MenuRow {
+    const char* name;
+    QString title;
+    std::vector<QAction*> actions;  // null: a separator
   };
-  QMenu* order = menu("ObjednavkaM", QStringLiteral("&Objednávka"));
-  order->addAction(quit_action_);
-  QMenu* view = menu("ZobrazitM", QStringLiteral("&Zobrazit"));
-  view->addAction(standard_action_);
-  view->addAction(simplify_action_);
-  QMenu* search_menu = menu("HledatM", QStringLiteral("&Hledat"));
-  search_menu->addAction(search_action_);
-  search_menu->addAction(find_next_action_);
-  search_menu->addSeparator();
-  search_menu->addAction(search_groups_action_);
-  search_menu->addAction(search_goods_action_);
-  QMenu* tools = menu("NastrojeM", QStringLiteral("&Nástroje"));
-  tools->addAction(config_action_);
-  tools->addAction(password_action_);
-  QMenu* help = menu("NapovedaM", QStringLiteral("Nápo&věda"));
-  help->addAction(web_action_);
+  const MenuRow rows[] = {
+      {"ObjednavkaM", QStringLiteral("&Objednávka"), {quit_action_}},
+      {"ZobrazitM", QStringLiteral("&Zobrazit"), {standard_action_, simplify_action_}},
+      {"HledatM",
+       QStringLiteral("&Hledat"),
+       {search_action_, find_next_action_, nullptr, search_groups_action_, search_goods_action_}},
+      {"NastrojeM", QStringLiteral("&Nástroje"), {config_action_, password_action_}},
+      {"NapovedaM", QStringLiteral("Nápo&věda"), {web_action_}},
+  };
+  for (const MenuRow& row : rows) {
+    QMenu* menu = menuBar()->addMenu(row.title);
+    menu->setObjectName(QString::fromLatin1(row.name));
+    for (QAction* action : row.actions) {
+      if (action == nullptr) {
+        menu->addSeparator();
+      } else {
+        menu->addAction(action);
+      }
+    }
+  }
 }
 
 void MainWindow::BuildCentralArea() {
@@ -238,17 +242,9 @@ void MainWindow::AttachCatalogPanel(const GroupsPanel& groups, const FiltersPane
   CatalogWidgets widgets;
   widgets.tree = groups.tree;
   widgets.radios = groups.radios;
-  widgets.search = prices.search;
-  widgets.count = prices.count;
-  widgets.grid = prices.grid;
-  widgets.grid_stack = prices.grid_stack;
-  widgets.not_found_caption = prices.not_found_caption;
-  widgets.not_found_text = prices.not_found_text;
-  widgets.legend = prices.legend;
-  widgets.list_a = filters.first.list;
-  widgets.list_b = filters.second.list;
-  widgets.list_a_title = filters.first.title;
-  widgets.list_b_title = filters.second.title;
+  widgets.prices = prices;
+  widgets.list_a = filters.first;
+  widgets.list_b = filters.second;
   catalog_panel_ = new CatalogPanel(widgets, session_, this);
   catalog_panel_->setStatusSink([this](const QString& text) {
     panels_[2]->setText(text);

@@ -62,7 +62,7 @@ channel::ProxyAccount ProxyDialog::account() const {
 }
 
 std::optional<channel::ProxyAccount> QtProxyPrompt::AskProxyAccount(std::string_view user,
-                                                                   std::string_view password) {
+                                                                    std::string_view password) {
   ProxyDialog dialog(owner_, ToQ(user), ToQ(password));
   if (translator_) translator_(&dialog);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;

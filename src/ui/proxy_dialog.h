@@ -38,7 +38,7 @@ class QtProxyPrompt : public channel::ProxyPrompt {
     translator_ = std::move(translator);
   }
   std::optional<channel::ProxyAccount> AskProxyAccount(std::string_view user,
-                                                      std::string_view password) override;
+                                                       std::string_view password) override;
 
  private:
   QWidget* owner_ = nullptr;

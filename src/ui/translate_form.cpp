@@ -27,14 +27,6 @@ QStringList ItemLines(const std::vector<std::string>& items) {
   return lines;
 }
 
-QTabWidget* OwningTabWidget(QWidget* page) {
-  QWidget* stack = page->parentWidget();
-  if (stack == nullptr) return nullptr;
-  auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget());
-  if (tabs == nullptr || tabs->indexOf(page) < 0) return nullptr;
-  return tabs;
-}
-
 void SetComboItems(QComboBox* combo, const QStringList& items) {
   const int index = combo->currentIndex();
   combo->clear();
@@ -119,6 +111,14 @@ void TranslateObject(QObject* object, QWidget* form, const std::vector<std::stri
 }
 
 }  // namespace
+
+QTabWidget* OwningTabWidget(QWidget* page) {
+  QWidget* stack = page->parentWidget();
+  if (stack == nullptr) return nullptr;
+  auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget());
+  if (tabs == nullptr || tabs->indexOf(page) < 0) return nullptr;
+  return tabs;
+}
 
 void MarkKeepCzech(QObject* object) {
   object->setProperty(kTagProperty, kKeepCzech);

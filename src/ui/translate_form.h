@@ -7,6 +7,7 @@
 #include <vector>
 
 class QObject;
+class QTabWidget;
 class QWidget;
 
 namespace mirvo::ui {
@@ -22,5 +23,8 @@ void MarkKeepCzech(QObject* object);
 // Nothing happens for an empty section; names not found and objects of other classes are
 // skipped.
 void TranslateForm(QWidget* form, const std::vector<std::string>& section_lines);
+
+// The tab widget whose page `page` is; null when it is no tab page.
+QTabWidget* OwningTabWidget(QWidget* page);
 
 }  // namespace mirvo::ui
