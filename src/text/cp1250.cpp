@@ -28,18 +28,30 @@ constexpr std::array<char16_t, 128> kHigh = {
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,  // 0xF8
 };
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+// The UTF-8 form of each byte 0x80..0xFF, made once: decoding a price list converts millions of
+// bytes, and a table lookup per byte is what that costs.
+struct Utf8Form {
+  std::array<char, 3> bytes{};
+  unsigned char size = 0;
+};
+constexpr std::array<Utf8Form, 128> MakeHighUtf8() {
+  std::array<Utf8Form, 128> table{};
+  for (size_t i = 0; i < kHigh.size(); ++i) {
+    const char32_t cp = kHigh[i];
+    Utf8Form& form = table[i];
+    if (cp < 0x800) {
+      form.bytes = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0};
+      form.size = 2;
+    } else {
+      form.bytes = {static_cast<char>(0xE0 | (cp >> 12)),
+                    static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                    static_cast<char>(0x80 | (cp & 0x3F))};
+      form.size = 3;
+    }
   }
+  return table;
 }
+constexpr std::array<Utf8Form, 128> kHighUtf8 = MakeHighUtf8();
 
 const std::unordered_map<char32_t, unsigned char>& ReverseTable() {
   static const auto* table = [] {
@@ -83,14 +95,21 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
 }  // namespace
 
 std::string Cp1250ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 8);
+  // The exact size first, then every byte written in place.
+  size_t size = bytes.size();
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x80) size += kHighUtf8[b - 0x80u].size - 1u;
+  }
+  std::string out(size, '\0');
+  char* p = out.data();
   for (char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x80) {
-      out.push_back(c);
+      *p++ = c;
     } else {
-      AppendUtf8(out, kHigh[b - 0x80u]);
+      const Utf8Form& form = kHighUtf8[b - 0x80u];
+      for (unsigned char k = 0; k < form.size; ++k) *p++ = form.bytes[k];
     }
   }
   return out;

@@ -9,6 +9,7 @@
 #include "app/timers.h"
 #include "config/settings_file.h"
 #include "config/supplier_config.h"
+#include "support/temp_files.h"
 
 namespace mirvo::app {
 namespace {
@@ -17,19 +18,12 @@ namespace fs = std::filesystem;
 
 class SettingsFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("mirvo_mainwindow_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   fs::path Ini(std::string_view text) {
     std::ofstream(dir_ / "mirvo.ini", std::ios::binary) << text;
     return dir_ / "mirvo.ini";
   }
-  fs::path dir_;
+  testing::TempDir temp_{"mirvo-mainwindow"};
+  const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(SettingsFixture, LayoutDefaultsAndStoredValues) {

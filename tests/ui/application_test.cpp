@@ -14,6 +14,7 @@
 #include "ui/application.h"
 #include "ui/number_pad.h"
 #include "ui_test_support.h"
+#include "support/temp_files.h"
 
 namespace mirvo::ui {
 namespace {
@@ -32,9 +33,8 @@ class ThrowingObject : public QObject {
 TEST(ApplicationTest, EscapedExceptionGoesToTheExceptionLogAndNowhereElse) {
   auto* application = qobject_cast<MirvoApplication*>(qApp);
   ASSERT_NE(application, nullptr);
-  const fs::path folder = fs::temp_directory_path() / "mirvo_ui_exception_log";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  const mirvo::testing::TempDir temp("mirvo-exception-log");
+  const fs::path& folder = temp.path();
   app::Logs logs(folder, "mirvo.log");
   application->setExceptionHandler(
       [&logs](const std::string& message) { logs.ApplicationEvents1Exception(message); });
@@ -55,7 +55,6 @@ TEST(ApplicationTest, EscapedExceptionGoesToTheExceptionLogAndNowhereElse) {
   EXPECT_EQ(count, 2u) << *log;
 
   application->setExceptionHandler({});
-  fs::remove_all(folder);
 }
 
 TEST(NumberPadTest, KeysReachTheTargetField) {

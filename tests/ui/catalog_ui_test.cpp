@@ -25,6 +25,7 @@
 #include "ui/price_grid.h"
 #include "ui/program.h"
 #include "ui_test_support.h"
+#include "support/temp_files.h"
 
 namespace mirvo::ui {
 namespace {
@@ -38,9 +39,6 @@ constexpr char kPassphrase[] = "heslo kontejneru katalogu";
 class CatalogUiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() / (std::string("mirvo_catui_") + info->name());
-    fs::remove_all(root_);
     const securefile::SecureFiles files(kPassphrase);
     mirvoctl::DemoOptions demo;
     demo.sources = mirvoctl::DefaultDemoSources();
@@ -62,10 +60,7 @@ class CatalogUiTest : public ::testing::Test {
     ASSERT_TRUE(program_->Start());
     ProcessEventsFor(50);
   }
-  void TearDown() override {
-    program_.reset();
-    fs::remove_all(root_);
-  }
+  void TearDown() override { program_.reset(); }
 
   MainWindow* window() { return program_->window(); }
   template <class W>
@@ -90,7 +85,8 @@ class CatalogUiTest : public ::testing::Test {
     }
   }
 
-  fs::path root_;
+  mirvo::testing::TempDir temp_{"mirvo-catui"};
+  const fs::path& root_ = temp_.path();
   BoxAnswerer boxes_;
   std::unique_ptr<Program> program_;
 };

@@ -16,6 +16,7 @@
 #include "text/files.h"
 #include "text/messages.h"
 #include "ui/translate_form.h"
+#include "support/temp_files.h"
 
 namespace mirvo::ui {
 namespace {
@@ -26,13 +27,6 @@ constexpr char kPassphrase[] = "jazykove soubory";
 
 class LanguageFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("mirvo_lng_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // The readable fixture as the supplier's tool chain would write it: Windows-1250, CR LF.
   fs::path SealFixture() {
     const std::string utf8 =
@@ -52,7 +46,8 @@ class LanguageFileTest : public ::testing::Test {
     return dir_ / "english.lng";
   }
 
-  fs::path dir_;
+  mirvo::testing::TempDir temp_{"mirvo-lng"};
+  const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(LanguageFileTest, TranslatesMessageCaptionAndComboItemsButNotKeptCzech) {

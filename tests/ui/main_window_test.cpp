@@ -27,6 +27,7 @@
 #include "ui/price_grid.h"
 #include "ui/program.h"
 #include "ui_test_support.h"
+#include "support/temp_files.h"
 
 namespace mirvo::ui {
 namespace {
@@ -39,17 +40,8 @@ constexpr char kPassphrase[] = "zkusebni heslo kontejneru";
 
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() / (std::string("mirvo_ui_") + info->name());
-    fs::remove_all(root_);
-    folder_ = root_ / "program";
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    program_.reset();
-    fs::remove_all(root_);
-  }
+  void SetUp() override { fs::create_directories(folder_); }
+  void TearDown() override { program_.reset(); }
 
   // The supplier's configuration as the supplier ships it: a compressed container in Data.
   void WriteSupplierConfig(const std::vector<std::string>& lines) {
@@ -103,7 +95,9 @@ class ProgramTest : public ::testing::Test {
   }
   QString Panel(int index) { return window()->statusPanel(index)->text(); }
 
-  fs::path root_, folder_;
+  mirvo::testing::TempDir temp_{"mirvo-ui"};
+  const fs::path& root_ = temp_.path();
+  const fs::path folder_ = root_ / "program";
   bool connected_ = true;
   bool writable_ = true;
   std::unique_ptr<Program> program_;

@@ -21,6 +21,7 @@
 #include "tables/column_descriptions.h"
 #include "tables/memtable.h"
 #include "ui_test_support.h"
+#include "support/temp_files.h"
 
 namespace mirvo::ui {
 namespace {
@@ -51,11 +52,6 @@ const std::vector<std::string> kFields = {
 class PriceGridTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("mirvo_price_grid_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     settings_ = std::make_unique<config::SettingsFile>(dir_ / "mirvo.ini");
     ASSERT_TRUE(table_.AddFields({Def("EAN", FieldType::String), Def("Nazev", FieldType::String),
                                   Def("Cena", FieldType::Float, "#,###,###,##0.00"),
@@ -68,10 +64,7 @@ class PriceGridTest : public ::testing::Test {
     ASSERT_TRUE(table_.Post());
     grid_.setWidthSettings(settings_.get(), "DataGrid");
   }
-  void TearDown() override {
-    grid_.tableModel().setTable(nullptr);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { grid_.tableModel().setTable(nullptr); }
 
   // Makes W exactly `available` pixels.
   void SetAvailableWidth(int available) {
@@ -85,7 +78,8 @@ class PriceGridTest : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  mirvo::testing::TempDir temp_{"mirvo-price-grid"};
+  const fs::path& dir_ = temp_.path();
   std::unique_ptr<config::SettingsFile> settings_;
   MemTable table_;
   PriceGrid grid_;
