@@ -88,7 +88,7 @@ std::string PemOf(EVP_PKEY* key) {
 
 Status MakeLocalCertificates(const fs::path& certificate, const fs::path& key,
                              const fs::path& ca_file) {
-  const auto fail = [] { return Status::Error("Nelze vytvořit certifikát serveru."); };
+  const auto fail = [] { return Status::Error("Cannot make the server's certificate."); };
   Pkey ca_key = NewKey();
   Pkey server_key = NewKey();
   if (!ca_key || !server_key) return fail();

@@ -4,8 +4,6 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 
 #include "securefile/securefile.h"
@@ -50,7 +48,63 @@ std::string OneLine(std::string s) {
   return s;
 }
 
+CommandAnswer Finished(CommandAnswer a) {
+  FinishLines(a);
+  return a;
+}
+
+CommandStatus StatusOf(AreaError error) {
+  switch (error) {
+    case AreaError::None:
+      return CommandStatus::Ok;
+    case AreaError::BadName:
+      return CommandStatus::NameRefused;
+    case AreaError::NotFound:
+      return CommandStatus::NotFound;
+    case AreaError::Io:
+      break;
+  }
+  return CommandStatus::IoError;
+}
+
+// The answer to a file command, its lines not yet finished; the log names what was asked for and,
+// when it failed, why.
+CommandAnswer FromArea(const AreaResult& result, const std::string& who, const std::string& what) {
+  CommandAnswer a;
+  a.status = StatusOf(result.error);
+  a.log = who + " " + what + (result.ok() ? "" : " (" + result.message + ")");
+  return a;
+}
+
 }  // namespace
+
+// One request's parameters by lower-case name, its body, and the start of its log line.
+struct Commands::Request {
+  std::unordered_map<std::string, std::string> params;
+  std::string_view body;
+  std::string command;  // lower case
+  std::string who;      // "command=... user=..."
+
+  // False when a name is given twice: it could mean two different things to two readers.
+  bool ReadParams(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+      const size_t eq = line.find('=');
+      if (eq == std::string::npos || eq == 0) continue;
+      if (!params.emplace(text::AsciiLower(line.substr(0, eq)), line.substr(eq + 1)).second)
+        return false;
+    }
+    return true;
+  }
+  const std::string* Find(const std::string& name) const {
+    auto it = params.find(name);
+    return it == params.end() ? nullptr : &it->second;
+  }
+  // Empty when missing.
+  std::string Get(const std::string& name) const {
+    const std::string* value = Find(name);
+    return value == nullptr ? std::string() : *value;
+  }
+};
 
 Commands::Commands(const ServerConfig& config, FileArea& area, supplier::Database* database,
                    StatementList statements)
@@ -79,100 +133,79 @@ bool Commands::AccountAllowed(const std::string& user, const std::string& passwo
 }
 
 CommandAnswer Commands::Handle(const std::vector<std::string>& lines, std::string_view body) {
-  std::unordered_map<std::string, std::string> params;
-  for (const std::string& line : lines) {
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos || eq == 0) continue;
-    // A name given twice could mean two different things to two readers: refuse it.
-    if (!params.emplace(text::AsciiLower(line.substr(0, eq)), line.substr(eq + 1)).second) {
-      CommandAnswer a = Refuse(CommandStatus::BadRequest, "parameter given twice");
-      FinishLines(a);
-      return a;
-    }
+  Request request;
+  request.body = body;
+  if (!request.ReadParams(lines))
+    return Finished(Refuse(CommandStatus::BadRequest, "parameter given twice"));
+  const std::string* command = request.Find("command");
+  const std::string* user = request.Find("user");
+  const std::string* pwd = request.Find("pwd");
+  if (command == nullptr) return Finished(Refuse(CommandStatus::BadRequest, "no command"));
+  if (user == nullptr || pwd == nullptr || !AccountAllowed(*user, *pwd))
+    return Finished(
+        Refuse(CommandStatus::AccountRefused,
+               "command=" + *command + " user=" + (user ? *user : "") + " refused: account"));
+  request.command = text::AsciiLower(*command);
+  request.who = "command=" + request.command + " user=" + *user;
+  if (request.command == "dbselect" || request.command == "dbupdate") return Database(request);
+  return FileCommand(request);
+}
+
+CommandAnswer Commands::FileCommand(const Request& request) {
+  using Run = CommandAnswer (Commands::*)(const Request&, const std::string&);
+  static constexpr struct {
+    std::string_view name;
+    Run run;
+  } kFileCommands[] = {{"upload", &Commands::Upload},
+                       {"download", &Commands::Download},
+                       {"rename", &Commands::Rename},
+                       {"delete", &Commands::Delete}};
+  const std::string* par1 = request.Find("par1");
+  if (par1 == nullptr || par1->empty())
+    return Finished(Refuse(CommandStatus::BadRequest, request.who + " without par1"));
+  for (const auto& c : kFileCommands)
+    if (c.name == request.command) return (this->*c.run)(request, *par1);
+  return Finished(Refuse(CommandStatus::BadRequest, request.who + " unknown command"));
+}
+
+CommandAnswer Commands::Upload(const Request& request, const std::string& par1) {
+  int64_t date = -1;
+  if (const std::string* d = request.Find("date")) {
+    auto [p, ec] = std::from_chars(d->data(), d->data() + d->size(), date);
+    if (ec != std::errc() || p != d->data() + d->size()) date = -1;
   }
-  auto get = [&](const char* name) -> const std::string* {
-    auto it = params.find(name);
-    return it == params.end() ? nullptr : &it->second;
-  };
-  const std::string* command = get("command");
-  const std::string* user = get("user");
-  const std::string* pwd = get("pwd");
-  CommandAnswer a;
-  if (command == nullptr) {
-    a = Refuse(CommandStatus::BadRequest, "no command");
-  } else if (user == nullptr || pwd == nullptr || !AccountAllowed(*user, *pwd)) {
-    a = Refuse(CommandStatus::AccountRefused,
-               "command=" + *command + " user=" + (user ? *user : "") + " refused: account");
-  } else {
-    const std::string cmd = text::AsciiLower(*command);
-    const std::string* par1 = get("par1");
-    const std::string who = "command=" + cmd + " user=" + *user;
-    auto from_area = [&](const AreaResult& r, std::string what) {
-      CommandAnswer x;
-      switch (r.error) {
-        case AreaError::None:
-          x.status = CommandStatus::Ok;
-          break;
-        case AreaError::BadName:
-          x.status = CommandStatus::NameRefused;
-          break;
-        case AreaError::NotFound:
-          x.status = CommandStatus::NotFound;
-          break;
-        case AreaError::Io:
-          x.status = CommandStatus::IoError;
-          break;
-      }
-      x.log = who + " " + what + (r.ok() ? "" : " (" + r.message + ")");
-      return x;
-    };
-    if (cmd == "dbselect" || cmd == "dbupdate") {
-      return Database(cmd, params);
-    } else if (par1 == nullptr || par1->empty()) {
-      a = Refuse(CommandStatus::BadRequest, who + " without par1");
-    } else if (cmd == "upload") {
-      int64_t date = -1;
-      if (const std::string* d = get("date")) {
-        auto [p, ec] = std::from_chars(d->data(), d->data() + d->size(), date);
-        if (ec != std::errc() || p != d->data() + d->size()) date = -1;
-      }
-      a = from_area(area_.Upload(*par1, body, date), "par1=" + *par1);
-    } else if (cmd == "download") {
-      DownloadedFile file;
-      a = from_area(area_.Download(*par1, file), "par1=" + *par1);
-      if (a.status == CommandStatus::Ok) {
-        a.body = std::move(file.bytes);
-        FinishLines(a, {"date=" + std::to_string(file.dos_time)});
-        return a;
-      }
-    } else if (cmd == "rename") {
-      const std::string* par2 = get("par2");
-      if (par2 == nullptr || par2->empty()) {
-        a = Refuse(CommandStatus::BadRequest, who + " without par2");
-      } else {
-        a = from_area(area_.Rename(*par1, *par2), "par1=" + *par1 + " par2=" + *par2);
-      }
-    } else if (cmd == "delete") {
-      a = from_area(area_.Delete(*par1), "par1=" + *par1);
-    } else {
-      a = Refuse(CommandStatus::BadRequest, who + " unknown command");
-    }
-  }
-  FinishLines(a);
+  return Finished(FromArea(area_.Upload(par1, request.body, date), request.who, "par1=" + par1));
+}
+
+CommandAnswer Commands::Download(const Request& request, const std::string& par1) {
+  DownloadedFile file;
+  CommandAnswer a = FromArea(area_.Download(par1, file), request.who, "par1=" + par1);
+  if (a.status != CommandStatus::Ok) return Finished(std::move(a));
+  a.body = std::move(file.bytes);
+  FinishLines(a, {"date=" + std::to_string(file.dos_time)});
   return a;
 }
 
-CommandAnswer Commands::Database(const std::string& command,
-                                 const std::unordered_map<std::string, std::string>& params) {
-  const bool update = command == "dbupdate";
-  auto get = [&](const char* name) -> std::string {
-    auto it = params.find(name);
-    return it == params.end() ? std::string() : it->second;
-  };
+CommandAnswer Commands::Rename(const Request& request, const std::string& par1) {
+  const std::string* par2 = request.Find("par2");
+  if (par2 == nullptr || par2->empty())
+    return Finished(Refuse(CommandStatus::BadRequest, request.who + " without par2"));
+  return Finished(
+      FromArea(area_.Rename(par1, *par2), request.who, "par1=" + par1 + " par2=" + *par2));
+}
+
+CommandAnswer Commands::Delete(const Request& request, const std::string& par1) {
+  return Finished(FromArea(area_.Delete(par1), request.who, "par1=" + par1));
+}
+
+CommandAnswer Commands::Database(const Request& request) {
+  const bool update = request.command == "dbupdate";
   CommandAnswer a;
+  // dbupdate answers `result` to the client, which shows it as it comes: those texts (and the
+  // database's own errors) keep the wording clients have always been given.
   auto finish = [&](CommandStatus status, std::string result, std::string log) {
     a.status = status;
-    a.log = "command=" + command + " user=" + get("user") + " " + log;
+    a.log = request.who + " " + log;
     if (update) {
       FinishLines(a, {"result=" + OneLine(std::move(result))});
     } else {
@@ -182,13 +215,12 @@ CommandAnswer Commands::Database(const std::string& command,
   };
   // The database account that clients send; the server never opens the database they name, it
   // uses its own, so par1 is only compared when the configuration asks for it.
-  const std::string fb_user = get("fbuser");
-  if (text::AsciiLower(fb_user) != text::AsciiLower(config_.fb_user) ||
-      !SameSecret(get("fbpwd"), config_.fb_password) ||
-      (!config_.expected_db.empty() && get("par1") != config_.expected_db))
+  if (text::AsciiLower(request.Get("fbuser")) != text::AsciiLower(config_.fb_user) ||
+      !SameSecret(request.Get("fbpwd"), config_.fb_password) ||
+      (!config_.expected_db.empty() && request.Get("par1") != config_.expected_db))
     return finish(CommandStatus::AccountRefused, "Přístup k databázi byl odmítnut.",
                   "refused: database account");
-  std::string sql = get("sql");
+  std::string sql = request.Get("sql");
   if (update) sql = RestoreLineBreaks(sql);
   auto matched = statements_.Match(sql);
   if (!matched)

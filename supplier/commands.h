@@ -44,9 +44,15 @@ class Commands {
   CommandAnswer Handle(const std::vector<std::string>& lines, std::string_view body);
 
  private:
+  struct Request;
   bool AccountAllowed(const std::string& user, const std::string& password);
-  CommandAnswer Database(const std::string& command,
-                         const std::unordered_map<std::string, std::string>& params);
+  // The file commands; each needs par1, a name in the file area.
+  CommandAnswer FileCommand(const Request& request);
+  CommandAnswer Upload(const Request& request, const std::string& par1);
+  CommandAnswer Download(const Request& request, const std::string& par1);
+  CommandAnswer Rename(const Request& request, const std::string& par1);
+  CommandAnswer Delete(const Request& request, const std::string& par1);
+  CommandAnswer Database(const Request& request);
 
   const ServerConfig& config_;
   FileArea& area_;

@@ -48,8 +48,13 @@ class Database {
  private:
   Database() = default;
   struct Handles;
-  Status Attach();
+  // Steps of Open; their errors are the administrator's (English).
+  Status AttachAtStart();
+  Status Create();
   Status RunScript(const std::string& script);
+  void Detach();
+  // One statement in a transaction of its own; its errors may reach the client (dbupdate answers
+  // them as `result`), so they keep the wording clients have always been shown.
   Result<tables::TableStream> Run(const std::string& sql, const std::vector<BoundValue>& values,
                                   bool want_rows);
 

@@ -1,10 +1,11 @@
 // Reading and counting down the fault switches.
 #include "supplier/faults.h"
 
-#include <cctype>
+#include <algorithm>
 #include <charconv>
 
 #include "supplier/server_config.h"
+#include "text/ascii.h"
 #include "text/files.h"
 
 namespace mirvo::supplier {
@@ -23,46 +24,38 @@ bool Take(int& count) {
   return true;
 }
 
+// The counted keys in the order the file is written back; `fallback` is taken for a value that is
+// not a number.
+struct FaultKey {
+  std::string_view key;
+  int FaultCounts::*count;
+  int fallback;
+};
+
+constexpr FaultKey kFaultKeys[] = {
+    {"http500", &FaultCounts::http500, 0},       {"no_headers", &FaultCounts::no_headers, 0},
+    {"status", &FaultCounts::status, 0},         {"status_value", &FaultCounts::status_value, 9},
+    {"delay", &FaultCounts::delay, 0},           {"delay_ms", &FaultCounts::delay_ms, 1000},
+    {"short_body", &FaultCounts::short_body, 0}, {"drop", &FaultCounts::drop, 0},
+};
+
 }  // namespace
 
 FaultCounts ParseFaults(std::string_view ini_text) {
   FaultCounts f;
   for (const IniEntry& e : ParseIni(ini_text)) {
     if (e.section != "faults") continue;
-    if (e.key == "http500")
-      f.http500 = ToInt(e.value, 0);
-    else if (e.key == "no_headers")
-      f.no_headers = ToInt(e.value, 0);
-    else if (e.key == "status")
-      f.status = ToInt(e.value, 0);
-    else if (e.key == "status_value")
-      f.status_value = ToInt(e.value, 9);
-    else if (e.key == "delay")
-      f.delay = ToInt(e.value, 0);
-    else if (e.key == "delay_ms")
-      f.delay_ms = ToInt(e.value, 1000);
-    else if (e.key == "short_body")
-      f.short_body = ToInt(e.value, 0);
-    else if (e.key == "drop")
-      f.drop = ToInt(e.value, 0);
-    else if (e.key == "command") {
-      f.command = e.value;
-      for (char& c : f.command) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    if (e.key == "command") f.command = text::AsciiLower(e.value);
+    for (const FaultKey& k : kFaultKeys)
+      if (e.key == k.key) f.*k.count = ToInt(e.value, k.fallback);
   }
   return f;
 }
 
 std::string FaultsToIni(const FaultCounts& f) {
   std::string s = "[faults]\n";
-  s += "http500=" + std::to_string(f.http500) + "\n";
-  s += "no_headers=" + std::to_string(f.no_headers) + "\n";
-  s += "status=" + std::to_string(f.status) + "\n";
-  s += "status_value=" + std::to_string(f.status_value) + "\n";
-  s += "delay=" + std::to_string(f.delay) + "\n";
-  s += "delay_ms=" + std::to_string(f.delay_ms) + "\n";
-  s += "short_body=" + std::to_string(f.short_body) + "\n";
-  s += "drop=" + std::to_string(f.drop) + "\n";
+  for (const FaultKey& k : kFaultKeys)
+    s += std::string(k.key) + "=" + std::to_string(f.*k.count) + "\n";
   if (!f.command.empty()) s += "command=" + f.command + "\n";
   return s;
 }
@@ -73,9 +66,7 @@ FaultActions FaultSwitches::Next(std::string_view command) {
   auto bytes = text::ReadWholeFile(file_);
   if (!bytes) return a;
   FaultCounts f = ParseFaults(*bytes);
-  std::string cmd(command);
-  for (char& c : cmd) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (!f.command.empty() && f.command != cmd) return a;
+  if (!f.command.empty() && f.command != text::AsciiLower(command)) return a;
   const FaultCounts before = f;
   a.http500 = Take(f.http500);
   a.no_headers = Take(f.no_headers);

@@ -2,22 +2,15 @@
 #include "supplier/file_area.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <system_error>
 #include <vector>
 
+#include "text/ascii.h"
 #include "text/files.h"
 
 namespace mirvo::supplier {
 namespace {
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 AreaResult Fail(AreaError e, std::string message) {
   return AreaResult{e, std::move(message)};
@@ -64,7 +57,7 @@ Result<fs::path> FileArea::Resolve(std::string_view name) const {
   std::string n(name);
   std::replace(n.begin(), n.end(), '\\', '/');
   // "//host/share" (a network name) and "C:..." (a drive) are names of other machines' disks.
-  if (n.starts_with("//")) return R::Error("Síťová cesta není dovolena.");
+  if (n.starts_with("//")) return R::Error("A network path is not allowed.");
   std::vector<std::string> parts;
   size_t pos = 0;
   while (pos <= n.size()) {
@@ -75,10 +68,10 @@ Result<fs::path> FileArea::Resolve(std::string_view name) const {
     if (part.empty()) continue;
     if (part == "." || part == ".." || part.find('\0') != std::string::npos ||
         part.find(':') != std::string::npos)
-      return R::Error("Neplatné jméno souboru: " + std::string(name));
+      return R::Error("Invalid file name: " + std::string(name));
     parts.push_back(std::move(part));
   }
-  if (parts.empty()) return R::Error("Chybí jméno souboru.");
+  if (parts.empty()) return R::Error("No file name.");
 
   // Walk down from the root: an existing entry is taken in the spelling found on disk (matched
   // without regard to case); no component may be a symbolic link.
@@ -90,7 +83,7 @@ Result<fs::path> FileArea::Resolve(std::string_view name) const {
     if (exists && !fs::exists(fs::symlink_status(next, ec))) {
       // Look for another spelling of the same name.
       for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
-        if (EqualNoCase(it->path().filename().string(), part)) {
+        if (text::EqualsIgnoringAsciiCase(it->path().filename().string(), part)) {
           next = it->path();
           break;
         }
@@ -98,7 +91,7 @@ Result<fs::path> FileArea::Resolve(std::string_view name) const {
     }
     const fs::file_status st = fs::symlink_status(next, ec);
     if (fs::is_symlink(st))
-      return R::Error("Jméno vede přes symbolický odkaz: " + std::string(name));
+      return R::Error("The name leads through a symbolic link: " + std::string(name));
     exists = fs::exists(st);
     path = std::move(next);
   }
@@ -109,13 +102,14 @@ AreaResult FileArea::Upload(std::string_view name, std::string_view bytes, int64
   auto path = Resolve(name);
   if (!path) return Fail(AreaError::BadName, path.message());
   std::error_code ec;
-  if (fs::is_directory(*path, ec)) return Fail(AreaError::BadName, "Jméno patří složce.");
+  if (fs::is_directory(*path, ec)) return Fail(AreaError::BadName, "The name is a folder.");
   // Every folder on the way is inside the area (checked above); make the missing ones.
   fs::create_directories(path->parent_path(), ec);
-  if (ec) return Fail(AreaError::Io, "Složku nelze vytvořit: " + ec.message());
+  if (ec) return Fail(AreaError::Io, "Cannot create the folder: " + ec.message());
   // The folders just made might have been replaced by links in the meantime: check again.
   auto again = Resolve(name);
-  if (!again || *again != *path) return Fail(AreaError::BadName, "Jméno se změnilo během zápisu.");
+  if (!again || *again != *path)
+    return Fail(AreaError::BadName, "The name changed while its folders were made.");
   if (auto s = text::WriteFileAtomic(*path, bytes, 0644); !s)
     return Fail(AreaError::Io, s.message());
   if (dos_time > 0 && dos_time <= 0xFFFFFFFFLL) {
@@ -130,7 +124,7 @@ AreaResult FileArea::Download(std::string_view name, DownloadedFile& out) {
   if (!path) return Fail(AreaError::BadName, path.message());
   std::error_code ec;
   if (!fs::is_regular_file(fs::symlink_status(*path, ec)))
-    return Fail(AreaError::NotFound, "Soubor neexistuje.");
+    return Fail(AreaError::NotFound, "No such file.");
   auto bytes = text::ReadWholeFile(*path);
   if (!bytes) return Fail(AreaError::Io, bytes.message());
   const auto time = fs::last_write_time(*path, ec);
@@ -146,12 +140,12 @@ AreaResult FileArea::Rename(std::string_view from, std::string_view to) {
   if (!target) return Fail(AreaError::BadName, target.message());
   std::error_code ec;
   if (!fs::is_regular_file(fs::symlink_status(*source, ec)))
-    return Fail(AreaError::NotFound, "Soubor neexistuje.");
-  if (fs::is_directory(*target, ec)) return Fail(AreaError::BadName, "Jméno patří složce.");
+    return Fail(AreaError::NotFound, "No such file.");
+  if (fs::is_directory(*target, ec)) return Fail(AreaError::BadName, "The name is a folder.");
   fs::create_directories(target->parent_path(), ec);
-  if (ec) return Fail(AreaError::Io, "Složku nelze vytvořit: " + ec.message());
+  if (ec) return Fail(AreaError::Io, "Cannot create the folder: " + ec.message());
   fs::rename(*source, *target, ec);
-  if (ec) return Fail(AreaError::Io, "Soubor nelze přejmenovat: " + ec.message());
+  if (ec) return Fail(AreaError::Io, "Cannot rename the file: " + ec.message());
   return {};
 }
 
@@ -160,8 +154,8 @@ AreaResult FileArea::Delete(std::string_view name) {
   if (!path) return Fail(AreaError::BadName, path.message());
   std::error_code ec;
   if (!fs::is_regular_file(fs::symlink_status(*path, ec)))
-    return Fail(AreaError::NotFound, "Soubor neexistuje.");
-  if (!fs::remove(*path, ec) || ec) return Fail(AreaError::Io, "Soubor nelze smazat.");
+    return Fail(AreaError::NotFound, "No such file.");
+  if (!fs::remove(*path, ec) || ec) return Fail(AreaError::Io, "Cannot delete the file.");
   return {};
 }
 

@@ -68,7 +68,7 @@ Result<int> HttpServer::Bind() {
     auto ssl =
         std::make_unique<httplib::SSLServer>(config_.certificate.c_str(), config_.key.c_str());
     if (!ssl->is_valid())
-      return Result<int>::Error("Certifikát nebo klíč serveru nelze načíst: " +
+      return Result<int>::Error("Cannot load the server's certificate or key: " +
                                 config_.certificate.string());
     server_ = std::move(ssl);
   } else {
@@ -91,8 +91,7 @@ Result<int> HttpServer::Bind() {
   } else if (!server_->bind_to_port(config_.listen, port)) {
     port = -1;
   }
-  if (port <= 0)
-    return Result<int>::Error("Server nemůže naslouchat na adrese " + config_.listen + ".");
+  if (port <= 0) return Result<int>::Error("Cannot listen on the address " + config_.listen + ".");
   return port;
 }
 

@@ -51,9 +51,9 @@ extern "C" void OnStopSignal(int) {
 
 int Usage() {
   std::fprintf(stderr,
-               "Použití: mirvo-server --config SOUBOR\n"
-               "         mirvo-server --hash-password [--iterations N]  (heslo ze standardního "
-               "vstupu)\n");
+               "Usage: mirvo-server --config FILE\n"
+               "       mirvo-server --hash-password [--iterations N]"
+               "  (reads the password from standard input)\n");
   return 2;
 }
 
@@ -64,7 +64,7 @@ int Fail(const std::string& message) {
 
 int HashPasswordCommand(int iterations) {
   std::string password;
-  if (!std::getline(std::cin, password)) return Fail("Chybí heslo na standardním vstupu.");
+  if (!std::getline(std::cin, password)) return Fail("No password on standard input.");
   if (!password.empty() && password.back() == '\r') password.pop_back();
   auto hash = HashPassword(password, iterations);
   if (!hash) return Fail(hash.message());
@@ -79,9 +79,9 @@ int Serve(const fs::path& config_file, const sigset_t& stop_signals) {
   fs::create_directories(config->state, ec);
   fs::permissions(config->state, fs::perms::owner_all, ec);
   fs::create_directories(config->area, ec);
-  if (ec) return Fail("Složku souborů nelze vytvořit: " + config->area.string());
+  if (ec) return Fail("Cannot create the file area: " + config->area.string());
   if (config->accounts.empty())
-    std::fprintf(stderr, "mirvo-server: v konfiguraci není žádný účet, nikdo se nepřihlásí.\n");
+    std::fprintf(stderr, "mirvo-server: the configuration names no account; nobody can log in.\n");
 
   if (config->tls && (!fs::exists(config->certificate) || !fs::exists(config->key))) {
     if (auto s = MakeLocalCertificates(config->certificate, config->key, config->ca_file); !s)
@@ -112,7 +112,7 @@ int Serve(const fs::path& config_file, const sigset_t& stop_signals) {
   if (!port) return Fail(port.message());
   // The database library installs handlers of its own for the stop signals when it starts; ours
   // replace them now, and only the waiter thread takes the signals (they stay blocked elsewhere).
-  if (pipe(g_stop_pipe) != 0) return Fail("Nelze připravit zastavení serveru.");
+  if (pipe(g_stop_pipe) != 0) return Fail("Cannot set up stopping the server.");
   struct sigaction on_stop {};
   on_stop.sa_handler = OnStopSignal;
   sigemptyset(&on_stop.sa_mask);
@@ -138,7 +138,7 @@ int Serve(const fs::path& config_file, const sigset_t& stop_signals) {
   serving_ended.store(true);
   OnStopSignal(0);  // ends the waiter when serving ended by itself
   waiter.join();
-  return ok ? 0 : Fail("Server skončil s chybou.");
+  return ok ? 0 : Fail("The server stopped with an error.");
 }
 
 }  // namespace

@@ -51,13 +51,13 @@ bool Derive(std::string_view password, const std::vector<unsigned char>& salt, i
 
 Result<std::string> HashPassword(std::string_view password, int iterations) {
   if (iterations < 1 || iterations > kMaxIterations)
-    return Result<std::string>::Error("Neplatný počet iterací.");
+    return Result<std::string>::Error("Invalid iteration count.");
   std::vector<unsigned char> salt(kSaltBytes);
   if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
-    return Result<std::string>::Error("Nelze získat náhodná data.");
+    return Result<std::string>::Error("Cannot get random data.");
   unsigned char hash[kHashBytes];
   if (!Derive(password, salt, iterations, hash, sizeof hash))
-    return Result<std::string>::Error("Výpočet otisku hesla selhal.");
+    return Result<std::string>::Error("Computing the password hash failed.");
   return std::string(kScheme) + "$" + std::to_string(iterations) + "$" +
          ToHex(salt.data(), salt.size()) + "$" + ToHex(hash, sizeof hash);
 }

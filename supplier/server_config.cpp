@@ -4,8 +4,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 #include "text/ascii.h"
@@ -30,6 +28,107 @@ bool ParseBool(std::string_view v, bool& out) {
 fs::path PathFrom(const fs::path& base, std::string_view value) {
   fs::path p{std::string(value)};
   return p.is_absolute() ? p : base / p;
+}
+
+// How one key's value is taken into the configuration: false when the value is not valid.
+using TakeValue = bool (*)(ServerConfig& c, const std::string& value, const fs::path& base);
+
+template <std::string ServerConfig::*field>
+bool TakeText(ServerConfig& c, const std::string& value, const fs::path&) {
+  c.*field = value;
+  return true;
+}
+
+template <fs::path ServerConfig::*field>
+bool TakePath(ServerConfig& c, const std::string& value, const fs::path& base) {
+  c.*field = PathFrom(base, value);
+  return true;
+}
+
+template <bool ServerConfig::*field>
+bool TakeBool(ServerConfig& c, const std::string& value, const fs::path&) {
+  return ParseBool(value, c.*field);
+}
+
+bool TakePort(ServerConfig& c, const std::string& value, const fs::path&) {
+  char* endp = nullptr;
+  const long port = std::strtol(value.c_str(), &endp, 10);
+  if (value.empty() || *endp != '\0' || port < 0 || port > 65535) return false;
+  c.port = static_cast<int>(port);
+  return true;
+}
+
+bool TakeUrlPath(ServerConfig& c, const std::string& value, const fs::path&) {
+  if (value.empty() || value.front() != '/') return false;
+  c.path = value;
+  return true;
+}
+
+struct ConfigKey {
+  std::string_view section;  // lower case
+  std::string_view key;      // lower case
+  TakeValue take;
+};
+
+constexpr ConfigKey kConfigKeys[] = {
+    {"server", "listen", TakeText<&ServerConfig::listen>},
+    {"server", "port", TakePort},
+    {"server", "tls", TakeBool<&ServerConfig::tls>},
+    {"server", "path", TakeUrlPath},
+    {"server", "certificate", TakePath<&ServerConfig::certificate>},
+    {"server", "key", TakePath<&ServerConfig::key>},
+    {"server", "ca_file", TakePath<&ServerConfig::ca_file>},
+    {"server", "state", TakePath<&ServerConfig::state>},
+    {"server", "log", TakeBool<&ServerConfig::log_requests>},
+    {"area", "root", TakePath<&ServerConfig::area>},
+    {"database", "database", TakeText<&ServerConfig::database>},
+    {"database", "user", TakeText<&ServerConfig::db_user>},
+    {"database", "password", TakeText<&ServerConfig::db_password>},
+    {"database", "schema", TakePath<&ServerConfig::schema>},
+    {"database", "statements", TakePath<&ServerConfig::statements>},
+    {"client", "fbuser", TakeText<&ServerConfig::fb_user>},
+    {"client", "fbpwd", TakeText<&ServerConfig::fb_password>},
+    {"client", "db", TakeText<&ServerConfig::expected_db>},
+};
+
+// Takes one entry; false when its value is not valid. Unknown keys are passed over.
+bool TakeEntry(ServerConfig& c, const IniEntry& e, const fs::path& base) {
+  for (const ConfigKey& k : kConfigKeys)
+    if (k.section == e.section && k.key == e.key) return k.take(c, e.value, base);
+  if (e.section == "database" && e.key.starts_with("statement")) {
+    // statement1=..., statement2=...: the supplier's own statement texts
+    c.extra_statements.push_back(e.value);
+  } else if (e.section == "accounts") {
+    if (e.key_as_written.empty()) return false;
+    c.accounts.push_back(Account{e.key_as_written, e.value});
+  }
+  return true;
+}
+
+// What holds before the file is read: the state beside the configuration, the database password
+// clients send, and the schema and statement list of the source tree.
+ServerConfig Defaults(const fs::path& base_dir) {
+  ServerConfig c;
+  c.state = base_dir;
+  c.area = base_dir / "area";
+  if (const char* pw = std::getenv("MIRVO_FB_PASSWORD"); pw != nullptr && *pw != '\0') {
+    c.fb_password = pw;
+  } else {
+    c.fb_password = "mirvodba";
+  }
+#ifdef MIRVO_SUPPLIER_DATA_DIR
+  c.schema = fs::path(MIRVO_SUPPLIER_DATA_DIR) / "sql" / "schema.sql";
+  c.statements = fs::path(MIRVO_SUPPLIER_DATA_DIR) / "statements.txt";
+#endif
+  return c;
+}
+
+// Files not named in the configuration live in the state folder.
+void PlaceUnnamedFilesInState(ServerConfig& c) {
+  if (c.database.empty()) c.database = (c.state / "mirvo.fdb").string();
+  if (c.certificate.empty()) c.certificate = c.state / "server.crt";
+  if (c.key.empty()) c.key = c.state / "server.key";
+  if (c.ca_file.empty()) c.ca_file = c.state / "ca.pem";
 }
 
 }  // namespace
@@ -69,84 +168,16 @@ bool IsLoopbackAddress(std::string_view address) {
 }
 
 Result<ServerConfig> ParseServerConfig(std::string_view text, const fs::path& base_dir) {
-  ServerConfig c;
-  c.state = base_dir;
-  c.area = base_dir / "area";
-  if (const char* pw = std::getenv("MIRVO_FB_PASSWORD"); pw != nullptr && *pw != '\0') {
-    c.fb_password = pw;
-  } else {
-    c.fb_password = "mirvodba";
-  }
-#ifdef MIRVO_SUPPLIER_DATA_DIR
-  c.schema = fs::path(MIRVO_SUPPLIER_DATA_DIR) / "sql" / "schema.sql";
-  c.statements = fs::path(MIRVO_SUPPLIER_DATA_DIR) / "statements.txt";
-#endif
+  ServerConfig c = Defaults(base_dir);
   for (const IniEntry& e : ParseIni(text)) {
-    const std::string where = "[" + e.section + "] " + e.key_as_written;
-    auto bad = [&] {
-      return Result<ServerConfig>::Error("Neplatná hodnota v konfiguraci serveru: " + where);
-    };
-    if (e.section == "server") {
-      if (e.key == "listen") {
-        c.listen = e.value;
-      } else if (e.key == "port") {
-        char* endp = nullptr;
-        const long port = std::strtol(e.value.c_str(), &endp, 10);
-        if (e.value.empty() || *endp != '\0' || port < 0 || port > 65535) return bad();
-        c.port = static_cast<int>(port);
-      } else if (e.key == "tls") {
-        if (!ParseBool(e.value, c.tls)) return bad();
-      } else if (e.key == "path") {
-        if (e.value.empty() || e.value.front() != '/') return bad();
-        c.path = e.value;
-      } else if (e.key == "certificate") {
-        c.certificate = PathFrom(base_dir, e.value);
-      } else if (e.key == "key") {
-        c.key = PathFrom(base_dir, e.value);
-      } else if (e.key == "ca_file") {
-        c.ca_file = PathFrom(base_dir, e.value);
-      } else if (e.key == "state") {
-        c.state = PathFrom(base_dir, e.value);
-      } else if (e.key == "log") {
-        if (!ParseBool(e.value, c.log_requests)) return bad();
-      }
-    } else if (e.section == "area") {
-      if (e.key == "root") c.area = PathFrom(base_dir, e.value);
-    } else if (e.section == "database") {
-      if (e.key == "database") {
-        c.database = e.value;
-      } else if (e.key == "user") {
-        c.db_user = e.value;
-      } else if (e.key == "password") {
-        c.db_password = e.value;
-      } else if (e.key == "schema") {
-        c.schema = PathFrom(base_dir, e.value);
-      } else if (e.key == "statements") {
-        c.statements = PathFrom(base_dir, e.value);
-      } else if (e.key.starts_with("statement")) {
-        // statement1=..., statement2=...: the supplier's own statement texts
-        c.extra_statements.push_back(e.value);
-      }
-    } else if (e.section == "client") {
-      if (e.key == "fbuser") {
-        c.fb_user = e.value;
-      } else if (e.key == "fbpwd") {
-        c.fb_password = e.value;
-      } else if (e.key == "db") {
-        c.expected_db = e.value;
-      }
-    } else if (e.section == "accounts") {
-      if (e.key_as_written.empty()) return bad();
-      c.accounts.push_back(Account{e.key_as_written, e.value});
-    }
+    if (!TakeEntry(c, e, base_dir))
+      return Result<ServerConfig>::Error("Invalid value in the server configuration: [" +
+                                         e.section + "] " + e.key_as_written);
   }
-  if (c.database.empty()) c.database = (c.state / "mirvo.fdb").string();
-  if (c.certificate.empty()) c.certificate = c.state / "server.crt";
-  if (c.key.empty()) c.key = c.state / "server.key";
-  if (c.ca_file.empty()) c.ca_file = c.state / "ca.pem";
+  PlaceUnnamedFilesInState(c);
   if (!c.tls && !IsLoopbackAddress(c.listen)) {
     return Result<ServerConfig>::Error(
-        "Nešifrované http je dovoleno jen na adrese zpětné smyčky (127.0.0.1).");
+        "Plain http is allowed on a loopback address (127.0.0.1) only.");
   }
   return c;
 }
@@ -154,7 +185,7 @@ Result<ServerConfig> ParseServerConfig(std::string_view text, const fs::path& ba
 Result<ServerConfig> LoadServerConfig(const fs::path& file) {
   auto bytes = text::ReadWholeFile(file);
   if (!bytes)
-    return Result<ServerConfig>::Error("Konfiguraci serveru nelze načíst: " + file.string());
+    return Result<ServerConfig>::Error("Cannot read the server configuration: " + file.string());
   fs::path base = fs::absolute(file).parent_path();
   return ParseServerConfig(*bytes, base);
 }

@@ -5,31 +5,101 @@
 #include <charconv>
 #include <limits>
 
+#include "text/ascii.h"
 #include "text/files.h"
 
 namespace mirvo::supplier {
 namespace {
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
 bool IsNameChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '$' ||
          static_cast<unsigned char>(c) >= 0x80;
 }
-char Lower(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+void SkipBlanks(std::string_view s, size_t& i) {
+  while (i < s.size() && text::IsAsciiBlank(s[i])) ++i;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
+// The matchers of the parts of a shape: each reads its part of the statement from position i on
+// (moving i past it) and adds its piece of the statement that runs; false when the statement does
+// not have the part there.
+
+bool MatchText(std::string_view sql, size_t& i, const std::string& part, MatchedStatement& out) {
+  for (const char c : part) {
+    if (c == ' ') {
+      // One blank of the shape is one run of blanks, never none.
+      if (i >= sql.size() || !text::IsAsciiBlank(sql[i])) return false;
+      SkipBlanks(sql, i);
+    } else {
+      if (i >= sql.size() || text::AsciiLowerChar(sql[i]) != text::AsciiLowerChar(c)) return false;
+      ++i;
+    }
+  }
+  out.sql += part;
   return true;
 }
 
-void SkipBlanks(std::string_view s, size_t& i) {
-  while (i < s.size() && IsBlank(s[i])) ++i;
+// A quoted literal starting at i, a doubled quote standing for one; false when it never ends.
+bool ReadQuoted(std::string_view sql, size_t& i, std::string& value) {
+  ++i;
+  while (i < sql.size()) {
+    if (sql[i] != '\'') {
+      value.push_back(sql[i++]);
+    } else if (i + 1 < sql.size() && sql[i + 1] == '\'') {
+      value.push_back('\'');
+      i += 2;
+    } else {
+      ++i;
+      return true;
+    }
+  }
+  return false;
+}
+
+// '%s': a quoted value or the word null.
+bool MatchString(std::string_view sql, size_t& i, MatchedStatement& out) {
+  BoundValue v;
+  if (i < sql.size() && sql[i] == '\'') {
+    v.kind = BoundValue::Kind::Text;
+    if (!ReadQuoted(sql, i, v.text)) return false;
+  } else if (text::EqualsIgnoringAsciiCase(sql.substr(i, 4), "null") &&
+             (i + 4 >= sql.size() || !IsNameChar(sql[i + 4]))) {
+    i += 4;
+  } else {
+    return false;
+  }
+  out.values.push_back(std::move(v));
+  out.sql += "?";
+  return true;
+}
+
+// %d: an integer that fits 64 bits, with no name character right after it.
+bool MatchInteger(std::string_view sql, size_t& i, MatchedStatement& out) {
+  const size_t start = i;
+  if (i < sql.size() && sql[i] == '-') ++i;
+  const size_t digits = i;
+  while (i < sql.size() && std::isdigit(static_cast<unsigned char>(sql[i]))) ++i;
+  if (i == digits || (i < sql.size() && IsNameChar(sql[i]))) return false;
+  BoundValue v;
+  v.kind = BoundValue::Kind::Integer;
+  auto [p, ec] = std::from_chars(sql.data() + start, sql.data() + i, v.integer);
+  if (ec != std::errc() || p != sql.data() + i) return false;
+  out.values.push_back(std::move(v));
+  out.sql += "?";
+  return true;
+}
+
+// %s{A|B}: one of the listed names, put in as the shape spells it, never as the client does.
+bool MatchName(std::string_view sql, size_t& i, const std::vector<std::string>& names,
+               MatchedStatement& out) {
+  const size_t start = i;
+  while (i < sql.size() && IsNameChar(sql[i])) ++i;
+  const std::string_view word = sql.substr(start, i - start);
+  const std::string* found = nullptr;
+  for (const std::string& n : names)
+    if (text::EqualsIgnoringAsciiCase(n, word)) found = &n;
+  if (found == nullptr) return false;
+  out.sql += *found;
+  return true;
 }
 
 }  // namespace
@@ -51,20 +121,21 @@ std::string RestoreLineBreaks(std::string_view sql) {
 
 Status StatementList::Add(std::string_view shape_text) {
   Shape shape;
-  std::string text;
+  std::string literal;
   auto flush = [&] {
     // Collapse blank runs and trim, so that matching can treat any run of blanks alike.
     std::string collapsed;
-    for (char c : text) {
-      if (IsBlank(c)) {
+    for (char c : literal) {
+      if (text::IsAsciiBlank(c)) {
         if (!collapsed.empty() && collapsed.back() != ' ') collapsed.push_back(' ');
       } else {
         collapsed.push_back(c);
       }
     }
-    if (!text.empty() && IsBlank(text.front()) && !shape.parts.empty()) collapsed.insert(0, " ");
+    if (!literal.empty() && text::IsAsciiBlank(literal.front()) && !shape.parts.empty())
+      collapsed.insert(0, " ");
     if (!collapsed.empty()) shape.parts.push_back(Part{Part::Kind::Text, collapsed, {}});
-    text.clear();
+    literal.clear();
   };
   for (size_t i = 0; i < shape_text.size();) {
     const std::string_view rest = shape_text.substr(i);
@@ -79,15 +150,15 @@ Status StatementList::Add(std::string_view shape_text) {
     } else if (rest.starts_with("%s{")) {
       const size_t close = rest.find('}');
       if (close == std::string_view::npos)
-        return Status::Error("Neuzavřený seznam jmen ve vzoru příkazu.");
+        return Status::Error("Unclosed list of names in a statement shape.");
       Part p{Part::Kind::Name, {}, {}};
       std::string_view list = rest.substr(3, close - 3);
       while (true) {
         const size_t bar = list.find('|');
         std::string name(list.substr(0, bar));
-        if (name.empty()) return Status::Error("Prázdné jméno ve vzoru příkazu.");
+        if (name.empty()) return Status::Error("Empty name in a statement shape.");
         for (char c : name)
-          if (!IsNameChar(c)) return Status::Error("Neplatné jméno ve vzoru příkazu: " + name);
+          if (!IsNameChar(c)) return Status::Error("Invalid name in a statement shape: " + name);
         p.names.push_back(std::move(name));
         if (bar == std::string_view::npos) break;
         list.remove_prefix(bar + 1);
@@ -97,9 +168,10 @@ Status StatementList::Add(std::string_view shape_text) {
       i += close + 1;
     } else if (rest.starts_with("%s")) {
       // A bare %s would put the client's text into the statement itself.
-      return Status::Error("Vzor příkazu obsahuje %s bez uvozovek a bez seznamu jmen.");
+      return Status::Error(
+          "A statement shape holds %s without quotes and without a list of names.");
     } else {
-      text.push_back(shape_text[i++]);
+      literal.push_back(shape_text[i++]);
     }
   }
   flush();
@@ -109,7 +181,7 @@ Status StatementList::Add(std::string_view shape_text) {
     while (!t.empty() && t.back() == ' ') t.pop_back();
     if (t.empty()) shape.parts.pop_back();
   }
-  if (shape.parts.empty()) return Status::Error("Prázdný vzor příkazu.");
+  if (shape.parts.empty()) return Status::Error("Empty statement shape.");
   shapes_.push_back(std::move(shape));
   return Status::Ok();
 }
@@ -123,20 +195,18 @@ Result<StatementList> StatementList::FromText(std::string_view text) {
     std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     ++number;
-    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
-    size_t start = 0;
-    SkipBlanks(line, start);
-    line.remove_prefix(start);
+    line = text::TrimAsciiBlanks(line);
     if (line.empty() || line.front() == '#') continue;
     if (auto s = list.Add(line); !s)
-      return Result<StatementList>::Error(s.message() + " (řádek " + std::to_string(number) + ")");
+      return Result<StatementList>::Error(s.message() + " (line " + std::to_string(number) + ")");
   }
   return list;
 }
 
 Result<StatementList> StatementList::FromFile(const std::filesystem::path& file) {
   auto bytes = text::ReadWholeFile(file);
-  if (!bytes) return Result<StatementList>::Error("Seznam příkazů nelze načíst: " + file.string());
+  if (!bytes)
+    return Result<StatementList>::Error("Cannot read the statement list: " + file.string());
   return FromText(*bytes);
 }
 
@@ -152,75 +222,22 @@ std::optional<MatchedStatement> StatementList::MatchShape(const Shape& shape,
   size_t i = 0;
   SkipBlanks(sql, i);
   for (const Part& part : shape.parts) {
+    bool matched = false;
     switch (part.kind) {
-      case Part::Kind::Text: {
-        for (const char c : part.text) {
-          if (c == ' ') {
-            // One blank of the shape is one run of blanks, never none.
-            if (i >= sql.size() || !IsBlank(sql[i])) return std::nullopt;
-            SkipBlanks(sql, i);
-          } else {
-            if (i >= sql.size() || Lower(sql[i]) != Lower(c)) return std::nullopt;
-            ++i;
-          }
-        }
-        out.sql += part.text;
+      case Part::Kind::Text:
+        matched = MatchText(sql, i, part.text, out);
         break;
-      }
-      case Part::Kind::String: {
-        BoundValue v;
-        if (i < sql.size() && sql[i] == '\'') {
-          v.kind = BoundValue::Kind::Text;
-          ++i;
-          while (true) {
-            if (i >= sql.size()) return std::nullopt;  // unterminated literal
-            if (sql[i] == '\'') {
-              if (i + 1 < sql.size() && sql[i + 1] == '\'') {
-                v.text.push_back('\'');
-                i += 2;
-                continue;
-              }
-              ++i;
-              break;
-            }
-            v.text.push_back(sql[i++]);
-          }
-        } else if (EqualNoCase(sql.substr(i, 4), "null") &&
-                   (i + 4 >= sql.size() || !IsNameChar(sql[i + 4]))) {
-          i += 4;
-        } else {
-          return std::nullopt;
-        }
-        out.values.push_back(std::move(v));
-        out.sql += "?";
+      case Part::Kind::String:
+        matched = MatchString(sql, i, out);
         break;
-      }
-      case Part::Kind::Integer: {
-        const size_t start = i;
-        if (i < sql.size() && sql[i] == '-') ++i;
-        const size_t digits = i;
-        while (i < sql.size() && std::isdigit(static_cast<unsigned char>(sql[i]))) ++i;
-        if (i == digits || (i < sql.size() && IsNameChar(sql[i]))) return std::nullopt;
-        BoundValue v;
-        v.kind = BoundValue::Kind::Integer;
-        auto [p, ec] = std::from_chars(sql.data() + start, sql.data() + i, v.integer);
-        if (ec != std::errc() || p != sql.data() + i) return std::nullopt;
-        out.values.push_back(std::move(v));
-        out.sql += "?";
+      case Part::Kind::Integer:
+        matched = MatchInteger(sql, i, out);
         break;
-      }
-      case Part::Kind::Name: {
-        const size_t start = i;
-        while (i < sql.size() && IsNameChar(sql[i])) ++i;
-        const std::string_view word = sql.substr(start, i - start);
-        const std::string* found = nullptr;
-        for (const std::string& n : part.names)
-          if (EqualNoCase(n, word)) found = &n;
-        if (found == nullptr) return std::nullopt;
-        out.sql += *found;  // the shape's spelling, never the client's
+      case Part::Kind::Name:
+        matched = MatchName(sql, i, part.names, out);
         break;
-      }
     }
+    if (!matched) return std::nullopt;
   }
   SkipBlanks(sql, i);
   if (i != sql.size()) return std::nullopt;

@@ -1,7 +1,8 @@
-// Server configuration, password hashes and the schema script splitter.
+// Server configuration, fault switches, password hashes and the schema script splitter.
 #include <gtest/gtest.h>
 
 #include "supplier/database.h"
+#include "supplier/faults.h"
 #include "supplier/password_hash.h"
 #include "supplier/server_config.h"
 
@@ -47,18 +48,96 @@ TEST(ServerConfig, ReadsSectionsAndResolvesPathsFromTheConfigFolder) {
   EXPECT_EQ(c->accounts[0].user, "Klient");
 }
 
+TEST(ServerConfig, EveryKeyReachesItsSetting) {
+  using Read = std::string (*)(const ServerConfig&);
+  const struct {
+    const char* ini;
+    Read read;
+    std::string expected;
+  } cases[] = {
+      {"[server]\nlisten=::1", [](const ServerConfig& c) { return c.listen; }, "::1"},
+      {"[SERVER]\nPath=/x", [](const ServerConfig& c) { return c.path; }, "/x"},
+      {"[server]\ntls=off", [](const ServerConfig& c) { return std::to_string(c.tls); }, "0"},
+      {"[server]\nlog=no", [](const ServerConfig& c) { return std::to_string(c.log_requests); },
+       "0"},
+      {"[server]\ncertificate=tls/c.pem",
+       [](const ServerConfig& c) { return c.certificate.string(); }, "/etc/mirvo/tls/c.pem"},
+      {"[server]\nkey=/k.pem", [](const ServerConfig& c) { return c.key.string(); }, "/k.pem"},
+      {"[server]\nca_file=tls/ca.pem", [](const ServerConfig& c) { return c.ca_file.string(); },
+       "/etc/mirvo/tls/ca.pem"},
+      {"[area]\nroot=a", [](const ServerConfig& c) { return c.area.string(); }, "/etc/mirvo/a"},
+      {"[database]\nuser=MIRVO", [](const ServerConfig& c) { return c.db_user; }, "MIRVO"},
+      {"[database]\npassword=p", [](const ServerConfig& c) { return c.db_password; }, "p"},
+      {"[database]\nschema=s.sql", [](const ServerConfig& c) { return c.schema.string(); },
+       "/etc/mirvo/s.sql"},
+      {"[database]\nstatements=st.txt", [](const ServerConfig& c) { return c.statements.string(); },
+       "/etc/mirvo/st.txt"},
+      // "statements" names the list; "statement" and "statementN" are shapes of their own.
+      {"[database]\nstatement=select 1\nstatements=st.txt\nStatement7=select 2",
+       [](const ServerConfig& c) {
+         return c.extra_statements.at(0) + "|" + c.extra_statements.at(1);
+       },
+       "select 1|select 2"},
+      {"[client]\nfbuser=X", [](const ServerConfig& c) { return c.fb_user; }, "X"},
+      // Unknown keys and sections are passed over.
+      {"[server]\nlisten2=x\n[other]\nlisten=0.0.0.0",
+       [](const ServerConfig& c) { return c.listen; }, "127.0.0.1"},
+      // Files the configuration does not name live in the state folder.
+      {"[server]\nstate=s", [](const ServerConfig& c) { return c.database; },
+       "/etc/mirvo/s/mirvo.fdb"},
+      {"[server]\nstate=/var/s", [](const ServerConfig& c) { return c.ca_file.string(); },
+       "/var/s/ca.pem"},
+  };
+  for (const auto& c : cases) {
+    auto config = ParseServerConfig(c.ini, "/etc/mirvo");
+    ASSERT_TRUE(config.ok()) << c.ini << ": " << config.message();
+    EXPECT_EQ(c.read(*config), c.expected) << c.ini;
+  }
+}
+
 TEST(ServerConfig, RefusesPlainHttpAwayFromLoopbackAndBadValues) {
   const char* bad[] = {"[server]\ntls=0\nlisten=0.0.0.0\n",
                        "[server]\ntls=0\nlisten=127.example.org\n",
                        "[server]\nport=70000\n",
                        "[server]\nport=x\n",
                        "[server]\ntls=maybe\n",
-                       "[server]\npath=mirvo\n"};
+                       "[server]\nlog=maybe\n",
+                       "[server]\npath=mirvo\n",
+                       "[accounts]\n=pbkdf2-sha256$1$00$00\n"};
   for (const char* text : bad) EXPECT_FALSE(ParseServerConfig(text, "/tmp").ok()) << text;
+  // The administrator is told which entry is wrong, as it is spelled.
+  EXPECT_NE(ParseServerConfig("[Server]\nPort=x\n", "/tmp").message().find("[server] Port"),
+            std::string::npos);
   for (const char* loopback : {"127.0.0.1", "127.0.0.2", "::1", "localhost"})
     EXPECT_TRUE(
         ParseServerConfig(std::string("[server]\ntls=0\nlisten=") + loopback + "\n", "/tmp").ok())
         << loopback;
+}
+
+TEST(FaultSwitches, EveryCountIsWrittenAndReadBack) {
+  FaultCounts f;
+  f.http500 = 1;
+  f.no_headers = 2;
+  f.status = 3;
+  f.status_value = 4;
+  f.delay = 5;
+  f.delay_ms = 6;
+  f.short_body = 7;
+  f.drop = -1;
+  f.command = "download";
+  // The server writes the file back in this form after every request that took a count.
+  const std::string ini =
+      "[faults]\nhttp500=1\nno_headers=2\nstatus=3\nstatus_value=4\ndelay=5\ndelay_ms=6\n"
+      "short_body=7\ndrop=-1\ncommand=download\n";
+  EXPECT_EQ(FaultsToIni(f), ini);
+  EXPECT_EQ(FaultsToIni(ParseFaults(ini)), ini);
+  // Values that are no number fall back to each key's default; the command is any case.
+  const FaultCounts d = ParseFaults(
+      "[Faults]\nHTTP500=x\nstatus_value=\ndelay_ms=1s\ndrop=2\nCommand=DownLoad\n[other]\nstatus="
+      "1\n");
+  EXPECT_EQ(FaultsToIni(d),
+            "[faults]\nhttp500=0\nno_headers=0\nstatus=0\nstatus_value=9\ndelay=0\n"
+            "delay_ms=1000\nshort_body=0\ndrop=2\ncommand=download\n");
 }
 
 TEST(DatabaseName, TellsServersFromFiles) {

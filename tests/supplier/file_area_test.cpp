@@ -2,12 +2,12 @@
 #include "supplier/file_area.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 
+#include "support/temp_files.h"
 #include "text/files.h"
 
 namespace mirvo::supplier {
@@ -16,15 +16,12 @@ namespace {
 class FileAreaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "mirvo-area-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    top_ = pattern;
     fs::create_directories(top_ / "area" / "Obj");
     fs::create_directories(top_ / "outside");
   }
-  void TearDown() override { fs::remove_all(top_); }
 
-  fs::path top_;
+  mirvo::testing::TempDir dir_{"mirvo-area"};
+  const fs::path top_ = dir_.path();
   FileArea area_{""};
   FileArea& Area() {
     area_ = FileArea(top_ / "area");

@@ -11,6 +11,7 @@
 #include "support/supplier_server.h"
 #include "tables/memtable_values.h"
 #include "tables/table_stream.h"
+#include "text/ascii.h"
 #include "text/cp1250.h"
 #include "text/files.h"
 
@@ -49,9 +50,7 @@ size_t CollectHeader(char* p, size_t size, size_t n, void* user) {
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
   const size_t colon = line.find(':');
   if (colon != std::string::npos) {
-    std::string name = line.substr(0, colon);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (name == "x-mirvo") {
+    if (text::EqualsIgnoringAsciiCase(std::string_view(line).substr(0, colon), "x-mirvo")) {
       std::string value = line.substr(colon + 1);
       while (!value.empty() && value.front() == ' ') value.erase(0, 1);
       static_cast<Reply*>(user)->values.push_back(text::Cp1250ToUtf8(value));
