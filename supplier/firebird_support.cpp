@@ -15,7 +15,8 @@ std::string ErrorText(const ISC_STATUS* status, std::string_view unknown) {
     if (!out.empty()) out += "; ";
     out += buffer;
   }
-  return text::Cp1250ToUtf8(out.empty() ? std::string(unknown) : out);
+  // Firebird's own texts are Windows-1250; the fallback is already ours, in UTF-8.
+  return out.empty() ? std::string(unknown) : text::Cp1250ToUtf8(out);
 }
 
 void SqlDaDeleter::operator()(XSQLDA* p) const {
