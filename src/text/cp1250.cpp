@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 namespace mirvo::text {
@@ -94,6 +95,18 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
 
 }  // namespace
 
+namespace {
+
+// Whether none of the eight bytes at `p` has its high bit set: runs of plain ASCII, the bulk of a
+// price list, are copied eight bytes at a time.
+bool EightAscii(const char* p) {
+  uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  return (word & 0x8080808080808080ull) == 0;
+}
+
+}  // namespace
+
 std::string Cp1250ToUtf8(std::string_view bytes) {
   // The exact size first, then every byte written in place.
   size_t size = bytes.size();
@@ -102,11 +115,23 @@ std::string Cp1250ToUtf8(std::string_view bytes) {
     if (b >= 0x80) size += kHighUtf8[b - 0x80u].size - 1u;
   }
   std::string out(size, '\0');
+  if (size == bytes.size()) {
+    std::memcpy(out.data(), bytes.data(), bytes.size());
+    return out;
+  }
   char* p = out.data();
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
+  const char* in = bytes.data();
+  const char* const end = in + bytes.size();
+  while (in < end) {
+    if (end - in >= 8 && EightAscii(in)) {
+      std::memcpy(p, in, 8);
+      p += 8;
+      in += 8;
+      continue;
+    }
+    const auto b = static_cast<unsigned char>(*in++);
     if (b < 0x80) {
-      *p++ = c;
+      *p++ = static_cast<char>(b);
     } else {
       const Utf8Form& form = kHighUtf8[b - 0x80u];
       for (unsigned char k = 0; k < form.size; ++k) *p++ = form.bytes[k];

@@ -13,6 +13,21 @@ TEST(Cp1250, EveryByteSurvivesRoundTrip) {
   EXPECT_TRUE(IsCp1250Encodable(utf8));
 }
 
+// Plain text is copied in runs; a letter of the code page at any place of a run, and runs of
+// every length around it, come out as they would byte by byte.
+TEST(Cp1250, LettersAtEveryPlaceOfAPlainRun) {
+  for (size_t before = 0; before < 20; ++before) {
+    for (size_t after : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{16}}) {
+      const std::string bytes =
+          std::string(before, 'a') + "\xE8" + std::string(after, 'b') + "\x80";
+      const std::string expected =
+          std::string(before, 'a') + "\xC4\x8D" + std::string(after, 'b') + "\xE2\x82\xAC";
+      EXPECT_EQ(Cp1250ToUtf8(bytes), expected) << before << " " << after;
+    }
+  }
+  EXPECT_EQ(Cp1250ToUtf8(std::string(33, 'x')), std::string(33, 'x'));
+}
+
 TEST(Cp1250, KnownCharacters) {
   struct Case {
     std::string bytes;
