@@ -19,6 +19,7 @@
 #include "securefile/securefile.h"
 #include "channel/https_channel.h"
 #include "support/supplier_server.h"
+#include "support/temp_files.h"
 #include "tables/ini_string_list.h"
 #include "tables/memtable.h"
 
@@ -33,15 +34,13 @@ constexpr size_t kBigFile = 50u * 1024 * 1024;
 
 struct Setup {
   SupplierServer server;
-  fs::path folder;
+  mirvo::testing::TempDir folder{"mirvo-bench"};
   mirvo::securefile::SecureFiles files{mirvo::securefile::PassphraseFromEnvironment()};
   std::unique_ptr<mirvo::config::SettingsFile> settings;
   mirvo::config::SupplierConfig supplier;
   std::unique_ptr<mirvo::channel::HttpsChannel> channel;
 
   Setup() {
-    std::string pattern = (fs::temp_directory_path() / "mirvo-bench-XXXXXX").string();
-    folder = ::mkdtemp(pattern.data());
     settings = std::make_unique<mirvo::config::SettingsFile>(folder / "mirvo.ini");
     (void)settings->WriteString("Setup", "CAFile", server.ca_file().string());
     supplier.LoadFromList(mirvo::tables::TINIStringList(
@@ -52,10 +51,6 @@ struct Setup {
     std::string block(1 << 20, 'm');
     for (size_t i = 0; i < kBigFile / block.size(); ++i)
       big.write(block.data(), static_cast<std::streamsize>(block.size()));
-  }
-  ~Setup() {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
   }
 };
 

@@ -8,12 +8,14 @@
 #include <cstring>
 #include <ctime>
 
+#include "channel/curl_transport.h"
 #include "config/passwords.h"
 #include "config/settings_file.h"
 #include "config/supplier_config.h"
 #include "securefile/lines.h"
 #include "securefile/securefile.h"
 #include "tables/memtable.h"
+#include "text/ascii.h"
 #include "text/cp1250.h"
 #include "text/files.h"
 #include "text/numbers.h"
@@ -55,18 +57,21 @@ std::string TwoDigits(int v) {
   return b;
 }
 
-std::string Trimmed(std::string s) {
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.pop_back();
-  size_t i = 0;
-  while (i < s.size() && static_cast<unsigned char>(s[i]) <= ' ') ++i;
-  return s.substr(i);
+// A setting as it has always been read: without the control characters and spaces at both ends.
+std::string TrimmedSetting(const std::string& value) {
+  return std::string(text::TrimControlsAndBlanks(value));
 }
 
 }  // namespace
 
 HttpsChannel::HttpsChannel(const config::SupplierConfig& supplier, config::SettingsFile& settings,
-                           const securefile::SecureFiles& files, ChannelOptions options)
-    : supplier_(supplier), settings_(settings), files_(files), options_(std::move(options)) {
+                           const securefile::SecureFiles& files, ChannelOptions options,
+                           std::unique_ptr<HttpTransport> transport)
+    : supplier_(supplier),
+      settings_(settings),
+      files_(files),
+      options_(std::move(options)),
+      transport_(transport != nullptr ? std::move(transport) : std::make_unique<CurlTransport>()) {
   if (options_.program_folder.empty()) options_.program_folder = settings_.Path().parent_path();
   RefreshActiveServer();
 }
@@ -76,7 +81,7 @@ HttpsChannel::~HttpsChannel() = default;
 // --- State -------------------------------------------------------------------------------------
 
 void HttpsChannel::RefreshActiveServer() {
-  const std::string local = Trimmed(settings_.ReadString("Setup", "Server"));
+  const std::string local = TrimmedSetting(settings_.ReadString("Setup", "Server"));
   active_server_ = !local.empty() ? local : supplier_.Value("FTP", "HTTPSServer");
 }
 
@@ -139,7 +144,7 @@ ProxyRoute HttpsChannel::ProxyFromSettings() const {
   if (kind == 0) return route;  // the environment's proxy; an account only when it asks
   route.kind = ProxyKind::None;
   if (kind != 2) return route;
-  std::string host = Trimmed(settings_.ReadString("Setup", "ProxyHost"));
+  std::string host = TrimmedSetting(settings_.ReadString("Setup", "ProxyHost"));
   if (host.empty()) return route;
   long port = static_cast<long>(settings_.ReadInteger("Setup", "ProxyPort", 0));
   // "host:port" typed into the host field, with no port of its own.
@@ -186,7 +191,7 @@ ProxyAccount HttpsChannel::StoredProxyAccount() const {
 }
 
 fs::path HttpsChannel::CaFile() const {
-  const std::string name = Trimmed(settings_.ReadString("Setup", kCaFileKey));
+  const std::string name = TrimmedSetting(settings_.ReadString("Setup", kCaFileKey));
   if (name.empty()) return {};
   const fs::path path(name);
   return path.is_absolute() ? path : options_.program_folder / path;
@@ -262,7 +267,7 @@ void HttpsChannel::AddHttpErrors(const HttpOutcome& outcome) {
     if (outcome.body_refused)
       connection_errors_.emplace_back("Odpověď serveru nelze uložit.");
     else if (!outcome.error_text.empty())
-      connection_errors_.push_back("Podrobnosti: " + text::Cp1250ToUtf8(outcome.error_text));
+      connection_errors_.push_back("Podrobnosti: " + outcome.error_text);
     return;
   }
   const long status = outcome.status != 0 ? outcome.status : outcome.proxy_status;
@@ -276,6 +281,112 @@ void HttpsChannel::AddHttpErrors(const HttpOutcome& outcome) {
   }
 }
 
+void HttpsChannel::LogRequestStart(const std::string& url, const Lines& params) {
+  request_log_.clear();
+  Log("");
+  Log(std::string(23, '='));
+  Log(std::string(23, '='));
+  Log("DoMirvoRequest Start");
+  Log(std::string("Existence HTTP objektu: ") + (transport_->HasKeptConnection() ? "1" : "0"));
+  Log("Connection: " + settings_.ReadString("Setup", "Connection"));
+  Log("URL: " + url);
+  Log("Parametry: " + (params.empty() ? std::string() : params.front()));
+  for (size_t i = 1; i < params.size(); ++i) Log(params[i]);
+  Log("");
+  Log(std::string(21, '-'));
+}
+
+std::optional<HttpExchange> HttpsChannel::PrepareExchange(const std::string& url,
+                                                          const Lines& params, bool plain,
+                                                          const BodySink& output,
+                                                          BodySource* input) {
+  auto header_values = BuildHeaderValues(params, plain, files_);
+  if (!header_values) {
+    connection_errors_ = {header_values.message()};
+    Log(header_values.message());
+    return std::nullopt;
+  }
+  if (url.empty()) {
+    connection_errors_ = {std::string(kNoAddress)};
+    return std::nullopt;
+  }
+  HttpExchange x;
+  x.url = url;
+  for (const std::string& value : *header_values)
+    x.headers.push_back(std::string(kHeaderName) + ": " + value);
+  x.body = input;
+  x.keep_alive = !plain;
+  // Reads may reuse the kept connection; an upload, a rename, a delete or a statement that
+  // changes data goes on a new one, so that it is never sent twice.
+  const std::string command = ValueOf(params, "command");
+  x.fresh_connection = command != "dbselect" && command != "download";
+  x.ca_file = CaFile();
+  x.timeouts = options_.timeouts;
+  const uint64_t upload_size = input != nullptr ? input->Size() : 0;
+  progress_.BytesTotal = upload_size;
+  x.on_body = output;
+  x.on_progress = [this, upload_size](uint64_t dt, uint64_t dn, uint64_t ut, uint64_t un) {
+    return ProgressStep(dt, dn, ut, un, upload_size);
+  };
+  x.proxy = ProxyFromSettings();
+  return x;
+}
+
+// A proxy that wants an account (407) gets the stored one first, without asking; only when it
+// refuses that as well does the proxy dialog ask, as long as the user confirms it.
+HttpOutcome HttpsChannel::PostThroughProxy(HttpExchange& x) {
+  bool stored_account_given = x.proxy.user.has_value();
+  int prompts = 0;
+  for (;;) {
+    HttpOutcome outcome = transport_->Post(x);
+    if (outcome.aborted || !outcome.ProxyWantsAccount()) return outcome;
+    const ProxyAccount stored = StoredProxyAccount();
+    if (!stored_account_given) {
+      stored_account_given = true;
+      Log("Proxy 407: ucet z nastaveni");
+      x.proxy.user = stored.user;
+      x.proxy.password = stored.password;
+      continue;
+    }
+    if (proxy_prompt_ == nullptr || ++prompts > kProxyPromptRounds) return outcome;
+    Log("Proxy 407: dotaz na ucet");
+    auto account = proxy_prompt_->AskProxyAccount(stored.user, stored.password);
+    if (!account) return outcome;
+    RememberProxyAccount(*account);
+    x.proxy.user = account->user;
+    x.proxy.password = account->password;
+  }
+}
+
+// The account typed into the proxy dialog holds for this run; in the settings file only when
+// "Zapamatovat heslo" was ticked.
+void HttpsChannel::RememberProxyAccount(const ProxyAccount& account) {
+  session_proxy_user_ = account.user;
+  session_proxy_password_ = account.password;
+  if (!account.remember) return;
+  (void)settings_.WriteString("Setup", "ProxyUser", account.user);
+  if (auto scrambled = config::ScramblePassword(account.password))
+    (void)settings_.WriteString("Setup", "ProxyPass", *scrambled);
+}
+
+bool HttpsChannel::TakeOutcome(const HttpOutcome& outcome, bool dbselect, bool system_transport,
+                               Lines& answers) {
+  if (outcome.aborted || !outcome.transferred || outcome.status != 200) {
+    AddHttpErrors(outcome);
+    Log(connection_errors_.empty() ? std::string() : connection_errors_.front());
+    return false;
+  }
+  answers = ParseAnswerLines(outcome.headers);
+  last_answers_ = answers;
+  progress_.BytesTotal = AnswerSize(answers);
+  Log("Odpoved: ");
+  for (const std::string& line : answers) Log(line);
+  const bool result = RequestAnswered(outcome.status, answers, dbselect, system_transport);
+  if (answers.empty()) connection_errors_.emplace_back(kNoAnswerValues);
+  if (result) progress_.BytesDone = progress_.BytesTotal;
+  return result;
+}
+
 bool HttpsChannel::DoMirvoRequest(const std::string& url, const Lines& params, Lines& answers,
                                   const BodySink& output, BodySource* input) {
   answers.clear();
@@ -287,19 +398,7 @@ bool HttpsChannel::DoMirvoRequest(const std::string& url, const Lines& params, L
   BusyGuard guard(busy_);
   last_answers_.clear();
   try {
-    request_log_.clear();
-    Log("");
-    Log(std::string(23, '='));
-    Log(std::string(23, '='));
-    Log("DoMirvoRequest Start");
-    Log(std::string("Existence HTTP objektu: ") + (client_.HasSharedHandle() ? "1" : "0"));
-    Log("Connection: " + settings_.ReadString("Setup", "Connection"));
-    Log("URL: " + url);
-    Log("Parametry: " + (params.empty() ? std::string() : params.front()));
-    for (size_t i = 1; i < params.size(); ++i) Log(params[i]);
-    Log("");
-    Log(std::string(21, '-'));
-
+    LogRequestStart(url, params);
     const bool plain = IsPlainHttp(url);
     const int kind = ConnectionKind();
     const bool dbselect = ValueOf(params, "command") == "dbselect";
@@ -308,88 +407,16 @@ bool HttpsChannel::DoMirvoRequest(const std::string& url, const Lines& params, L
     Log("HTTP objekt vytvoren.");
     connection_errors_.clear();
 
-    auto header_values = BuildHeaderValues(params, plain, files_);
-    if (!header_values) {
-      connection_errors_ = {header_values.message()};
-      Log(header_values.message());
+    std::optional<HttpExchange> x = PrepareExchange(url, params, plain, output, input);
+    if (!x) {
       FlushRequestLog();
       return false;
     }
-    if (url.empty()) {
-      connection_errors_ = {std::string(kNoAddress)};
-      FlushRequestLog();
-      return false;
-    }
-
-    HttpExchange x;
-    x.url = url;
-    for (const std::string& value : *header_values)
-      x.headers.push_back(std::string(kHeaderName) + ": " + value);
-    x.body = input;
-    x.keep_alive = !plain;
-    // Reads may reuse the kept connection; an upload, a rename, a delete or a statement that
-    // changes data goes on a new one, so that it is never sent twice.
-    const std::string command = ValueOf(params, "command");
-    x.fresh_connection = command != "dbselect" && command != "download";
-    x.ca_file = CaFile();
-    x.timeouts = options_.timeouts;
-    const uint64_t upload_size = input != nullptr ? input->Size() : 0;
-    progress_.BytesTotal = upload_size;
-    x.on_body = output;
-    x.on_progress = [this, upload_size](uint64_t dt, uint64_t dn, uint64_t ut, uint64_t un) {
-      return ProgressStep(dt, dn, ut, un, upload_size);
-    };
-    x.proxy = ProxyFromSettings();
     if (kind == 2) Log("zpracovani proxyType");
     Log(kind == 0 ? "Pripojeni pres proxy prostredi" : "Pripojeni primo nebo pres proxy");
-
-    // A proxy that wants an account (407) gets the stored one first, without asking; only when
-    // it refuses that as well does the proxy dialog ask, as long as the user confirms it.
-    bool stored_account_given = x.proxy.user.has_value();
-    int prompts = 0;
-    HttpOutcome outcome;
-    for (;;) {
-      outcome = client_.Post(x);
-      if (outcome.aborted || !outcome.ProxyWantsAccount()) break;
-      const ProxyAccount stored = StoredProxyAccount();
-      if (!stored_account_given) {
-        stored_account_given = true;
-        Log("Proxy 407: ucet z nastaveni");
-        x.proxy.user = stored.user;
-        x.proxy.password = stored.password;
-        continue;
-      }
-      if (proxy_prompt_ == nullptr || ++prompts > kProxyPromptRounds) break;
-      Log("Proxy 407: dotaz na ucet");
-      auto account = proxy_prompt_->AskProxyAccount(stored.user, stored.password);
-      if (!account) break;
-      session_proxy_user_ = account->user;
-      session_proxy_password_ = account->password;
-      if (account->remember) {
-        (void)settings_.WriteString("Setup", "ProxyUser", account->user);
-        if (auto scrambled = config::ScramblePassword(account->password))
-          (void)settings_.WriteString("Setup", "ProxyPass", *scrambled);
-      }
-      x.proxy.user = account->user;
-      x.proxy.password = account->password;
-    }
+    const HttpOutcome outcome = PostThroughProxy(*x);
     Log(std::string("Konec pripojovani: ") + (outcome.transferred ? "1" : "0"));
-
-    bool result = false;
-    if (outcome.aborted || !outcome.transferred || outcome.status != 200) {
-      AddHttpErrors(outcome);
-      Log(connection_errors_.empty() ? std::string() : connection_errors_.front());
-    } else {
-      answers = ParseAnswerLines(outcome.headers);
-      last_answers_ = answers;
-      progress_.BytesTotal = AnswerSize(answers);
-      std::string shown = "Odpoved: ";
-      Log(shown);
-      for (const std::string& line : answers) Log(line);
-      result = RequestAnswered(outcome.status, answers, dbselect, kind == 0);
-      if (answers.empty()) connection_errors_.emplace_back(kNoAnswerValues);
-      if (result) progress_.BytesDone = progress_.BytesTotal;
-    }
+    const bool result = TakeOutcome(outcome, dbselect, kind == 0, answers);
     FlushRequestLog();
     return result;
   } catch (const std::exception& e) {
@@ -622,7 +649,7 @@ void HttpsChannel::NactiHttpsUdaje(Lines& list) {
   SetValueOf(list, "FBUser", or_default("FBUser", std::string(config::kDefaultFBUser)));
   SetValueOf(list, "FBPwd", or_default("FBPwd", config::DefaultFBPassword()));
   if (log_ != nullptr && supplier_.KlientFlag("Vyvoj") &&
-      !Trimmed(settings_.ReadString("Setup", "Server")).empty()) {
+      !TrimmedSetting(settings_.ReadString("Setup", "Server")).empty()) {
     log_->LogDiagnosticNote("NactiHttpsUdaje.HTTPSServer 2: " + active_server_ +
                             " Nastaven HTTPS server v mirvo.ini, bere se prednostne !");
   }

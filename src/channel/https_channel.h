@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "channel/channel_prompts.h"
-#include "channel/http_client.h"
+#include "channel/http_transport.h"
 #include "channel/progress.h"
 #include "channel/server_url.h"
 #include "channel/wire.h"
@@ -72,8 +72,10 @@ struct ChannelOptions {
 
 class HttpsChannel {
  public:
+  // `transport` carries the requests; libcurl when none is given (tests give a scripted fake).
   HttpsChannel(const config::SupplierConfig& supplier, config::SettingsFile& settings,
-               const securefile::SecureFiles& files, ChannelOptions options = {});
+               const securefile::SecureFiles& files, ChannelOptions options = {},
+               std::unique_ptr<HttpTransport> transport = nullptr);
   ~HttpsChannel();
   HttpsChannel(const HttpsChannel&) = delete;
   HttpsChannel& operator=(const HttpsChannel&) = delete;
@@ -178,6 +180,14 @@ class HttpsChannel {
   void Log(std::string_view text);
   void FlushRequestLog();
   void LogCommand(const std::string& url, const Lines& params, const Lines& answers);
+  void LogRequestStart(const std::string& url, const Lines& params);
+  std::optional<HttpExchange> PrepareExchange(const std::string& url, const Lines& params,
+                                              bool plain, const BodySink& output,
+                                              BodySource* input);
+  HttpOutcome PostThroughProxy(HttpExchange& x);
+  void RememberProxyAccount(const ProxyAccount& account);
+  bool TakeOutcome(const HttpOutcome& outcome, bool dbselect, bool system_transport,
+                   Lines& answers);
   void AddHttpErrors(const HttpOutcome& outcome);
   bool ProgressStep(uint64_t dl_total, uint64_t dl_now, uint64_t ul_total, uint64_t ul_now,
                     uint64_t upload_size);
@@ -187,7 +197,7 @@ class HttpsChannel {
   config::SettingsFile& settings_;
   const securefile::SecureFiles& files_;
   ChannelOptions options_;
-  HttpClient client_;
+  std::unique_ptr<HttpTransport> transport_;
 
   ChannelLog* log_ = nullptr;
   ConnectionErrorPrompt* error_prompt_ = nullptr;

@@ -7,34 +7,27 @@
 #include <chrono>
 #include <limits>
 
+#include "text/ascii.h"
 #include "text/cp1250.h"
 #include "text/numbers.h"
 
 namespace mirvo::channel {
 namespace {
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+// HTTP's own blanks and the line ends around an answer header's name and value. A vertical tab
+// or a form feed is no HTTP whitespace, so it stays part of the value as it arrived.
+constexpr std::string_view kHeaderBlanks = " \t\r\n";
+
+std::string_view TrimHeaderBlanks(std::string_view s) {
+  const size_t first = s.find_first_not_of(kHeaderBlanks);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(kHeaderBlanks) - first + 1);
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-bool ContainsNoCase(std::string_view text, std::string_view part) {
-  if (part.size() > text.size()) return false;
-  for (size_t i = 0; i + part.size() <= text.size(); ++i)
-    if (EqualsNoCase(text.substr(i, part.size()), part)) return true;
-  return false;
+// Whether a "name=value" line is named `name`, without regard to case.
+bool NameIs(std::string_view line, std::string_view name) {
+  const size_t eq = line.find('=');
+  return eq != std::string_view::npos && text::EqualsIgnoringAsciiCase(line.substr(0, eq), name);
 }
 
 std::string_view NameOf(std::string_view line) {
@@ -74,33 +67,30 @@ Lines ParseAnswerLines(const std::vector<std::string>& raw_header_lines) {
   for (const std::string& raw : raw_header_lines) {
     const size_t colon = raw.find(':');
     if (colon == std::string::npos) continue;
-    if (!EqualsNoCase(Trim(std::string_view(raw).substr(0, colon)), kHeaderName)) continue;
-    answers.push_back(text::Cp1250ToUtf8(Trim(std::string_view(raw).substr(colon + 1))));
+    const std::string_view name = TrimHeaderBlanks(std::string_view(raw).substr(0, colon));
+    if (!text::EqualsIgnoringAsciiCase(name, kHeaderName)) continue;
+    answers.push_back(
+        text::Cp1250ToUtf8(TrimHeaderBlanks(std::string_view(raw).substr(colon + 1))));
   }
   return answers;
 }
 
 std::string ValueOf(const Lines& lines, std::string_view name) {
   for (const std::string& line : lines) {
-    const size_t eq = line.find('=');
-    if (eq != std::string::npos && EqualsNoCase(std::string_view(line).substr(0, eq), name))
-      return line.substr(eq + 1);
+    if (NameIs(line, name)) return line.substr(line.find('=') + 1);
   }
   return {};
 }
 
 bool HasName(const Lines& lines, std::string_view name) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
-    const size_t eq = line.find('=');
-    return eq != std::string::npos && EqualsNoCase(std::string_view(line).substr(0, eq), name);
-  });
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return NameIs(line, name); });
 }
 
 void SetValueOf(Lines& lines, std::string_view name, std::string_view value) {
   for (std::string& line : lines) {
-    const size_t eq = line.find('=');
-    if (eq != std::string::npos && EqualsNoCase(std::string_view(line).substr(0, eq), name)) {
-      line = line.substr(0, eq + 1) + std::string(value);
+    if (NameIs(line, name)) {
+      line = line.substr(0, line.find('=') + 1) + std::string(value);
       return;
     }
   }
@@ -202,9 +192,9 @@ std::string FlattenUpdateSql(std::string_view sql) {
 }
 
 bool IsSecretName(std::string_view name) {
-  name = Trim(name);
-  return ContainsNoCase(name, "pwd") || ContainsNoCase(name, "heslo") ||
-         ContainsNoCase(name, "pass");
+  return text::ContainsIgnoringAsciiCase(name, "pwd") ||
+         text::ContainsIgnoringAsciiCase(name, "heslo") ||
+         text::ContainsIgnoringAsciiCase(name, "pass");
 }
 
 std::string MaskLine(std::string_view line) {

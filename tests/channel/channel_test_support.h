@@ -18,10 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include "channel/https_channel.h"
 #include "config/settings_file.h"
 #include "config/supplier_config.h"
 #include "securefile/securefile.h"
-#include "channel/https_channel.h"
 #include "tables/ini_string_list.h"
 
 #include "support/temp_files.h"
@@ -30,11 +30,6 @@ namespace mirvo::channel::testing {
 
 namespace fs = std::filesystem;
 
-// Every test folder of this suite is named "mirvo-channel-…".
-class TempDir : public mirvo::testing::TempDir {
- public:
-  TempDir() : mirvo::testing::TempDir("mirvo-channel") {}
-};
 using mirvo::testing::ReadFile;
 using mirvo::testing::WriteFile;
 
@@ -105,10 +100,19 @@ class FakeLog : public ChannelLog {
   std::vector<std::string> request, command, notes;
 };
 
-// A program folder, its settings and the supplier's lists, and a channel over them.
+// A program folder, its settings and the supplier's lists, and a channel over them that talks
+// through `transport` (libcurl when none is given).
 class ChannelHarness {
  public:
-  ChannelHarness() : files(securefile::PassphraseFromEnvironment()), settings(dir / "mirvo.ini") {}
+  explicit ChannelHarness(std::unique_ptr<HttpTransport> transport = nullptr)
+      : files(securefile::PassphraseFromEnvironment()),
+        settings(dir / "mirvo.ini"),
+        channel(std::make_unique<HttpsChannel>(supplier, settings, files, ChannelOptions{},
+                                               std::move(transport))) {
+    channel->SetConnectionErrorPrompt(&error_prompt);
+    channel->SetProxyPrompt(&proxy_prompt);
+    channel->SetLog(&log);
+  }
 
   // `ftp` and `klient`: "name=value" lines of the two sections.
   void Configure(const std::vector<std::string>& ftp, const std::vector<std::string>& klient = {}) {
@@ -124,20 +128,14 @@ class ChannelHarness {
   }
   HttpsChannel& Channel() { return *channel; }
 
-  TempDir dir;
+  mirvo::testing::TempDir dir{"mirvo-channel"};
   securefile::SecureFiles files;
   config::SettingsFile settings;
   config::SupplierConfig supplier;
   FakeErrorPrompt error_prompt;
   FakeProxyPrompt proxy_prompt;
   FakeLog log;
-  std::unique_ptr<HttpsChannel> channel = [this] {
-    auto c = std::make_unique<HttpsChannel>(supplier, settings, files);
-    c->SetConnectionErrorPrompt(&error_prompt);
-    c->SetProxyPrompt(&proxy_prompt);
-    c->SetLog(&log);
-    return c;
-  }();
+  std::unique_ptr<HttpsChannel> channel;
 };
 
 }  // namespace mirvo::channel::testing

@@ -1,7 +1,7 @@
-// The HTTP client under the request channel: one POST with header lines and an optional body,
-// over libcurl. It keeps one easy handle (and with it the connection) between requests that ask
-// for keep-alive; a request without keep-alive runs on a handle of its own and frees the kept one
-// afterwards. Certificates and host names are always verified.
+// What one HTTP request of the request channel is made of and what comes back: the exchange (an
+// address, header lines, an optional body that can be read again, the proxy, the CA file, the
+// time limits and the callbacks for the answer's body and the progress) and its outcome. Every
+// transport (libcurl in the program, a scripted fake in the tests) takes and gives these.
 #pragma once
 
 #include <chrono>
@@ -46,11 +46,6 @@ struct ProxyRoute {
   std::optional<std::string> user;
   std::optional<std::string> password;
 };
-
-// The proxy address for libcurl: "scheme://host:port" with the scheme of the kind, so that the
-// type setting decides and not a scheme typed into the host; an IPv6 literal is put in brackets.
-// Empty for Environment and None, and for a kind with an empty host.
-std::string ProxyAddress(const ProxyRoute& route);
 
 // A request body that can be read again from its start (a proxy that asks for an account makes
 // the request go twice).
@@ -123,28 +118,14 @@ struct HttpOutcome {
   long proxy_status = 0;             // the status of a proxy's CONNECT answer
   std::vector<std::string> headers;  // the final answer's header lines, without line ends
   std::string error_body;            // the start of a body of a status other than 200
-  int code = 0;                      // libcurl's result code
-  std::string error_text;            // libcurl's description of the failure
+  // The result in libcurl's numbering (0 success, 7 no connection, 28 time-out, 52 nothing
+  // answered …), which every transport uses, since the connection errors show it to the user.
+  int code = 0;
+  std::string error_text;  // the transport's description of the failure, in UTF-8
   // 407, or a proxy that answers its tunnel request with 401 when it refuses the account given.
   bool ProxyWantsAccount() const {
     return status == 407 || proxy_status == 407 || proxy_status == 401;
   }
-};
-
-class HttpClient {
- public:
-  HttpClient();
-  ~HttpClient();
-  HttpClient(const HttpClient&) = delete;
-  HttpClient& operator=(const HttpClient&) = delete;
-
-  // Whether a kept handle exists ("Existence HTTP objektu").
-  bool HasSharedHandle() const { return shared_ != nullptr; }
-  HttpOutcome Post(const HttpExchange& exchange);
-  void Release();
-
- private:
-  void* shared_ = nullptr;  // CURL*
 };
 
 }  // namespace mirvo::channel

@@ -1,10 +1,12 @@
-#include "channel/http_client.h"
+#include "channel/curl_transport.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cstdio>
 #include <mutex>
+
+#include "text/cp1250.h"
 
 namespace mirvo::channel {
 namespace {
@@ -130,42 +132,142 @@ struct HeaderList {
   }
 };
 
-}  // namespace
-
-std::optional<size_t> StringBody::Read(char* buffer, size_t n) {
-  const size_t take = std::min(n, bytes_.size() - pos_);
-  std::memcpy(buffer, bytes_.data() + pos_, take);
-  pos_ += take;
-  return take;
-}
-
-Result<std::unique_ptr<FileBody>> FileBody::Open(const fs::path& file) {
-  std::FILE* f = std::fopen(file.c_str(), "rb");
-  if (f == nullptr)
-    return Result<std::unique_ptr<FileBody>>::Error("Soubor nelze otevřít: " + file.string());
-  std::error_code ec;
-  const uintmax_t size = fs::file_size(file, ec);
-  if (ec) {
-    std::fclose(f);
-    return Result<std::unique_ptr<FileBody>>::Error("Soubor nelze číst: " + file.string());
+// Sets options on one handle and remembers whether any of them was refused.
+class OptionSetter {
+ public:
+  explicit OptionSetter(CURL* handle) : handle_(handle) {}
+  template <typename T>
+  void operator()(CURLoption option, T value) {
+    if (curl_easy_setopt(handle_, option, value) != CURLE_OK) ok_ = false;
   }
-  return std::unique_ptr<FileBody>(new FileBody(f, size));
+  bool ok() const { return ok_; }
+
+ private:
+  CURL* handle_;
+  bool ok_ = true;
+};
+
+bool AddHeaderLines(const HttpExchange& x, HeaderList& headers) {
+  bool ok = true;
+  for (const std::string& line : x.headers) ok = ok && headers.Add(line);
+  ok = ok && headers.Add("Content-Type: application/octet-stream");
+  // The body goes at once; waiting for "100 Continue" only costs a round trip.
+  ok = ok && headers.Add("Expect:");
+  if (!x.keep_alive) ok = ok && headers.Add("Connection: close");
+  return ok;
 }
 
-FileBody::~FileBody() {
-  std::fclose(file_);
+void SetRequest(OptionSetter& set, const HttpExchange& x, curl_slist* headers, char* error_buffer) {
+  set(CURLOPT_URL, x.url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  // An address without a scheme (the prefix completion can be switched off) goes over TLS: only
+  // an explicit "http://" travels in clear, and only that one is sealed by the channel.
+  set(CURLOPT_DEFAULT_PROTOCOL, "https");
+  set(CURLOPT_FOLLOWLOCATION, 0L);
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_ERRORBUFFER, error_buffer);
+  set(CURLOPT_USERAGENT, "MirvoClient");
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  set(CURLOPT_HTTPHEADER, headers);
+  set(CURLOPT_POST, 1L);
+  set(CURLOPT_BUFFERSIZE, kBufferSize);
+  set(CURLOPT_FORBID_REUSE, x.keep_alive ? 0L : 1L);
+  set(CURLOPT_FRESH_CONNECT, x.fresh_connection ? 1L : 0L);
+  set(CURLOPT_TCP_KEEPALIVE, 1L);
 }
 
-std::optional<size_t> FileBody::Read(char* buffer, size_t n) {
-  const size_t got = std::fread(buffer, 1, n, file_);
-  if (got < n && std::ferror(file_) != 0) return std::nullopt;
-  return got;
+// False when the body cannot go back to its start.
+bool SetBody(OptionSetter& set, BodySource* body) {
+  if (body == nullptr) {
+    set(CURLOPT_POSTFIELDS, "");
+    set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
+    return true;
+  }
+  const bool rewound = body->Rewind();
+  set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->Size()));
+  set(CURLOPT_READFUNCTION, OnRead);
+  set(CURLOPT_READDATA, body);
+  set(CURLOPT_SEEKFUNCTION, OnSeek);
+  set(CURLOPT_SEEKDATA, body);
+  return rewound;
 }
 
-bool FileBody::Rewind() {
-  std::clearerr(file_);
-  return std::fseek(file_, 0, SEEK_SET) == 0;
+void SetCallbacks(OptionSetter& set, Transfer& t) {
+  set(CURLOPT_HEADERFUNCTION, OnHeader);
+  set(CURLOPT_HEADERDATA, &t);
+  set(CURLOPT_WRITEFUNCTION, OnWrite);
+  set(CURLOPT_WRITEDATA, &t);
+  set(CURLOPT_NOPROGRESS, 0L);
+  set(CURLOPT_XFERINFOFUNCTION, OnProgress);
+  set(CURLOPT_XFERINFODATA, &t);
 }
+
+void SetTimeouts(OptionSetter& set, const Timeouts& timeouts) {
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
+  set(CURLOPT_LOW_SPEED_LIMIT, timeouts.low_speed_limit);
+  set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(timeouts.low_speed_time.count()));
+}
+
+void SetTls(OptionSetter& set, const fs::path& ca_file) {
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  const std::string name = ca_file.string();
+  if (name.empty()) return;
+  // The named file and the system's hashed certificate folder are both searched, so a
+  // supplier's own authority is trusted without dropping the public ones. (libcurl copies the
+  // texts it is given.)
+  set(CURLOPT_CAINFO, name.c_str());
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  if (info != nullptr && info->capath != nullptr) set(CURLOPT_CAPATH, info->capath);
+}
+
+void SetProxy(OptionSetter& set, const ProxyRoute& route) {
+  const std::string proxy = ProxyAddress(route);
+  if (route.kind != ProxyKind::Environment) {
+    if (proxy.empty()) {
+      set(CURLOPT_PROXY, "");
+      set(CURLOPT_NOPROXY, "*");
+    } else {
+      set(CURLOPT_PROXY, proxy.c_str());
+      // The chosen proxy carries every request; the environment's exceptions do not apply.
+      set(CURLOPT_NOPROXY, "");
+    }
+  }
+  if (route.user) set(CURLOPT_PROXYUSERNAME, route.user->c_str());
+  if (route.password) set(CURLOPT_PROXYPASSWORD, route.password->c_str());
+  if (route.user || route.password) set(CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+}
+
+// Runs the transfer when every option was taken and fills the outcome's status and result.
+void Perform(CURL* handle, bool ready, const Transfer& t, const char* error_buffer,
+             HttpOutcome& outcome) {
+  CURLcode rc = CURLE_FAILED_INIT;
+  const char* own_text = nullptr;  // a failure this transport finds itself, said in UTF-8
+  if (ready) {
+    rc = curl_easy_perform(handle);
+  } else {
+    own_text = "nastavení HTTP klienta selhalo";
+  }
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &outcome.status);
+  curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &outcome.proxy_status);
+  outcome.code = static_cast<int>(rc);
+  outcome.transferred = rc == CURLE_OK;
+  if (outcome.transferred && !t.headers_done) {
+    // The connection closed inside the header section: not an answer, whatever came before.
+    outcome.transferred = false;
+    own_text = "odpověď serveru skončila uprostřed hlavičky";
+    outcome.code = static_cast<int>(CURLE_RECV_ERROR);
+  }
+  if (outcome.transferred) return;
+  // libcurl's texts are ASCII, except where they quote what the server sent, and that is
+  // Windows-1250 on this wire.
+  outcome.error_text =
+      own_text != nullptr
+          ? std::string(own_text)
+          : text::Cp1250ToUtf8(error_buffer[0] != 0 ? error_buffer : curl_easy_strerror(rc));
+}
+
+}  // namespace
 
 std::string ProxyAddress(const ProxyRoute& route) {
   const char* scheme = SchemeOf(route.kind);
@@ -181,150 +283,57 @@ std::string ProxyAddress(const ProxyRoute& route) {
   return address;
 }
 
-HttpClient::HttpClient() {
+CurlTransport::CurlTransport() {
   GlobalInit();
 }
 
-HttpClient::~HttpClient() {
+CurlTransport::~CurlTransport() {
   Release();
 }
 
-void HttpClient::Release() {
+void CurlTransport::Release() {
   if (shared_ != nullptr) curl_easy_cleanup(static_cast<CURL*>(shared_));
   shared_ = nullptr;
 }
 
-HttpOutcome HttpClient::Post(const HttpExchange& x) {
+// The kept handle for a keep-alive request, else a handle of the request's own; null when
+// libcurl cannot make one.
+void* CurlTransport::HandleFor(const HttpExchange& x) {
+  if (!x.keep_alive) return curl_easy_init();
+  if (shared_ == nullptr) shared_ = curl_easy_init();
+  // Options start afresh; the connection cache of the handle stays.
+  if (shared_ != nullptr) curl_easy_reset(static_cast<CURL*>(shared_));
+  return shared_;
+}
+
+HttpOutcome CurlTransport::Post(const HttpExchange& x) {
   HttpOutcome outcome;
-  CURL* handle = nullptr;
-  if (x.keep_alive) {
-    if (shared_ == nullptr) shared_ = curl_easy_init();
-    handle = static_cast<CURL*>(shared_);
-    // Options start afresh; the connection cache of the handle stays.
-    if (handle != nullptr) curl_easy_reset(handle);
-  } else {
-    handle = curl_easy_init();
-  }
+  CURL* handle = static_cast<CURL*>(HandleFor(x));
   if (handle == nullptr) {
     outcome.code = CURLE_OUT_OF_MEMORY;
     outcome.error_text = "HTTP klienta nelze vytvořit.";
     return outcome;
   }
-
   Transfer t;
   t.exchange = &x;
   t.outcome = &outcome;
   t.handle = handle;
   char error_buffer[CURL_ERROR_SIZE] = {0};
-
   HeaderList headers;
-  bool ok = true;
-  for (const std::string& line : x.headers) ok = ok && headers.Add(line);
-  ok = ok && headers.Add("Content-Type: application/octet-stream");
-  // The body goes at once; waiting for "100 Continue" only costs a round trip.
-  ok = ok && headers.Add("Expect:");
-  if (!x.keep_alive) ok = ok && headers.Add("Connection: close");
+  const bool headers_ok = AddHeaderLines(x, headers);
 
-  auto set = [&](CURLoption option, auto value) {
-    if (curl_easy_setopt(handle, option, value) != CURLE_OK) ok = false;
-  };
-  set(CURLOPT_URL, x.url.c_str());
-  set(CURLOPT_PROTOCOLS_STR, "http,https");
-  // An address without a scheme (the prefix completion can be switched off) goes over TLS: only
-  // an explicit "http://" travels in clear, and only that one is sealed by the channel.
-  set(CURLOPT_DEFAULT_PROTOCOL, "https");
-  set(CURLOPT_FOLLOWLOCATION, 0L);
-  set(CURLOPT_NOSIGNAL, 1L);
-  set(CURLOPT_ERRORBUFFER, error_buffer);
-  set(CURLOPT_USERAGENT, "MirvoClient");
-  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  set(CURLOPT_HTTPHEADER, headers.list);
-  set(CURLOPT_POST, 1L);
-  set(CURLOPT_BUFFERSIZE, kBufferSize);
-  set(CURLOPT_FORBID_REUSE, x.keep_alive ? 0L : 1L);
-  set(CURLOPT_FRESH_CONNECT, x.fresh_connection ? 1L : 0L);
-  set(CURLOPT_TCP_KEEPALIVE, 1L);
-  if (x.body != nullptr) {
-    if (!x.body->Rewind()) ok = false;
-    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(x.body->Size()));
-    set(CURLOPT_READFUNCTION, OnRead);
-    set(CURLOPT_READDATA, x.body);
-    set(CURLOPT_SEEKFUNCTION, OnSeek);
-    set(CURLOPT_SEEKDATA, x.body);
-  } else {
-    set(CURLOPT_POSTFIELDS, "");
-    set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
-  }
-  set(CURLOPT_HEADERFUNCTION, OnHeader);
-  set(CURLOPT_HEADERDATA, &t);
-  set(CURLOPT_WRITEFUNCTION, OnWrite);
-  set(CURLOPT_WRITEDATA, &t);
-  set(CURLOPT_NOPROGRESS, 0L);
-  set(CURLOPT_XFERINFOFUNCTION, OnProgress);
-  set(CURLOPT_XFERINFODATA, &t);
+  OptionSetter set(handle);
+  SetRequest(set, x, headers.list, error_buffer);
+  const bool body_ok = SetBody(set, x.body);
+  SetCallbacks(set, t);
+  SetTimeouts(set, x.timeouts);
+  SetTls(set, x.ca_file);
+  SetProxy(set, x.proxy);
+  Perform(handle, headers_ok && body_ok && set.ok(), t, error_buffer, outcome);
 
-  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(x.timeouts.connect.count()));
-  set(CURLOPT_LOW_SPEED_LIMIT, x.timeouts.low_speed_limit);
-  set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(x.timeouts.low_speed_time.count()));
-
-  set(CURLOPT_SSL_VERIFYPEER, 1L);
-  set(CURLOPT_SSL_VERIFYHOST, 2L);
-  const std::string ca_file = x.ca_file.string();
-  if (!ca_file.empty()) {
-    // The named file and the system's hashed certificate folder are both searched, so a
-    // supplier's own authority is trusted without dropping the public ones.
-    set(CURLOPT_CAINFO, ca_file.c_str());
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-    if (info != nullptr && info->capath != nullptr) set(CURLOPT_CAPATH, info->capath);
-  }
-
-  const std::string proxy = ProxyAddress(x.proxy);
-  switch (x.proxy.kind) {
-    case ProxyKind::Environment:
-      break;
-    case ProxyKind::None:
-      set(CURLOPT_PROXY, "");
-      set(CURLOPT_NOPROXY, "*");
-      break;
-    default:
-      if (proxy.empty()) {
-        set(CURLOPT_PROXY, "");
-        set(CURLOPT_NOPROXY, "*");
-      } else {
-        set(CURLOPT_PROXY, proxy.c_str());
-        // The chosen proxy carries every request; the environment's exceptions do not apply.
-        set(CURLOPT_NOPROXY, "");
-      }
-      break;
-  }
-  if (x.proxy.user) set(CURLOPT_PROXYUSERNAME, x.proxy.user->c_str());
-  if (x.proxy.password) set(CURLOPT_PROXYPASSWORD, x.proxy.password->c_str());
-  if (x.proxy.user || x.proxy.password) set(CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
-
-  CURLcode rc = CURLE_FAILED_INIT;
-  if (ok) {
-    rc = curl_easy_perform(handle);
-  } else {
-    std::snprintf(error_buffer, sizeof error_buffer, "%s", "nastavení HTTP klienta selhalo");
-  }
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &outcome.status);
-  curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &outcome.proxy_status);
-  outcome.code = static_cast<int>(rc);
-  outcome.transferred = rc == CURLE_OK;
-  if (outcome.transferred && !t.headers_done) {
-    // The connection closed inside the header section: not an answer, whatever came before.
-    outcome.transferred = false;
-    std::snprintf(error_buffer, sizeof error_buffer, "%s",
-                  "odpověď serveru skončila uprostřed hlavičky");
-    rc = CURLE_RECV_ERROR;
-    outcome.code = static_cast<int>(rc);
-  }
-  if (!outcome.transferred)
-    outcome.error_text = error_buffer[0] != 0 ? error_buffer : curl_easy_strerror(rc);
   // The handle must not keep pointers into this call's data.
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, nullptr);
-
   if (!x.keep_alive) {
     curl_easy_cleanup(handle);
     // A plain request ends the kept client as well: the next https request starts a new one.
