@@ -12,7 +12,7 @@ namespace mirvo::supplier {
 namespace {
 
 bool IsNameChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '$' ||
+  return text::IsAsciiAlnum(c) || c == '_' || c == '$' ||
          static_cast<unsigned char>(c) >= 0x80;
 }
 void SkipBlanks(std::string_view s, size_t& i) {
@@ -77,7 +77,7 @@ bool MatchInteger(std::string_view sql, size_t& i, MatchedStatement& out) {
   const size_t start = i;
   if (i < sql.size() && sql[i] == '-') ++i;
   const size_t digits = i;
-  while (i < sql.size() && std::isdigit(static_cast<unsigned char>(sql[i]))) ++i;
+  while (i < sql.size() && text::IsAsciiDigit(sql[i])) ++i;
   if (i == digits || (i < sql.size() && IsNameChar(sql[i]))) return false;
   BoundValue v;
   v.kind = BoundValue::Kind::Integer;

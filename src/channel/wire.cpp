@@ -14,16 +14,6 @@
 namespace mirvo::channel {
 namespace {
 
-// HTTP's own blanks and the line ends around an answer header's name and value. A vertical tab
-// or a form feed is no HTTP whitespace, so it stays part of the value as it arrived.
-constexpr std::string_view kHeaderBlanks = " \t\r\n";
-
-std::string_view TrimHeaderBlanks(std::string_view s) {
-  const size_t first = s.find_first_not_of(kHeaderBlanks);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kHeaderBlanks) - first + 1);
-}
-
 // Whether a "name=value" line is named `name`, without regard to case.
 bool NameIs(std::string_view line, std::string_view name) {
   const size_t eq = line.find('=');
@@ -67,10 +57,10 @@ Lines ParseAnswerLines(const std::vector<std::string>& raw_header_lines) {
   for (const std::string& raw : raw_header_lines) {
     const size_t colon = raw.find(':');
     if (colon == std::string::npos) continue;
-    const std::string_view name = TrimHeaderBlanks(std::string_view(raw).substr(0, colon));
+    const std::string_view name = text::TrimHeaderBlanks(std::string_view(raw).substr(0, colon));
     if (!text::EqualsIgnoringAsciiCase(name, kHeaderName)) continue;
     answers.push_back(
-        text::Cp1250ToUtf8(TrimHeaderBlanks(std::string_view(raw).substr(colon + 1))));
+        text::Cp1250ToUtf8(text::TrimHeaderBlanks(std::string_view(raw).substr(colon + 1))));
   }
   return answers;
 }
@@ -205,7 +195,7 @@ std::string MaskLine(std::string_view line) {
     if (out[i] != '=' && out[i] != ':') continue;
     size_t start = i;
     while (start > 0 &&
-           (std::isalnum(static_cast<unsigned char>(out[start - 1])) != 0 || out[start - 1] == '_'))
+           (text::IsAsciiAlnum(out[start - 1]) || out[start - 1] == '_'))
       --start;
     if (start == i || !IsSecretName(std::string_view(out).substr(start, i - start))) continue;
     size_t value = i + 1;

@@ -17,6 +17,10 @@ constexpr char AsciiLowerChar(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool IsAsciiAlnum(char c) { return IsAsciiAlpha(c) || IsAsciiDigit(c); }
+
 inline std::string AsciiUpper(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = AsciiUpperChar(c);
@@ -72,6 +76,15 @@ constexpr bool IsAsciiBlank(char c) {
 constexpr std::string_view TrimAsciiBlanks(std::string_view s) {
   while (!s.empty() && IsAsciiBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsAsciiBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Without spaces, tabs, CRs and LFs at both ends: the blanks around an HTTP header's value
+// (a vertical tab or form feed there is part of the value).
+constexpr std::string_view TrimHeaderBlanks(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
 }
 
