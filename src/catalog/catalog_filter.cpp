@@ -4,6 +4,7 @@
 
 #include "catalog/field_expression.h"
 #include "catalog/search_text.h"
+#include "text/ascii.h"
 
 namespace mirvo::catalog {
 
@@ -51,7 +52,7 @@ void CatalogRecordFilter::Bind(const tables::MemTable& table) {
   col_.ks = table.FieldIndex("ks");
   col_.nazev_kw = table.FieldIndex("NAZEV_KW");
   col_.search = table.FieldIndex(state_.search_field);
-  search_is_name_ = EqualsIgnoringAsciiCase(state_.search_field, "NAZEV");
+  search_is_name_ = text::EqualsIgnoringAsciiCase(state_.search_field, "NAZEV");
 }
 
 bool CatalogRecordFilter::VisibleToCustomer(std::string_view item_codes) const {
@@ -64,7 +65,7 @@ bool CatalogRecordFilter::VisibleToCustomer(std::string_view item_codes) const {
     if (end == start) break;
     const std::string_view code = item_codes.substr(start, end - start);
     for (const std::string& c : mine) {
-      if (EqualsIgnoringAsciiCase(c, code)) return true;
+      if (text::EqualsIgnoringAsciiCase(c, code)) return true;
     }
     start = end + 1;
   }

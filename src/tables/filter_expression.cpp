@@ -6,6 +6,7 @@
 #include "tables/collation.h"
 #include "tables/memtable.h"
 #include "text/ascii.h"
+#include "text/cp1250.h"
 #include "text/numbers.h"
 
 namespace mirvo::tables {
@@ -333,18 +334,9 @@ struct Operand {
   std::string owned;  // text of a calculated field
 };
 
-bool IsAscii(std::string_view s) {
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 std::string Fold(std::string_view s) {
-  if (IsAscii(s)) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+  if (text::IsAscii(s)) {
+    return text::AsciiLower(s);
   }
   return FoldCase(s);
 }

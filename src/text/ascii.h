@@ -75,6 +75,15 @@ constexpr std::string_view TrimAsciiBlanks(std::string_view s) {
   return s;
 }
 
+// Without the spaces and tabs at both ends, as table values, settings file lines and form texts
+// have always been read: a line end or another control character at an end stays part of the
+// value.
+constexpr std::string_view TrimSpacesAndTabs(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
 // Without the control characters and spaces (every byte up to ' ') at both ends, as the settings
 // and the configuration have always been read.
 constexpr std::string_view TrimControlsAndBlanks(std::string_view s) {
