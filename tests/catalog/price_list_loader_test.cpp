@@ -186,6 +186,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadValueTest,
                                            BadValueCase{26, "ano"}, BadValueCase{27, "1.1"},
                                            BadValueCase{37, "1,5"}, BadValueCase{42, "?"}));
 
+// Of two columns that do not convert, the one converted first is reported: the price block
+// (the base price 6, then NeSleva 26 and the stock 7) before the other columns.
+struct TwoBadColumnsCase {
+  std::map<int, std::string> columns;
+  int reported;
+};
+class TwoBadColumnsTest : public LoaderTest,
+                          public ::testing::WithParamInterface<TwoBadColumnsCase> {};
+
+TEST_P(TwoBadColumnsTest, ReportsTheColumnConvertedFirst) {
+  std::map<int, std::string> columns = GetParam().columns;
+  columns.emplace(1, "A1");
+  WriteList("z.dez", {Line(columns)});  // no band lines: a Klient's price is column 6
+  const LoadResult r = Load();
+  ASSERT_EQ(r.outcome, LoadOutcome::BadNumber);
+  EXPECT_NE(r.message.find("(sloupec " + std::to_string(GetParam().reported) + ")."),
+            std::string::npos)
+      << r.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TwoBadColumnsTest,
+                         ::testing::Values(TwoBadColumnsCase{{{4, "x"}, {6, "1.5"}}, 4},
+                                           TwoBadColumnsCase{{{6, "1.5"}, {18, "x"}}, 6},
+                                           TwoBadColumnsCase{{{7, "x"}, {26, "x"}}, 26},
+                                           TwoBadColumnsCase{{{7, "x"}, {18, "x"}}, 7},
+                                           TwoBadColumnsCase{{{44, "x"}, {42, "x"}}, 42}));
+
 TEST_F(LoaderTest, ExpiredLinesAreRemovedWithTheirBandLines) {
   WriteList("z.dez", {
                          Line({{1, "A"}, {2, "a"}, {11, "14.6.2026"}}),  // ended yesterday
