@@ -3,17 +3,15 @@
 // repricing and the customer price list.
 #include "catalog/price_list_loader.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include <gtest/gtest.h>
 
 #include "config/program_folder.h"
 #include "support/fake_prompts.h"
+#include "support/temp_files.h"
 #include "tables/table_file.h"
 #include "text/fields.h"
 #include "text/files.h"
@@ -44,19 +42,11 @@ std::string Line(const std::map<int, std::string>& columns) {
 
 class PriceListTest : public ::testing::Test {
  protected:
-  static fs::path MakeTempRoot() {
-    std::string pattern = (fs::temp_directory_path() / "mirvo-catalog-XXXXXX").string();
-    return ::mkdtemp(pattern.data());
-  }
   PriceListTest() {
     fs::create_directories(root_ / "Data");
     fs::create_directories(root_ / "Pic");
     context_.settings.today = 2026y / 6 / 15;
     context_.settings.picture_folder = root_ / "Pic";
-  }
-  ~PriceListTest() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   void WriteList(const std::string& name, const std::vector<std::string>& lines) {
@@ -105,7 +95,8 @@ class PriceListTest : public ::testing::Test {
   double Num(uint32_t row, int field) const { return tables_.data.NumberAt(row, field); }
   std::string Text(uint32_t row, int field) const { return tables_.data.TextAt(row, field); }
 
-  fs::path root_ = MakeTempRoot();
+  mirvo::testing::TempDir temp_{"mirvo-catalog"};
+  const fs::path& root_ = temp_.path();
   config::ProgramFolder folder_{root_};
   text::MessageCatalogue messages_;
   FakePrompts prompts_;
@@ -464,8 +455,8 @@ TEST_F(LoaderTest, StockComesFromANewerStockFile) {
 }
 
 TEST_F(LoaderTest, PictureStates) {
-  std::ofstream(root_ / "Pic" / "p1.jpg") << "x";
-  std::ofstream(root_ / "Pic" / "p2.jpg") << "x";
+  mirvo::testing::WriteFile(root_ / "Pic" / "p1.jpg", "x");
+  mirvo::testing::WriteFile(root_ / "Pic" / "p2.jpg", "x");
   const int64_t local = text::ToDosDateTime(fs::last_write_time(root_ / "Pic" / "p1.jpg"));
   const int64_t other = text::ToDosDateTime(fs::last_write_time(root_ / "Pic" / "p2.jpg"));
   WriteList("z.dez", {
