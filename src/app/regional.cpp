@@ -60,9 +60,8 @@ std::string NumberToken(int value, size_t run, int width) {
 std::string DayToken(size_t run, const LocalDateTime& m) {
   switch (run) {
     case 1:
-      return std::to_string(m.day);
     case 2:
-      return Padded(m.day, 2);
+      return NumberToken(m.day, run, 2);
     case 3:
       return std::string(ShortDayName(DayOfWeek(m)));
     case 4:
@@ -77,9 +76,8 @@ std::string DayToken(size_t run, const LocalDateTime& m) {
 std::string MonthToken(size_t run, const LocalDateTime& m) {
   switch (run) {
     case 1:
-      return std::to_string(m.month);
     case 2:
-      return Padded(m.month, 2);
+      return NumberToken(m.month, run, 2);
     case 3:
       return std::string(ShortMonthName(m.month));
     default:

@@ -172,28 +172,20 @@ class Parser {
     return Add(std::move(n));
   }
 
-  Result<int> ParseOr() {
-    auto left = ParseAnd();
-    if (!left) return left;
-    int node = *left;
-    while (PeekKeyword("OR")) {
-      Take();
-      auto right = ParseAnd();
-      if (!right) return right;
-      node = AddBinary(Node::Kind::Or, node, *right);
-    }
-    return node;
-  }
+  Result<int> ParseOr() { return ParseChain("OR", Node::Kind::Or, &Parser::ParseAnd); }
+  Result<int> ParseAnd() { return ParseChain("AND", Node::Kind::And, &Parser::ParseUnary); }
 
-  Result<int> ParseAnd() {
-    auto left = ParseUnary();
+  // Operands read by `operand`, joined left to right by `keyword`.
+  Result<int> ParseChain(std::string_view keyword, Node::Kind kind,
+                         Result<int> (Parser::*operand)()) {
+    auto left = (this->*operand)();
     if (!left) return left;
     int node = *left;
-    while (PeekKeyword("AND")) {
+    while (PeekKeyword(keyword)) {
       Take();
-      auto right = ParseUnary();
+      auto right = (this->*operand)();
       if (!right) return right;
-      node = AddBinary(Node::Kind::And, node, *right);
+      node = AddBinary(kind, node, *right);
     }
     return node;
   }
