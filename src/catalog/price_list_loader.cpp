@@ -9,6 +9,7 @@
 #include <cmath>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 
 #include "catalog/round_by_mode.h"
 #include "config/customer_profile.h"
@@ -1019,7 +1020,7 @@ class LineConverter {
   // lines kept. Returns the picture state (OBR). Throws BadNumber.
   int Convert(const LineColumns& cols, size_t read, size_t index, Record& rec) {
     rec.Reset();
-    for (const ColumnRule& rule : kColumnRules) Apply(rule, cols, read, rec);
+    ApplyColumnRules(std::make_index_sequence<std::size(kColumnRules)>(), cols, read, rec);
     PricesFromCena(rec);
     const bool reward = rec.Integer(kOdmena) == 1;
     SideListValues(cols[1], read, index, rec);
@@ -1030,7 +1031,16 @@ class LineConverter {
   }
 
  private:
-  void Apply(const ColumnRule& rule, const LineColumns& cols, size_t read, Record& rec) {
+  // Every rule of the table in its order. The rules are unrolled at compile time, so that each
+  // line is converted by straight code, as fast as if the conversions were written out.
+  template <size_t... Rule>
+  void ApplyColumnRules(std::index_sequence<Rule...>, const LineColumns& cols, size_t read,
+                        Record& rec) {
+    (Apply<kColumnRules[Rule]>(cols, read, rec), ...);
+  }
+
+  template <ColumnRule rule>
+  void Apply(const LineColumns& cols, size_t read, Record& rec) {
     const std::string_view text = cols[rule.column];
     switch (rule.conversion) {
       case Conversion::Text:
