@@ -21,6 +21,13 @@ constexpr std::array<std::string_view, 12> kLongMonths = {
 constexpr std::array<std::string_view, 12> kShortMonths = {
     "led", "úno", "bře", "dub", "kvě", "čvn", "čvc", "srp", "zář", "říj", "lis", "pro"};
 
+// The n-th name (from 1) of a list of day or month names; empty outside the list.
+template <size_t N>
+std::string_view NameOf(const std::array<std::string_view, N>& names, int n) {
+  return n >= 1 && n <= static_cast<int>(N) ? names[static_cast<size_t>(n - 1)]
+                                            : std::string_view();
+}
+
 constexpr sys_days kDayCountEpoch = sys_days(year{1899} / December / 30);
 constexpr long long kMillisecondsPerDay = 86'400'000;
 
@@ -240,20 +247,16 @@ double ToDayCount(const LocalDateTime& moment) {
 }
 
 std::string_view LongDayName(int day_of_week) {
-  return (day_of_week >= 1 && day_of_week <= 7) ? kLongDays[static_cast<size_t>(day_of_week - 1)]
-                                                : std::string_view();
+  return NameOf(kLongDays, day_of_week);
 }
 std::string_view ShortDayName(int day_of_week) {
-  return (day_of_week >= 1 && day_of_week <= 7) ? kShortDays[static_cast<size_t>(day_of_week - 1)]
-                                                : std::string_view();
+  return NameOf(kShortDays, day_of_week);
 }
 std::string_view LongMonthName(int month) {
-  return (month >= 1 && month <= 12) ? kLongMonths[static_cast<size_t>(month - 1)]
-                                     : std::string_view();
+  return NameOf(kLongMonths, month);
 }
 std::string_view ShortMonthName(int month) {
-  return (month >= 1 && month <= 12) ? kShortMonths[static_cast<size_t>(month - 1)]
-                                     : std::string_view();
+  return NameOf(kShortMonths, month);
 }
 
 std::string FormatDateTime(std::string_view pattern, const LocalDateTime& m) {
