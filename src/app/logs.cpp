@@ -9,17 +9,11 @@
 #include <system_error>
 
 #include "app/masking.h"
+#include "text/ascii.h"
 #include "text/cp1250.h"
 
 namespace mirvo::app {
 namespace {
-
-std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // Bare LF line ends of texts built inside the program become CR LF on disk; CR LF and a lone CR
 // (the old message texts' break) are written as they are.
@@ -91,9 +85,10 @@ std::string ExceptionStamp(const LocalDateTime& moment) {
 }
 
 bool LogHoldsSecrets(const fs::path& file, std::string_view program_log_name) {
-  const std::string name = LowerAscii(file.filename().string());
-  return name == LowerAscii(kHttpsCommandLogName) ||
-         name == LowerAscii(kEarlyHttpsCommandLogName) || name == LowerAscii(program_log_name);
+  const std::string name = file.filename().string();
+  return text::EqualsIgnoringAsciiCase(name, kHttpsCommandLogName) ||
+         text::EqualsIgnoringAsciiCase(name, kEarlyHttpsCommandLogName) ||
+         text::EqualsIgnoringAsciiCase(name, program_log_name);
 }
 
 Status AppendWithLimit(const fs::path& file, std::string_view bytes, std::uintmax_t limit,
@@ -250,12 +245,12 @@ Status Logs::WritePictureList(std::string_view name, const std::vector<std::stri
 
 void Logs::DeleteStartupLogs() {
   std::error_code ec;
-  std::vector<std::string> wanted;
-  for (std::string_view name : kStartupDeletedLogs) wanted.push_back(LowerAscii(name));
   for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = LowerAscii(it->path().filename().string());
+    const std::string name = it->path().filename().string();
     bool match = false;
-    for (const std::string& w : wanted) match = match || name == w;
+    for (std::string_view w : kStartupDeletedLogs) {
+      match = match || text::EqualsIgnoringAsciiCase(name, w);
+    }
     std::error_code kind_ec;
     if (match && it->is_regular_file(kind_ec)) {
       std::error_code remove_ec;
@@ -267,10 +262,10 @@ void Logs::DeleteStartupLogs() {
 fs::path Logs::DumpFolder() const {
   // The folder in whatever spelling it already has ("Tmp", "tmp"), else created as "Tmp".
   std::error_code ec;
-  const std::string wanted = LowerAscii(kDumpFolderName);
   for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code kind_ec;
-    if (LowerAscii(it->path().filename().string()) == wanted && it->is_directory(kind_ec))
+    if (text::EqualsIgnoringAsciiCase(it->path().filename().string(), kDumpFolderName) &&
+        it->is_directory(kind_ec))
       return it->path();
   }
   const fs::path dump = folder_ / kDumpFolderName;

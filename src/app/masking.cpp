@@ -3,28 +3,15 @@
 #include <algorithm>
 #include <array>
 
+#include "text/ascii.h"
+#include "text/fields.h"
+
 namespace mirvo::app {
 namespace {
-
-constexpr std::string_view kPilcrow = "\xC2\xB6";
-
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool IsNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '.' || c == '-';
-}
-
-bool ContainsNoCase(std::string_view text, std::string_view part) {
-  if (part.size() > text.size()) return false;
-  for (size_t i = 0; i + part.size() <= text.size(); ++i) {
-    bool match = true;
-    for (size_t j = 0; j < part.size() && match; ++j) match = Lower(text[i + j]) == part[j];
-    if (match) return true;
-  }
-  return false;
 }
 
 // At `pos` (just after a separator) begins "name=" with optional blanks before the "=".
@@ -43,7 +30,8 @@ size_t ValueEnd(std::string_view text, size_t pos) {
     const char c = text[i];
     if (c == '\r' || c == '\n') return i;
     if ((c == '&' || c == ';') && NameAndEqualsAt(text, i + 1)) return i;
-    if (text.substr(i, kPilcrow.size()) == kPilcrow && NameAndEqualsAt(text, i + kPilcrow.size()))
+    if (text.substr(i, text::kPilcrow.size()) == text::kPilcrow &&
+        NameAndEqualsAt(text, i + text::kPilcrow.size()))
       return i;
     ++i;
   }
@@ -85,8 +73,9 @@ bool IsSecretKey(std::string_view name) {
   // The named keys (pwd, password, heslo, FBPwd, ProxyPass, SchvalovatObjHeslo,
   // KonfiguraceHeslo) all contain one of these parts.
   static constexpr std::array<std::string_view, 3> kParts = {"pwd", "heslo", "pass"};
-  return std::any_of(kParts.begin(), kParts.end(),
-                     [&](std::string_view part) { return ContainsNoCase(name, part); });
+  return std::any_of(kParts.begin(), kParts.end(), [&](std::string_view part) {
+    return text::ContainsIgnoringAsciiCase(name, part);
+  });
 }
 
 std::string MaskSecrets(std::string_view text) {

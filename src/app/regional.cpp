@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "text/ascii.h"
 #include "text/numbers.h"
 
 namespace mirvo::app {
@@ -20,6 +21,13 @@ constexpr std::array<std::string_view, 12> kLongMonths = {
 constexpr std::array<std::string_view, 12> kShortMonths = {
     "led", "úno", "bře", "dub", "kvě", "čvn", "čvc", "srp", "zář", "říj", "lis", "pro"};
 
+// The n-th name (from 1) of a list of day or month names; empty outside the list.
+template <size_t N>
+std::string_view NameOf(const std::array<std::string_view, N>& names, int n) {
+  return n >= 1 && n <= static_cast<int>(N) ? names[static_cast<size_t>(n - 1)]
+                                            : std::string_view();
+}
+
 constexpr sys_days kDayCountEpoch = sys_days(year{1899} / December / 30);
 constexpr long long kMillisecondsPerDay = 86'400'000;
 
@@ -29,24 +37,18 @@ std::string Padded(int value, int width) {
   return value < 0 ? "-" + digits : digits;
 }
 
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool StartsWithNoCase(std::string_view text, size_t pos, std::string_view prefix) {
-  if (text.size() - pos < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i)
-    if (Lower(text[pos + i]) != Lower(prefix[i])) return false;
-  return true;
+// Whether one of the 12-hour markers "am/pm", "a/p" and "ampm" starts the text.
+bool StartsWithAmPm(std::string_view text) {
+  return text::StartsWithIgnoringAsciiCase(text, "am/pm") ||
+         text::StartsWithIgnoringAsciiCase(text, "a/p") ||
+         text::StartsWithIgnoringAsciiCase(text, "ampm");
 }
 
 // Whether a 12-hour marker appears anywhere after `pos`; the hour tokens before it then count
 // from 0 to 12.
 bool HasAmPmAfter(std::string_view pattern, size_t pos) {
   for (size_t i = pos; i < pattern.size(); ++i) {
-    if (StartsWithNoCase(pattern, i, "am/pm") || StartsWithNoCase(pattern, i, "a/p") ||
-        StartsWithNoCase(pattern, i, "ampm"))
-      return true;
+    if (StartsWithAmPm(pattern.substr(i))) return true;
   }
   return false;
 }
@@ -54,6 +56,123 @@ bool HasAmPmAfter(std::string_view pattern, size_t pos) {
 int TwelveHour(int hour) {
   const int h = hour % 12;
   return h == 0 ? 12 : h;
+}
+
+// The letters of a format pattern, each standing for a part of the moment (see FormatDateTime).
+// One letter writes a number as it is, more letters pad it to `width` digits.
+std::string NumberToken(int value, size_t run, int width) {
+  return run == 1 ? std::to_string(value) : Padded(value, width);
+}
+
+std::string DayToken(size_t run, const LocalDateTime& m) {
+  switch (run) {
+    case 1:
+    case 2:
+      return NumberToken(m.day, run, 2);
+    case 3:
+      return std::string(ShortDayName(DayOfWeek(m)));
+    case 4:
+      return std::string(LongDayName(DayOfWeek(m)));
+    case 5:
+      return FormatShortDate(m);
+    default:
+      return FormatLongDate(m);
+  }
+}
+
+std::string MonthToken(size_t run, const LocalDateTime& m) {
+  switch (run) {
+    case 1:
+    case 2:
+      return NumberToken(m.month, run, 2);
+    case 3:
+      return std::string(ShortMonthName(m.month));
+    default:
+      return std::string(LongMonthName(m.month));
+  }
+}
+
+// The token of a run of `run` equal letters at `pos` (`token` 'n' is "m" standing for minutes).
+std::string RunToken(char token, size_t run, std::string_view pattern, size_t pos,
+                     const LocalDateTime& m) {
+  switch (token) {
+    case 'd':
+      return DayToken(run, m);
+    case 'm':
+      return MonthToken(run, m);
+    case 'y':
+      return run <= 2 ? Padded(m.year % 100, 2) : Padded(m.year, 4);
+    case 'h':
+      return NumberToken(HasAmPmAfter(pattern, pos + run) ? TwelveHour(m.hour) : m.hour, run, 2);
+    case 'n':
+      return NumberToken(m.minute, run, 2);
+    case 's':
+      return NumberToken(m.second, run, 2);
+    case 'z':
+      return NumberToken(m.millisecond, run, 3);
+    default:  // 't'
+      return run == 1 ? FormatShortTime(m) : FormatLongTime(m);
+  }
+}
+
+// A 12-hour marker at `pos`: "am/pm" and "a/p" write their own first or second half, "ampm" the
+// regional markers. Returns the letters it took; an "a" that starts no marker is written as it
+// is.
+size_t AppendAmPm(std::string_view pattern, size_t pos, const LocalDateTime& m, std::string& out) {
+  const std::string_view rest = pattern.substr(pos);
+  const bool morning = m.hour < 12;
+  if (text::StartsWithIgnoringAsciiCase(rest, "am/pm")) {
+    out += morning ? rest.substr(0, 2) : rest.substr(3, 2);
+    return 5;
+  }
+  if (text::StartsWithIgnoringAsciiCase(rest, "a/p")) {
+    out += morning ? rest[0] : rest[2];
+    return 3;
+  }
+  if (text::StartsWithIgnoringAsciiCase(rest, "ampm")) {
+    out += morning ? kTimeAMString : kTimePMString;
+    return 4;
+  }
+  out += rest[0];
+  return 1;
+}
+
+// Writes the token at `pos` and returns the letters it took.
+size_t AppendToken(std::string_view pattern, size_t pos, char token, const LocalDateTime& m,
+                   std::string& out) {
+  switch (token) {
+    case 'c':
+      out += FormatDateTimeText(m);
+      return 1;
+    case 'a':
+      return AppendAmPm(pattern, pos, m, out);
+    case '/':
+      out += kDateSeparator;
+      return 1;
+    case ':':
+      out += kTimeSeparator;
+      return 1;
+    case 'd':
+    case 'm':
+    case 'y':
+    case 'h':
+    case 'n':
+    case 's':
+    case 'z':
+    case 't': {
+      // A run of the same letter, whatever its case.
+      const char letter = text::AsciiLowerChar(pattern[pos]);
+      size_t run = 1;
+      while (pos + run < pattern.size() && text::AsciiLowerChar(pattern[pos + run]) == letter) {
+        ++run;
+      }
+      out += RunToken(token, run, pattern, pos, m);
+      return run;
+    }
+    default:
+      out += pattern[pos];
+      return 1;
+  }
 }
 
 }  // namespace
@@ -128,20 +247,16 @@ double ToDayCount(const LocalDateTime& moment) {
 }
 
 std::string_view LongDayName(int day_of_week) {
-  return (day_of_week >= 1 && day_of_week <= 7) ? kLongDays[static_cast<size_t>(day_of_week - 1)]
-                                                : std::string_view();
+  return NameOf(kLongDays, day_of_week);
 }
 std::string_view ShortDayName(int day_of_week) {
-  return (day_of_week >= 1 && day_of_week <= 7) ? kShortDays[static_cast<size_t>(day_of_week - 1)]
-                                                : std::string_view();
+  return NameOf(kShortDays, day_of_week);
 }
 std::string_view LongMonthName(int month) {
-  return (month >= 1 && month <= 12) ? kLongMonths[static_cast<size_t>(month - 1)]
-                                     : std::string_view();
+  return NameOf(kLongMonths, month);
 }
 std::string_view ShortMonthName(int month) {
-  return (month >= 1 && month <= 12) ? kShortMonths[static_cast<size_t>(month - 1)]
-                                     : std::string_view();
+  return NameOf(kShortMonths, month);
 }
 
 std::string FormatDateTime(std::string_view pattern, const LocalDateTime& m) {
@@ -157,98 +272,12 @@ std::string FormatDateTime(std::string_view pattern, const LocalDateTime& m) {
       i = stop == pattern.size() ? stop : stop + 1;
       continue;
     }
-    const char letter = Lower(c);
-    char token = letter;
-    size_t run = 1;
-    auto count_run = [&] {
-      while (i + run < pattern.size() && Lower(pattern[i + run]) == letter) ++run;
-    };
+    char token = text::AsciiLowerChar(c);
     if (token >= 'a' && token <= 'z') {
       if (token == 'm' && last_token == 'h') token = 'n';
       last_token = token;
     }
-    switch (token) {
-      case 'c':
-        out += FormatDateTimeText(m);
-        break;
-      case 'd':
-        count_run();
-        if (run == 1)
-          out += std::to_string(m.day);
-        else if (run == 2)
-          out += Padded(m.day, 2);
-        else if (run == 3)
-          out += ShortDayName(DayOfWeek(m));
-        else if (run == 4)
-          out += LongDayName(DayOfWeek(m));
-        else if (run == 5)
-          out += FormatShortDate(m);
-        else
-          out += FormatLongDate(m);
-        break;
-      case 'n':
-        count_run();
-        out += run == 1 ? std::to_string(m.minute) : Padded(m.minute, 2);
-        break;
-      case 'm':
-        count_run();
-        if (run == 1)
-          out += std::to_string(m.month);
-        else if (run == 2)
-          out += Padded(m.month, 2);
-        else if (run == 3)
-          out += ShortMonthName(m.month);
-        else
-          out += LongMonthName(m.month);
-        break;
-      case 'y':
-        count_run();
-        out += run <= 2 ? Padded(m.year % 100, 2) : Padded(m.year, 4);
-        break;
-      case 'h': {
-        count_run();
-        const int hour = HasAmPmAfter(pattern, i + run) ? TwelveHour(m.hour) : m.hour;
-        out += run == 1 ? std::to_string(hour) : Padded(hour, 2);
-        break;
-      }
-      case 's':
-        count_run();
-        out += run == 1 ? std::to_string(m.second) : Padded(m.second, 2);
-        break;
-      case 'z':
-        count_run();
-        out += run == 1 ? std::to_string(m.millisecond) : Padded(m.millisecond, 3);
-        break;
-      case 't':
-        count_run();
-        out += run == 1 ? FormatShortTime(m) : FormatLongTime(m);
-        break;
-      case 'a':
-        if (StartsWithNoCase(pattern, i, "am/pm")) {
-          out += m.hour < 12 ? std::string(pattern.substr(i, 2))
-                             : std::string(pattern.substr(i + 3, 2));
-          run = 5;
-        } else if (StartsWithNoCase(pattern, i, "a/p")) {
-          out += m.hour < 12 ? pattern[i] : pattern[i + 2];
-          run = 3;
-        } else if (StartsWithNoCase(pattern, i, "ampm")) {
-          out += m.hour < 12 ? kTimeAMString : kTimePMString;
-          run = 4;
-        } else {
-          out += c;
-        }
-        break;
-      case '/':
-        out += kDateSeparator;
-        break;
-      case ':':
-        out += kTimeSeparator;
-        break;
-      default:
-        out += c;
-        break;
-    }
-    i += run;
+    i += AppendToken(pattern, i, token, m, out);
   }
   return out;
 }
@@ -282,8 +311,7 @@ std::string FormatMoney(double amount) {
 }
 
 std::optional<LocalDateTime> ParseShortDate(std::string_view text, int current_year) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  text = text::TrimBytes(text, " ");
   int parts[3] = {0, 0, 0};
   int digits[3] = {0, 0, 0};
   int part = 0;

@@ -4,6 +4,7 @@
 
 #include "catalog/field_expression.h"
 #include "catalog/search_text.h"
+#include "text/ascii.h"
 
 namespace mirvo::catalog {
 
@@ -51,7 +52,7 @@ void CatalogRecordFilter::Bind(const tables::MemTable& table) {
   col_.ks = table.FieldIndex("ks");
   col_.nazev_kw = table.FieldIndex("NAZEV_KW");
   col_.search = table.FieldIndex(state_.search_field);
-  search_is_name_ = EqualsIgnoringAsciiCase(state_.search_field, "NAZEV");
+  search_is_name_ = text::EqualsIgnoringAsciiCase(state_.search_field, "NAZEV");
 }
 
 bool CatalogRecordFilter::VisibleToCustomer(std::string_view item_codes) const {
@@ -64,7 +65,7 @@ bool CatalogRecordFilter::VisibleToCustomer(std::string_view item_codes) const {
     if (end == start) break;
     const std::string_view code = item_codes.substr(start, end - start);
     for (const std::string& c : mine) {
-      if (EqualsIgnoringAsciiCase(c, code)) return true;
+      if (text::EqualsIgnoringAsciiCase(c, code)) return true;
     }
     start = end + 1;
   }
@@ -258,6 +259,17 @@ std::string CatalogFilter::CountCaption(const ApplyInputs& inputs, const std::st
 ApplyOutcome CatalogFilter::Apply(tables::MemTable& data, const ApplyInputs& inputs) {
   Trace("ZmenFiltr - zacatek");
   ApplyOutcome out;
+  const bool all_items = TakeSearchInputs(inputs);
+  out.all_items_checked = all_items;
+  RefilterGroups(data, inputs, all_items, out);
+  ShowCount(data, inputs, all_items, out);
+  // 13. The current-record handler is the window's.
+  Trace("ZmenFiltr - pred DataAfterScroll");
+  Trace("ZmenFiltr - po DataAfterScroll - konec");
+  return out;
+}
+
+bool CatalogFilter::TakeSearchInputs(const ApplyInputs& inputs) {
   FilterCollection& collected = record_filter_.collection();
   // 1. Without counting the record filter counts.
   if (options_.counting_off) collected.visible_count = 0;
@@ -270,10 +282,14 @@ ApplyOutcome CatalogFilter::Apply(tables::MemTable& data, const ApplyInputs& inp
   // 5. No tree or no selection: all items.
   bool all_items = inputs.all_items_checked;
   if (inputs.tree == nullptr || inputs.tree->Empty() || !inputs.selected_node) all_items = true;
-  out.all_items_checked = all_items;
   // 6. The searched field.
   if (!inputs.search_field.empty()) state_.search_field = inputs.search_field;
   state_.comparison_selected = inputs.comparison_selected;
+  return all_items;
+}
+
+void CatalogFilter::RefilterGroups(tables::MemTable& data, const ApplyInputs& inputs,
+                                   bool all_items, ApplyOutcome& out) {
   // 7. Groups.
   Trace("ZmenFiltr - DisableControls");
   data.BeginUpdate();
@@ -302,9 +318,13 @@ ApplyOutcome CatalogFilter::Apply(tables::MemTable& data, const ApplyInputs& inp
     }
   }
   data.EndUpdate();
+}
+
+void CatalogFilter::ShowCount(const tables::MemTable& data, const ApplyInputs& inputs,
+                              bool all_items, ApplyOutcome& out) {
   // 10. Counting.
   Trace("ZmenFiltr - pred RecordCount");
-  out.visible_count = options_.counting_off ? collected.visible_count
+  out.visible_count = options_.counting_off ? record_filter_.collection().visible_count
                                             : static_cast<int64_t>(data.VisibleRows().size());
   Trace("ZmenFiltr - po RecordCount");
   Trace("ZmenFiltr - EnableControls");
@@ -312,29 +332,11 @@ ApplyOutcome CatalogFilter::Apply(tables::MemTable& data, const ApplyInputs& inp
   const bool has_text = !inputs.search_box_text.empty();
   out.show_grid = options_.counting_off ? (data.CurrentRow() && !data.AsString("EAN").empty())
                                         : out.visible_count > 0;
-  if (!out.show_grid) {
-    if (has_text) {
-      out.not_found_caption =
-          messages_.LookupText("NoItemsFoundC", "Pro daná kritéria nebyly nalezeny žádné záznamy.");
-      out.not_found_text = messages_.LookupText(
-          "NoItemsFoundT",
-          "Ujistěte se prosím, že se nacházíte ve správné skupině a že jste vyhledávací text "
-          "zadali správně. Pokud chcete prohledávat celý ceník, klepněte na přepínač Vše na "
-          "panelu Zobrazit.");
-    } else {
-      out.not_found_caption =
-          messages_.LookupText("NoItemsInGroupC", "Vybraná skupina neobsahuje žádné položky.");
-      out.not_found_text = messages_.LookupText(
-          "NoItemsInGroupT",
-          "Vyberte prosím jinou skupinu. Pokud chcete prohledávat celý ceník, klepněte na "
-          "přepínač Vše na panelu Zobrazit.");
-    }
-  }
+  if (!out.show_grid) NotFoundTexts(has_text, out);
   // 12. The count caption.
-  if (!state_.favourite_items.empty()) {
-    Trace("ZmenFiltr - Oblibene polozky - zacatek");
-  }
-  std::string name = !state_.favourite_items.empty() ? inputs.favourites_caption
+  const bool favourites = !state_.favourite_items.empty();
+  if (favourites) Trace("ZmenFiltr - Oblibene polozky - zacatek");
+  std::string name = favourites ? inputs.favourites_caption
                      : (!all_items && inputs.tree && inputs.selected_node)
                          ? inputs.tree->Node(*inputs.selected_node).caption
                          : std::string();
@@ -343,13 +345,27 @@ ApplyOutcome CatalogFilter::Apply(tables::MemTable& data, const ApplyInputs& inp
     name += ", " + inputs.special_filter_label;
   }
   out.count_caption = CountCaption(inputs, name, out.visible_count, has_text);
-  if (!state_.favourite_items.empty()) {
-    Trace("ZmenFiltr - Oblibene polozky - konec");
+  if (favourites) Trace("ZmenFiltr - Oblibene polozky - konec");
+}
+
+// The panel shown instead of the grid: nothing found for the typed text, or an empty group.
+void CatalogFilter::NotFoundTexts(bool has_text, ApplyOutcome& out) const {
+  if (has_text) {
+    out.not_found_caption =
+        messages_.LookupText("NoItemsFoundC", "Pro daná kritéria nebyly nalezeny žádné záznamy.");
+    out.not_found_text = messages_.LookupText(
+        "NoItemsFoundT",
+        "Ujistěte se prosím, že se nacházíte ve správné skupině a že jste vyhledávací text "
+        "zadali správně. Pokud chcete prohledávat celý ceník, klepněte na přepínač Vše na "
+        "panelu Zobrazit.");
+  } else {
+    out.not_found_caption =
+        messages_.LookupText("NoItemsInGroupC", "Vybraná skupina neobsahuje žádné položky.");
+    out.not_found_text = messages_.LookupText(
+        "NoItemsInGroupT",
+        "Vyberte prosím jinou skupinu. Pokud chcete prohledávat celý ceník, klepněte na "
+        "přepínač Vše na panelu Zobrazit.");
   }
-  // 13. The current-record handler is the window's.
-  Trace("ZmenFiltr - pred DataAfterScroll");
-  Trace("ZmenFiltr - po DataAfterScroll - konec");
-  return out;
 }
 
 }  // namespace mirvo::catalog

@@ -171,6 +171,16 @@ class CatalogFilter {
   void Trace(std::string_view step) const {
     if (trace_) trace_(step);
   }
+  // The steps of Apply: the search terms and the searched field from the inputs (steps 1 to 6,
+  // returns whether all items are shown); the groups and the refilter, back to the item the
+  // cursor was on (7 to 9); the count, the grid or the "not found" panel and the count caption
+  // (10 to 12).
+  bool TakeSearchInputs(const ApplyInputs& inputs);
+  void RefilterGroups(tables::MemTable& data, const ApplyInputs& inputs, bool all_items,
+                      ApplyOutcome& out);
+  void ShowCount(const tables::MemTable& data, const ApplyInputs& inputs, bool all_items,
+                 ApplyOutcome& out);
+  void NotFoundTexts(bool has_text, ApplyOutcome& out) const;
   std::string CountCaption(const ApplyInputs& inputs, const std::string& name, int64_t visible,
                            bool has_search_text) const;
 

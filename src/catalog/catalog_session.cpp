@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "catalog/search_text.h"
+#include "text/ascii.h"
 #include "text/files.h"
 
 namespace mirvo::catalog {
@@ -40,7 +41,7 @@ PriceListContext CatalogSession::Context() {
   }
   s.today = env_.today ? env_.today() : SystemToday();
   s.language_code = env_.messages.LanguageCode().empty() ? "CZ" : env_.messages.LanguageCode();
-  AsciiUpperInPlace(s.language_code);
+  text::AsciiUpperInPlace(s.language_code);
   s.pictures_off = env_.settings.ReadFlag(kOdberatel, "ObrazkyZakaz");
   // The picture folder the user chose, else Pic in the program folder.
   const std::string chosen = env_.settings.ReadString(kOdberatel, "PicDir");
@@ -478,10 +479,10 @@ std::optional<size_t> CatalogSession::SearchGoods(const SearchRequest& request, 
     // thousands of records. The first record of an item in the current language counts.
     std::string language =
         env_.messages.LanguageCode().empty() ? "CZ" : env_.messages.LanguageCode();
-    AsciiUpperInPlace(language);
+    text::AsciiUpperInPlace(language);
     for (uint32_t r = 0; r < t.TotalRowCount(); ++r) {
       std::string lang = f_lang >= 0 ? t.TextAt(r, f_lang) : std::string();
-      AsciiUpperInPlace(lang);
+      text::AsciiUpperInPlace(lang);
       if (lang == language) descriptions.try_emplace(t.TextAt(r, f_ean), t.TextAt(r, f_text));
     }
     long_description = [&descriptions](std::string_view ean) {

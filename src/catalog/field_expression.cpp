@@ -18,6 +18,7 @@
 #include <cstdlib>
 
 #include "catalog/round_by_mode.h"
+#include "text/ascii.h"
 #include "text/numbers.h"
 
 namespace mirvo::catalog {
@@ -187,8 +188,7 @@ std::string Evaluate(std::string_view input, int depth) {
     if (IsDigit(c)) any_digit = true;
     if (c == ' ' || c == '\t') continue;
     if (c == '.') c = ',';
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    s.push_back(c);
+    s.push_back(text::AsciiUpperChar(c));
   }
   if (!any_digit) return std::string(input);
 
@@ -284,13 +284,8 @@ std::string SubstituteFields(std::string_view text, const FieldValueLookup& look
 std::string EvaluateComputedField(const ComputedField& field, const FieldValueLookup& lookup) {
   const auto parts = SplitTopLevel(field.expression);
   std::string_view round_word = parts.size() > 1 ? parts[1] : std::string_view();
-  while (!round_word.empty() && round_word.front() == ' ') round_word.remove_prefix(1);
-  while (!round_word.empty() && round_word.back() == ' ') round_word.remove_suffix(1);
-  bool rounding = round_word.size() == 9;
-  for (size_t i = 0; rounding && i < 9; ++i) {
-    const char c = round_word[i];
-    rounding = (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) == "ROUNDXDEC"[i];
-  }
+  round_word = text::TrimBytes(round_word, " ");
+  const bool rounding = text::EqualsIgnoringAsciiCase(round_word, "ROUNDXDEC");
   std::string result = EvaluateFieldExpression(SubstituteFields(parts[0], lookup));
   if (rounding) {
     if (const auto number = text::ParseNumber(result)) {

@@ -6,11 +6,8 @@ namespace mirvo::catalog {
 
 std::vector<FilterListEntry> ParseFilterList(const tables::TINIStringList& section) {
   std::vector<FilterListEntry> out;
-  for (size_t i = 0; i < section.Count(); ++i) {
-    const std::string& line = section[i];
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos || line.starts_with("[")) continue;
-    out.push_back({line.substr(0, eq), line.substr(eq + 1)});
+  for (auto& [code, caption] : section.NameValuePairs()) {
+    out.push_back({std::move(code), std::move(caption)});
   }
   return out;
 }

@@ -6,13 +6,9 @@ namespace mirvo::catalog {
 
 std::vector<LegendEntry> ParseLegend(const tables::TINIStringList& section) {
   std::vector<LegendEntry> entries;
-  for (size_t i = 0; i < section.Count(); ++i) {
-    const std::string& line = section[i];
-    const size_t eq = line.find('=');
-    if (eq == std::string::npos || line.starts_with("[")) continue;
+  for (auto& [caption, value] : section.NameValuePairs()) {
     LegendEntry e;
-    e.caption = line.substr(0, eq);
-    const std::string value = line.substr(eq + 1);
+    e.caption = std::move(caption);
     e.text_colour_text = text::FieldOf(value, 1);
     e.back_colour_text = text::FieldOf(value, 2);
     e.text_colour = config::ParseColourOr(e.text_colour_text, config::Colour::FromBgr(0));

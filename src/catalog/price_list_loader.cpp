@@ -9,13 +9,16 @@
 #include <cmath>
 #include <system_error>
 #include <unordered_map>
+#include <utility>
 
 #include "catalog/round_by_mode.h"
 #include "config/customer_profile.h"
 #include "config/program_folder.h"
 #include "config/supplier_config.h"
+#include "config/values.h"
 #include "tables/memtable_values.h"
 #include "tables/table_file.h"
+#include "text/ascii.h"
 #include "text/fields.h"
 #include "text/files.h"
 #include "text/numbers.h"
@@ -73,24 +76,6 @@ int64_t StrictInt(std::string_view s, int column) {
   throw BadNumber{column, std::string(s)};
 }
 
-std::string UpperAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
-std::string LowerAscii(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // At most `size` characters (UTF-8 code points), as a text(n) field holds.
 std::string Clip(std::string_view s, int32_t size) {
   if (size <= 0 || s.size() <= static_cast<size_t>(size)) return std::string(s);
@@ -103,20 +88,6 @@ std::string Clip(std::string_view s, int32_t size) {
   return std::string(s);
 }
 
-std::string TildeToCrLf(std::string_view s) {
-  if (s.find('~') == std::string_view::npos) return std::string(s);
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s) {
-    if (c == '~') {
-      out += "\r\n";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 std::optional<double> DayOf(std::chrono::year_month_day d) {
   if (!d.ok()) return std::nullopt;
   return tables::EncodeDate(static_cast<int>(d.year()), static_cast<int>(unsigned(d.month())),
@@ -125,12 +96,6 @@ std::optional<double> DayOf(std::chrono::year_month_day d) {
 
 std::string Lookup(const PriceListContext& c, std::string_view key, std::string_view czech) {
   return c.messages.LookupText(key, czech);
-}
-
-std::string FillPercentS(std::string text, std::string_view value) {
-  const size_t p = text.find("%s");
-  if (p != std::string::npos) text.replace(p, 2, value);
-  return text;
 }
 
 fs::path DataFile(const PriceListContext& c, std::string_view name) {
@@ -150,6 +115,13 @@ bool LoadIfExists(const PriceListContext& c, const fs::path& file, MemTable& tab
 
 void ShowError(const PriceListContext& c, std::string_view key, std::string_view czech) {
   c.prompts.ShowTyped(c.messages.LookupText(key, czech), text::MessageType::Error);
+}
+
+// "File %s not found"-like errors of the side tables, with the file's path put in.
+void ShowFileError(const PriceListContext& c, std::string_view key, std::string_view czech,
+                   const fs::path& file) {
+  c.prompts.ShowTyped(config::FillPercentS(Lookup(c, key, czech), {file.string()}),
+                      text::MessageType::Error);
 }
 
 // A side table of LoadSideTables: emptied first; a missing file is not an error, a file that
@@ -274,7 +246,8 @@ int PictureState(const PriceListSettings& s, const Lookups& l, const LineColumns
   } else {
     name = std::string(cols[12]);
   }
-  const auto found = l.picture_time.find(LowerAscii(std::move(name)));
+  for (char& c : name) c = text::AsciiLowerChar(c);
+  const auto found = l.picture_time.find(name);
   if (found == l.picture_time.end()) return -1;
   return found->second + kThreeHoursDos >= text::IntegerOrZero(server) ? -3 : -2;
 }
@@ -307,6 +280,15 @@ struct Record {
   }
   void Int(int f, int64_t n) { v[static_cast<size_t>(f)] = Value{n}; }
   void Num(int f, double n) { v[static_cast<size_t>(f)] = Value{n}; }
+  // A value set by Num or Int; 0 when the field holds another kind.
+  double Number(int f) const {
+    const auto* n = std::get_if<double>(&v[static_cast<size_t>(f)]);
+    return n != nullptr ? *n : 0;
+  }
+  int64_t Integer(int f) const {
+    const auto* n = std::get_if<int64_t>(&v[static_cast<size_t>(f)]);
+    return n != nullptr ? *n : 0;
+  }
   std::string AsText(int f) const {
     return tables::ValueToText(v[static_cast<size_t>(f)],
                                DataFieldDefs()[static_cast<size_t>(f)].type);
@@ -318,10 +300,10 @@ int DataFieldIndex(std::string_view name) {
     std::unordered_map<std::string, int> m;
     const auto& defs = DataFieldDefs();
     for (size_t i = 0; i < defs.size(); ++i)
-      m.emplace(UpperAscii(defs[i].name), static_cast<int>(i));
+      m.emplace(text::AsciiUpper(defs[i].name), static_cast<int>(i));
     return m;
   }();
-  const auto it = index.find(UpperAscii(std::string(name)));
+  const auto it = index.find(text::AsciiUpper(name));
   return it == index.end() ? -1 : it->second;
 }
 
@@ -354,14 +336,14 @@ void ApplyComputedFields(const PriceListSettings& s, Record& rec) {
 }
 
 bool HiddenVariant(const PriceListSettings& s, const Record& rec) {
-  if (!s.prava_variant || Trim(s.hidden_variants).empty()) return false;
+  if (!s.prava_variant || text::TrimSpacesAndTabs(s.hidden_variants).empty()) return false;
   const int f = DataFieldIndex(s.prava_variant_field);
   if (f < 0) return false;
-  const std::string value(Trim(rec.AsText(f)));
+  const std::string value(text::TrimSpacesAndTabs(rec.AsText(f)));
   std::string_view list = s.hidden_variants;
   while (true) {
     const size_t semi = list.find(';');
-    if (Trim(list.substr(0, semi)) == value) return true;
+    if (text::TrimSpacesAndTabs(list.substr(0, semi)) == value) return true;
     if (semi == std::string_view::npos) return false;
     list.remove_prefix(semi + 1);
   }
@@ -399,12 +381,11 @@ bool ReadList(const PriceListContext& c, const fs::path& file, std::vector<std::
 // --- Settings ----------------------------------------------------------------------------------
 
 int KlientPriceBand(const config::SupplierConfig& supplier, std::string_view cenik) {
-  const std::string wanted = UpperAscii(std::string(cenik));
   int n = 1;
   for (;; ++n) {
     const std::string name = supplier.Value("NazvyCeniku", "Cenik" + std::to_string(n));
     if (name.empty()) break;
-    if (UpperAscii(name + ".cen") == wanted) return n;
+    if (text::EqualsIgnoringAsciiCase(name + ".cen", cenik)) return n;
   }
   return n;  // the number of names tried plus one
 }
@@ -418,9 +399,9 @@ std::vector<ComputedField> ComputedFieldsFromConfig(const config::SupplierConfig
     const std::string first = text::FieldOf(entry, 1);
     const size_t eq = first.find('=');
     if (eq == std::string::npos) continue;
-    ComputedField cf{std::string(Trim(std::string_view(first).substr(0, eq))),
+    ComputedField cf{std::string(text::TrimSpacesAndTabs(std::string_view(first).substr(0, eq))),
                      first.substr(eq + 1)};
-    const std::string upper = UpperAscii(cf.target);
+    const std::string upper = text::AsciiUpper(cf.target);
     const bool hidden_vat = !vat_applies && (upper == "SDPH" || upper == "DPH");
     const bool shown =
         !hidden_vat && ((role == config::Role::Klient && text::FieldOf(entry, 4) == "1") ||
@@ -430,6 +411,17 @@ std::vector<ComputedField> ComputedFieldsFromConfig(const config::SupplierConfig
   }
   return out;
 }
+
+namespace {
+
+// The supplier's `Klient` value, or `fallback` when it is empty.
+std::string KlientOr(const config::SupplierConfig& supplier, std::string_view key,
+                     std::string fallback) {
+  std::string value = supplier.Klient(key);
+  return value.empty() ? fallback : value;
+}
+
+}  // namespace
 
 PriceListSettings KlientPriceListSettings(const config::SupplierConfig& supplier,
                                           const config::CustomerProfile& profile) {
@@ -447,18 +439,14 @@ PriceListSettings KlientPriceListSettings(const config::SupplierConfig& supplier
   s.price_band = KlientPriceBand(supplier, profile.Cenik());
   s.customer_prices = profile.Flag("CenyVDB");
   s.parovani_obrazku = supplier.KlientInteger("ParovaniObrazku");
-  std::string ext = supplier.Klient("TypObrazku");
-  if (ext.empty()) ext = "jpg";
-  s.picture_extension = ("." + ext).substr(0, 5);
+  s.picture_extension = ("." + KlientOr(supplier, "TypObrazku", "jpg")).substr(0, 5);
   s.surcharges = supplier.KlientFlag("Prirazky");
   s.min_column = supplier.KlientFlag("MinOdberOdbZvlast");
   s.min_column_file = supplier.Klient("MinOdberOdbSoubor");
   s.min_column_customer = profile.Value("MinOdberOdbID");
-  const std::string min_field = supplier.Klient("MinOdberOdbField");
-  if (!min_field.empty()) s.min_column_field = min_field;
+  s.min_column_field = KlientOr(supplier, "MinOdberOdbField", s.min_column_field);
   s.prava_variant = supplier.KlientFlag("PravaVariant");
-  const std::string variant_field = supplier.Klient("PravaVariantFieldID");
-  if (!variant_field.empty()) s.prava_variant_field = variant_field;
+  s.prava_variant_field = KlientOr(supplier, "PravaVariantFieldID", s.prava_variant_field);
   s.hidden_variants = profile.Value("SchovatVarianty");
   if (s.hidden_variants.empty()) s.hidden_variants = supplier.Klient("SchovatVarianty");
   s.varianty = supplier.KlientFlag("Varianty");
@@ -478,8 +466,7 @@ PriceListSettings KlientPriceListSettings(const config::SupplierConfig& supplier
   s.zu_from_profile = supplier.KlientFlag("ZUzCenikuKlient");
   s.extra_zu_codes = profile.Value("ExtraZUKod");
   s.extra_zu_texts = profile.Value("ExtraZUText");
-  const std::string zu_order = supplier.Klient("ExtraZUOrder");
-  if (!zu_order.empty()) s.extra_zu_order = zu_order;
+  s.extra_zu_order = KlientOr(supplier, "ExtraZUOrder", s.extra_zu_order);
   return s;
 }
 
@@ -507,7 +494,8 @@ PriceListSettings DealerPriceListSettings(const config::SupplierConfig& supplier
   }
   auto field = [&](std::string_view name) -> std::string {
     const int f = odb_data.FieldIndex(name);
-    return row && f >= 0 ? std::string(Trim(odb_data.TextAt(*row, f))) : std::string();
+    return row && f >= 0 ? std::string(text::TrimSpacesAndTabs(odb_data.TextAt(*row, f)))
+                         : std::string();
   };
   s.customer_discount = text::ParseNumber(field("Sleva")).value_or(0);
   s.vat_applies = supplier.Klient("MenaDPH") != "0" && field("DPH") != "0";
@@ -527,7 +515,7 @@ namespace {
 // Validity from the columns already split, against today's day count.
 LineValidity ValidityOf(const LineColumns& cols, std::optional<double> day) {
   for (int n : {10, 11}) {
-    const std::string_view text = Trim(cols[n]);
+    const std::string_view text = text::TrimSpacesAndTabs(cols[n]);
     if (text.empty()) continue;
     const auto date = tables::ParseDateTimeText(text);
     if (!date || !day) return LineValidity::BadDate;
@@ -584,8 +572,9 @@ void NumberAttachments(MemTable& prilohy, PriceListState& st) {
     std::string code = prilohy.TextAt(row, ean);
     n = (k > 0 && code == previous) ? n + 1 : 1;
     previous = std::move(code);
-    const std::string count =
-        pocet >= 0 ? std::string(Trim(prilohy.TextAt(row, pocet))) : std::string();
+    const std::string count = pocet >= 0
+                                  ? std::string(text::TrimSpacesAndTabs(prilohy.TextAt(row, pocet)))
+                                  : std::string();
     if (!prilohy.GotoRow(row) || !prilohy.Edit()) continue;
     bool ok = prilohy.SetValue(poradi, Value{std::to_string(n) + "/" + count}).ok();
     if (ok && prvni >= 0) ok = prilohy.SetValue(prvni, Value{std::string(n == 1 ? "1" : "0")}).ok();
@@ -601,17 +590,58 @@ void NumberAttachments(MemTable& prilohy, PriceListState& st) {
 // ";"-separated entries, each trimmed.
 std::vector<std::string> SplitSemicolons(std::string_view list) {
   std::vector<std::string> out;
-  if (Trim(list).empty()) return out;
+  if (text::TrimSpacesAndTabs(list).empty()) return out;
   while (true) {
     const size_t semi = list.find(';');
-    out.emplace_back(Trim(list.substr(0, semi)));
+    out.emplace_back(text::TrimSpacesAndTabs(list.substr(0, semi)));
     if (semi == std::string_view::npos) return out;
     list.remove_prefix(semi + 1);
   }
 }
 
-// `ZUData`: from the profile for a Klient whose supplier says so, else Data/ZpUhrady.dez; only
-// the current customer's records are visible, sorted by `ExtraZUOrder`.
+// A Klient's payment methods from the profile: the ";"-separated codes and texts, read in
+// parallel, as records of the current customer.
+void PaymentMethodsFromProfile(const PriceListSettings& s, MemTable& zu) {
+  zu.ClearFields();
+  std::vector<tables::FieldDef> defs(3);
+  const char* names[] = {"id_odberatele", "id_zu", "nazev_zu"};
+  for (size_t f = 0; f < defs.size(); ++f) {
+    defs[f].name = names[f];
+    defs[f].size = 60;
+  }
+  (void)zu.AddFields(std::move(defs));
+  const std::vector<std::string> codes = SplitSemicolons(s.extra_zu_codes);
+  const std::vector<std::string> texts = SplitSemicolons(s.extra_zu_texts);
+  zu.BeginUpdate();
+  for (size_t k = 0; k < codes.size(); ++k) {
+    if (!zu.Append()) break;
+    const std::string name = k < texts.size() ? texts[k] : std::string();
+    if (!zu.SetValue(0, Value{Clip(s.current_customer_id, 60)}) ||
+        !zu.SetValue(1, Value{Clip(codes[k], 60)}) || !zu.SetValue(2, Value{Clip(name, 60)}) ||
+        !zu.Post()) {
+      zu.Cancel();
+    }
+  }
+  zu.EndUpdate();
+}
+
+// Data/ZpUhrady.dez into ZUData; false, with the error shown, when it is missing or does not
+// load.
+bool PaymentMethodsFromFile(const PriceListContext& c, MemTable& zu) {
+  const fs::path file = DataFile(c, "ZpUhrady.dez");
+  if (!Exists(file)) {
+    ShowFileError(c, "HistoryFileNotFound", "Soubor se způsobů úhrady %s nebyl nalezen.", file);
+    return false;
+  }
+  if (!LoadTableFromZipSecureFile(c.files, file, zu)) {
+    ShowError(c, "OdbFileError", "Chyba při načítání souboru způsobů úhrady.");
+    return false;
+  }
+  return true;
+}
+
+// 10. `ZUData`: from the profile for a Klient whose supplier says so, else Data/ZpUhrady.dez;
+// only the current customer's records are visible, sorted by `ExtraZUOrder`.
 void LoadPaymentMethods(const PriceListContext& c, PriceTables& t) {
   const PriceListSettings& s = c.settings;
   MemTable& zu = t.zu_data;
@@ -621,40 +651,9 @@ void LoadPaymentMethods(const PriceListContext& c, PriceTables& t) {
   zu.EmptyTable();
   if (!s.extra_zu) return;
   if (s.role == config::Role::Klient && s.zu_from_profile) {
-    zu.ClearFields();
-    std::vector<tables::FieldDef> defs(3);
-    const char* names[] = {"id_odberatele", "id_zu", "nazev_zu"};
-    for (size_t f = 0; f < defs.size(); ++f) {
-      defs[f].name = names[f];
-      defs[f].size = 60;
-    }
-    (void)zu.AddFields(std::move(defs));
-    const std::vector<std::string> codes = SplitSemicolons(s.extra_zu_codes);
-    const std::vector<std::string> texts = SplitSemicolons(s.extra_zu_texts);
-    zu.BeginUpdate();
-    for (size_t k = 0; k < codes.size(); ++k) {
-      if (!zu.Append()) break;
-      const std::string name = k < texts.size() ? texts[k] : std::string();
-      if (!zu.SetValue(0, Value{Clip(s.current_customer_id, 60)}) ||
-          !zu.SetValue(1, Value{Clip(codes[k], 60)}) || !zu.SetValue(2, Value{Clip(name, 60)}) ||
-          !zu.Post()) {
-        zu.Cancel();
-      }
-    }
-    zu.EndUpdate();
-  } else {
-    const fs::path file = DataFile(c, "ZpUhrady.dez");
-    if (!Exists(file)) {
-      c.prompts.ShowTyped(FillPercentS(Lookup(c, "HistoryFileNotFound",
-                                              "Soubor se způsobů úhrady %s nebyl nalezen."),
-                                       file.string()),
-                          text::MessageType::Error);
-      return;
-    }
-    if (!LoadTableFromZipSecureFile(c.files, file, zu)) {
-      ShowError(c, "OdbFileError", "Chyba při načítání souboru způsobů úhrady.");
-      return;
-    }
+    PaymentMethodsFromProfile(s, zu);
+  } else if (!PaymentMethodsFromFile(c, zu)) {
+    return;
   }
   // The sort fields come from the supplier; names the table does not have leave it unsorted.
   (void)zu.SortOn(s.extra_zu_order);
@@ -666,14 +665,12 @@ void LoadPaymentMethods(const PriceListContext& c, PriceTables& t) {
   zu.SetFiltered(true);
 }
 
-}  // namespace
-
-void LoadSideTables(const PriceListContext& c, PriceTables& t, PriceListState& st) {
+// 1. Price lines: the language's own file when there is one. The code becomes part of a file
+// name, so only a plain name is accepted.
+void ReadPriceLines(const PriceListContext& c, PriceListState& st) {
   const PriceListSettings& s = c.settings;
-  // 1. Price lines: the language's own file when there is one. The code becomes part of a file
-  // name, so only a plain name is accepted.
   fs::path z = DataFile(c, "z.dez");
-  if (!s.language_code.empty() && UpperAscii(s.language_code) != "CZ") {
+  if (!s.language_code.empty() && !text::EqualsIgnoringAsciiCase(s.language_code, "CZ")) {
     const std::string name = "z_" + s.language_code + ".dez";
     if (text::IsPlainName(name)) {
       const fs::path localized = DataFile(c, name);
@@ -682,53 +679,64 @@ void LoadSideTables(const PriceListContext& c, PriceTables& t, PriceListState& s
   }
   st.price_list_file = z;
   st.price_list_unreadable = !ReadList(c, z, st.price_lines);
-  // 2. Band lines.
-  (void)ReadList(c, DataFile(c, "p.dez"), st.band_lines);
-  // 3. Picture index.
+}
+
+// 3. The picture index: every file of the picture folder, "lower-case name=DOS time", by name.
+void IndexPictures(const PriceListSettings& s, PriceListState& st) {
   st.picture_file_index.clear();
   std::error_code ec;
-  if (!s.picture_folder.empty() && fs::is_directory(s.picture_folder, ec)) {
-    for (fs::directory_iterator it(s.picture_folder, ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code fec;
-      if (!it->is_regular_file(fec)) continue;
-      const auto time = it->last_write_time(fec);
-      if (fec) continue;
-      st.picture_file_index.push_back(LowerAscii(it->path().filename().string()) + "=" +
-                                      std::to_string(text::ToDosDateTime(time)));
-    }
-    std::sort(st.picture_file_index.begin(), st.picture_file_index.end());
+  if (s.picture_folder.empty() || !fs::is_directory(s.picture_folder, ec)) return;
+  for (fs::directory_iterator it(s.picture_folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fec;
+    if (!it->is_regular_file(fec)) continue;
+    const auto time = it->last_write_time(fec);
+    if (fec) continue;
+    st.picture_file_index.push_back(text::AsciiLower(it->path().filename().string()) + "=" +
+                                    std::to_string(text::ToDosDateTime(time)));
   }
-  // 4. Variants.
+  std::sort(st.picture_file_index.begin(), st.picture_file_index.end());
+}
+
+// 4. Variants.
+void LoadVariants(const PriceListContext& c, PriceTables& t) {
   t.var_data.EmptyTable();
-  if (s.varianty) {
-    const fs::path file = DataFile(c, "Varianty.dez");
-    if (!Exists(file)) {
-      c.prompts.ShowTyped(Lookup(c, "LoadFileVariantNotExists", "Soubor Varianty.dez neexistuje."),
-                          text::MessageType::Error);
-    } else if (!LoadTableFromZipSecureFile(c.files, file, t.var_data)) {
-      c.prompts.ShowTyped(Lookup(c, "LoadFileVariant", "Soubor Varianty.dez je poškozen."),
-                          text::MessageType::Error);
-    }
+  if (!c.settings.varianty) return;
+  const fs::path file = DataFile(c, "Varianty.dez");
+  if (!Exists(file)) {
+    ShowError(c, "LoadFileVariantNotExists", "Soubor Varianty.dez neexistuje.");
+  } else if (!LoadTableFromZipSecureFile(c.files, file, t.var_data)) {
+    ShowError(c, "LoadFileVariant", "Soubor Varianty.dez je poškozen.");
   }
-  // 5. Quantity discounts; the file goes when they are off.
+}
+
+// 5. Quantity discounts; the file goes when they are off.
+void LoadQuantityDiscounts(const PriceListContext& c, PriceTables& t, PriceListState& st) {
   const fs::path slevy = DataFile(c, "mnslevy.dez");
-  if (s.mnozstevni_slevy) {
+  if (c.settings.mnozstevni_slevy) {
     LoadSideTable(c, slevy, t.sleva_data);
   } else {
     t.sleva_data.EmptyTable();
+    std::error_code ec;
     if (Exists(slevy)) fs::remove(slevy, ec);
   }
   st.quantity_discounts_present = t.sleva_data.TotalRowCount() > 0;
-  // 6. Attachments and their numbering.
+}
+
+// 6. Attachments and their numbering.
+void LoadAttachments(const PriceListContext& c, PriceTables& t, PriceListState& st) {
   st.attachment_rows.clear();
   t.prilohy_data.SetFiltered(false);
   t.prilohy_data.EmptyTable();
-  if (s.prilohy) {
+  if (c.settings.prilohy) {
     LoadSideTable(c, DataFile(c, "prilohy.dez"), t.prilohy_data);
     NumberAttachments(t.prilohy_data, st);
   }
   st.attachments_present = t.prilohy_data.TotalRowCount() > 0;
-  // 7. Run conditions, then the delivery lines that a dealer chooses from.
+}
+
+// 7. Run conditions, then the delivery lines that a dealer chooses from.
+void LoadRunsAndDeliveryLines(const PriceListContext& c, PriceTables& t, PriceListState& st) {
+  const PriceListSettings& s = c.settings;
   t.rozvozy_data.SetFiltered(false);
   t.rozvozy_data.EmptyTable();
   if (!s.online_delivery_lines && s.rozvozy) {
@@ -741,68 +749,89 @@ void LoadSideTables(const PriceListContext& c, PriceTables& t, PriceListState& s
     LoadSideTable(c, DataFile(c, "Linky.dez"), t.linky_data);
     st.delivery_lines_present = t.linky_data.TotalRowCount() > 0;
   }
-  // 8. Minimum prices: without their file the check is switched off, and the log says why.
+}
+
+// 8. Minimum prices: without their file the check is switched off, and the log says why.
+void LoadMinimumPrices(const PriceListContext& c, PriceTables& t, PriceListState& st) {
   st.min_prices_checked = false;
   t.min_ceny_data.SetFiltered(false);
   t.min_ceny_data.EmptyTable();
-  if (s.min_prices) {
-    const fs::path file = DataFile(c, "MinCeny.dez");
-    if (!Exists(file)) {
-      if (c.error_log)
-        c.error_log(
-            "Jsou povoleny minimální ceny definované odběrateli zvlášť ale neexistuje potřebný "
-            "soubor: Data\\MinCeny.dez");
-    } else {
-      st.min_prices_checked = LoadSideTable(c, file, t.min_ceny_data);
-    }
+  if (!c.settings.min_prices) return;
+  const fs::path file = DataFile(c, "MinCeny.dez");
+  if (Exists(file)) {
+    st.min_prices_checked = LoadSideTable(c, file, t.min_ceny_data);
+  } else if (c.error_log) {
+    c.error_log(
+        "Jsou povoleny minimální ceny definované odběrateli zvlášť ale neexistuje potřebný "
+        "soubor: Data\\MinCeny.dez");
   }
-  LoadOrderHistory(c, t, st);
-  // 9. The dealer's customers.
-  st.customer_panel_visible = true;
-  st.order_address_id.clear();
-  if (s.role == config::Role::Dealer) {
-    const fs::path odb = DataFile(c, "odb.dez");
-    t.odb_data.SetFiltered(false);
-    t.odb_data.EmptyTable();
-    if (!Exists(odb)) {
-      c.prompts.ShowTyped(
-          FillPercentS(Lookup(c, "OdbFileNotFound", "Soubor s odběrateli %s nebyl nalezen."),
-                       odb.string()),
-          text::MessageType::Error);
-    } else if (!LoadTableFromZipSecureFile(c.files, odb, t.odb_data)) {
-      ShowError(c, "OdbFileError", "Chyba při načítání souboru s odběrateli.");
-      st.customer_panel_visible = false;
-    } else if (!s.current_customer_id.empty()) {
-      const int id = t.odb_data.FieldIndex("ID_Odberatele");
-      const int address = t.odb_data.FieldIndex("ID_Adresy");
-      for (uint32_t r = 0; id >= 0 && r < t.odb_data.TotalRowCount(); ++r) {
-        if (t.odb_data.TextAt(r, id) != s.current_customer_id) continue;
-        (void)t.odb_data.GotoRow(r);
-        // The reloaded record takes the delivery address the order has: the customer's file
-        // only knows the default one, and the choice must survive the reload.
-        if (address >= 0 && !s.current_address_id.empty()) {
-          if (!t.odb_data.Edit() || !t.odb_data.SetValue(address, Value{s.current_address_id}) ||
-              !t.odb_data.Post()) {
-            t.odb_data.Cancel();
-          }
-        }
-        if (address >= 0) st.order_address_id = t.odb_data.TextAt(r, address);
-        break;
+}
+
+// The current customer's record in OdbData becomes the current one and takes the delivery
+// address the order has: the customer's file only knows the default one, and the choice must
+// survive the reload. Its address is the order's from now on.
+void SelectCurrentCustomer(const PriceListSettings& s, MemTable& odb, PriceListState& st) {
+  const int id = odb.FieldIndex("ID_Odberatele");
+  const int address = odb.FieldIndex("ID_Adresy");
+  for (uint32_t r = 0; id >= 0 && r < odb.TotalRowCount(); ++r) {
+    if (odb.TextAt(r, id) != s.current_customer_id) continue;
+    (void)odb.GotoRow(r);
+    if (address >= 0 && !s.current_address_id.empty()) {
+      if (!odb.Edit() || !odb.SetValue(address, Value{s.current_address_id}) || !odb.Post()) {
+        odb.Cancel();
       }
     }
+    if (address >= 0) st.order_address_id = odb.TextAt(r, address);
+    return;
   }
-  // 10. Payment methods and long descriptions.
-  LoadPaymentMethods(c, t);
+}
+
+// 9. The dealer's customers.
+void LoadDealerCustomers(const PriceListContext& c, PriceTables& t, PriceListState& st) {
+  const PriceListSettings& s = c.settings;
+  st.customer_panel_visible = true;
+  st.order_address_id.clear();
+  if (s.role != config::Role::Dealer) return;
+  const fs::path odb = DataFile(c, "odb.dez");
+  t.odb_data.SetFiltered(false);
+  t.odb_data.EmptyTable();
+  if (!Exists(odb)) {
+    ShowFileError(c, "OdbFileNotFound", "Soubor s odběrateli %s nebyl nalezen.", odb);
+  } else if (!LoadTableFromZipSecureFile(c.files, odb, t.odb_data)) {
+    ShowError(c, "OdbFileError", "Chyba při načítání souboru s odběrateli.");
+    st.customer_panel_visible = false;
+  } else if (!s.current_customer_id.empty()) {
+    SelectCurrentCustomer(s, t.odb_data, st);
+  }
+}
+
+// 10. Long descriptions.
+void LoadLongDescriptions(const PriceListContext& c, PriceTables& t) {
   t.poznamky_table.EmptyTable();
-  if (s.dlouhe_popisky) {
-    const fs::path dp = DataFile(c, "dp.dez");
-    if (!Exists(dp) || !LoadTableFromZipSecureFile(c.files, dp, t.poznamky_table)) {
-      c.prompts.ShowTyped(FillPercentS(Lookup(c, "PopisekPoznDezFileError",
-                                              "Chyba při načítání souboru %s s popisky ke zboží."),
-                                       dp.string()),
-                          text::MessageType::Error);
-    }
+  if (!c.settings.dlouhe_popisky) return;
+  const fs::path dp = DataFile(c, "dp.dez");
+  if (!Exists(dp) || !LoadTableFromZipSecureFile(c.files, dp, t.poznamky_table)) {
+    ShowFileError(c, "PopisekPoznDezFileError", "Chyba při načítání souboru %s s popisky ke zboží.",
+                  dp);
   }
+}
+
+}  // namespace
+
+void LoadSideTables(const PriceListContext& c, PriceTables& t, PriceListState& st) {
+  const PriceListSettings& s = c.settings;
+  ReadPriceLines(c, st);
+  (void)ReadList(c, DataFile(c, "p.dez"), st.band_lines);  // 2. Band lines.
+  IndexPictures(s, st);
+  LoadVariants(c, t);
+  LoadQuantityDiscounts(c, t, st);
+  LoadAttachments(c, t, st);
+  LoadRunsAndDeliveryLines(c, t, st);
+  LoadMinimumPrices(c, t, st);
+  LoadOrderHistory(c, t, st);
+  LoadDealerCustomers(c, t, st);
+  LoadPaymentMethods(c, t);
+  LoadLongDescriptions(c, t);
   // 11. The per-customer column file: a plain name inside Data/ only.
   st.min_column_enabled = s.min_column && !s.min_column_file.empty() &&
                           text::IsPlainName(s.min_column_file) &&
@@ -817,7 +846,8 @@ std::vector<uint32_t> AttachmentRows(const PriceTables& t, const PriceListState&
   if (found == st.attachment_rows.end() || typ < 0) return out;
   for (uint32_t row : found->second) {
     if (row >= t.prilohy_data.TotalRowCount()) continue;
-    const int64_t value = text::IntegerOrZero(Trim(t.prilohy_data.TextAt(row, typ)));
+    const int64_t value =
+        text::IntegerOrZero(text::TrimSpacesAndTabs(t.prilohy_data.TextAt(row, typ)));
     const bool picture = value == 0 || value == 1;
     if (kind == AttachmentKind::Pictures ? picture : value == 2) out.push_back(row);
   }
@@ -897,262 +927,441 @@ void InstallDataAfterPost(PriceTables& t, const PriceListState& st, HistoryEntry
 
 // --- LoadPriceList -----------------------------------------------------------------------------
 
-LoadResult LoadPriceList(const PriceListContext& c, PriceTables& t, PriceListState& st) {
-  const PriceListSettings& s = c.settings;
-  LoadResult result;
-  // 1.
-  st.data_loaded = false;
-  st.picture_states.clear();
-  st.local_picture_count = 0;
-  st.record_count = 0;
-  const bool was_filtered = t.data.Filtered();
-  t.data.BeginUpdate();
-  t.data.SetFiltered(false);
-  t.data.EmptyTable();
-  // The first load sorts by name; a reload keeps the grid's column and direction. Set on the
-  // empty table, the order is built once when the batch ends.
-  if (!t.data.Sorted()) (void)t.data.SortOn("NAZEV");
+namespace {
 
-  // 2. Stock from stavy.dez when it is newer than z.dez.
-  st.stock_from_file = false;
-  t.mnozstvi_data.EmptyTable();
-  {
-    const fs::path stavy = DataFile(c, "stavy.dez");
-    const fs::path z = DataFile(c, "z.dez");
-    std::error_code e1, e2;
-    if (Exists(stavy) && Exists(z) && fs::last_write_time(stavy, e1) > fs::last_write_time(z, e2) &&
-        !e1 && !e2) {
-      st.stock_from_file = LoadTableFromZipSecureFile(c.files, stavy, t.mnozstvi_data).ok();
+// How a column of a price-list line becomes its `Data` value.
+enum class Conversion : uint8_t {
+  Text,            // as it stands, clipped to the field; empty is null
+  TextWithBreaks,  // Text with "~" standing for a line break
+  Strict,          // empty (0) or a number with the decimal comma; anything else stops the load
+  StrictInteger,   // empty (0) or a decimal integer; anything else stops the load
+  Tolerant,        // a number with a comma or a point; 0 when unreadable
+  TolerantInRate,  // Tolerant, divided by `MenaKurz`
+  Integer,         // a decimal integer; 0 when unreadable
+  NegatedInteger,  // Integer with its sign turned
+  // The columns with a step of their own in LineConverter:
+  VatRate,      // Tolerant; 0 when VAT does not apply
+  Price,        // the price and its colour (column 14): customer, band or base price
+  Stock,        // Strict, or the stock file's quantity when that file is newer
+  PictureName,  // Text; empty when pictures are off
+  Keywords,     // folded to upper case without diacritics; with the name also NAZEV_KW
+};
+
+struct ColumnRule {
+  int column;  // of the line, from 1
+  int field;   // of `Data`
+  Conversion conversion;
+};
+
+// The columns of a line of Data/z.dez. Columns 10 and 11 (valid from, valid to: "d.M.yyyy",
+// empty = open) decide whether the line is loaded at all, 16 (the picture's time on the server,
+// a DOS date-time) gives OBR, 43 is not read. The rows stand in the order the columns are
+// converted, which is column order but for the price block (6 with 14, then 26 and 7) right
+// after 5: of two columns that do not convert, the first converted is the one reported.
+constexpr ColumnRule kColumnRules[] = {
+    {1, kEAN, Conversion::Text},
+    {2, kNazev, Conversion::Text},
+    {3, kSkupina, Conversion::Text},
+    {4, kBaleni, Conversion::Strict},
+    {5, kDPH, Conversion::VatRate},
+    {6, kCena, Conversion::Price},
+    {26, kNeSleva, Conversion::StrictInteger},
+    {7, kKs, Conversion::Stock},
+    {8, kID, Conversion::Text},
+    {9, kMJ, Conversion::Text},
+    {12, kObrName, Conversion::PictureName},
+    {13, kBarvaTextu, Conversion::Text},
+    {15, kPriorita, Conversion::NegatedInteger},
+    {17, kPoznamka, Conversion::TextWithBreaks},
+    {18, kBody, Conversion::Strict},
+    {19, kObal, Conversion::Text},
+    {20, kOdmena, Conversion::Integer},
+    {21, kPuvCena, Conversion::TolerantInRate},
+    {22, kKW, Conversion::Keywords},
+    {23, kFiltr, Conversion::Text},
+    {24, kFiltr2, Conversion::Text},
+    {25, kDuplicita, Conversion::Integer},
+    {27, kNCena, Conversion::Strict},
+    {28, kJeObal, Conversion::Integer},
+    {29, kPocetVariant, Conversion::Integer},
+    {30, kZvlastniSoucet, Conversion::Integer},
+    {31, kNeobjednat, Conversion::Integer},
+    {32, kRozbalit, Conversion::Integer},
+    {33, kNeslevit, Conversion::Integer},
+    {34, kText1, Conversion::Text},
+    {35, kText2, Conversion::Text},
+    {36, kText3, Conversion::Text},
+    {37, kINT1, Conversion::StrictInteger},
+    {38, kINT2, Conversion::StrictInteger},
+    {39, kFLOAT1, Conversion::Strict},
+    {40, kFLOAT2, Conversion::Strict},
+    {41, kID_Rozvozu, Conversion::Text},
+    {42, kMinObjMnozstvi, Conversion::Strict},
+    {44, kPaleta, Conversion::Strict},
+    {45, kMinimalniCena, Conversion::Tolerant},
+    {46, kMaximalniCena, Conversion::Tolerant},
+    {47, kVidetPolozkuOdb, Conversion::Text},
+};
+
+// Turns a valid price-list line into a `Data` record: the column table first, then the values
+// that follow from several columns and from the side lists, then the configured columns.
+class LineConverter {
+ public:
+  LineConverter(const PriceListSettings& s, const PriceListState& st, const Lookups& lookups,
+                bool customer_prices_read, int min_field)
+      : s_(s),
+        st_(st),
+        lookups_(lookups),
+        customer_prices_read_(customer_prices_read),
+        min_field_(min_field),
+        kurz_(Kurz(s)) {}
+
+  // `read`: the line's position in the lists as they were read; `index`: its position among the
+  // lines kept. Returns the picture state (OBR). Throws BadNumber.
+  int Convert(const LineColumns& cols, size_t read, size_t index, Record& rec) {
+    rec.Reset();
+    ApplyColumnRules(std::make_index_sequence<std::size(kColumnRules)>(), cols, read, rec);
+    PricesFromCena(rec);
+    const bool reward = rec.Integer(kOdmena) == 1;
+    SideListValues(cols[1], read, index, rec);
+    const int state = PictureState(s_, lookups_, cols, cols[1], reward);
+    rec.Int(kOBR, state);
+    ApplyComputedFields(s_, rec);
+    return state;
+  }
+
+ private:
+  // Every rule of the table in its order. The rules are unrolled at compile time, so that each
+  // line is converted by straight code, as fast as if the conversions were written out.
+  template <size_t... Rule>
+  void ApplyColumnRules(std::index_sequence<Rule...>, const LineColumns& cols, size_t read,
+                        Record& rec) {
+    (Apply<kColumnRules[Rule]>(cols, read, rec), ...);
+  }
+
+  template <ColumnRule rule>
+  void Apply(const LineColumns& cols, size_t read, Record& rec) {
+    const std::string_view text = cols[rule.column];
+    switch (rule.conversion) {
+      case Conversion::Text:
+        return rec.Text(rule.field, text);
+      case Conversion::TextWithBreaks:
+        return rec.Text(rule.field, text::TildeToLineBreaks(text));
+      case Conversion::Strict:
+        return rec.Num(rule.field, Strict(text, rule.column));
+      case Conversion::StrictInteger:
+        return rec.Int(rule.field, StrictInt(text, rule.column));
+      case Conversion::Tolerant:
+        return rec.Num(rule.field, Tolerant(text));
+      case Conversion::TolerantInRate:
+        return rec.Num(rule.field, Tolerant(text) / kurz_);
+      case Conversion::Integer:
+        return rec.Int(rule.field, text::IntegerOrZero(text));
+      case Conversion::NegatedInteger:
+        return rec.Int(rule.field, -text::IntegerOrZero(text));
+      case Conversion::VatRate:
+        return rec.Num(rule.field, s_.vat_applies ? Tolerant(text) : 0);
+      case Conversion::Price:
+        return PriceAndColour(cols, read, rec);
+      case Conversion::Stock:
+        return Stock(cols, rec);
+      case Conversion::PictureName:
+        return rec.Text(rule.field, s_.pictures_off ? std::string_view() : text);
+      case Conversion::Keywords:
+        return SearchText(cols, rec);
     }
   }
-  // 3. The per-customer column.
-  st.min_quantity_column.clear();
-  bool min_column_built = false;
-  if (st.min_column_enabled && !s.min_column_customer.empty()) {
-    t.min_odb_data.EmptyTable();
-    if (LoadIfExists(c, DataFile(c, s.min_column_file), t.min_odb_data)) {
-      const int col = t.min_odb_data.FieldIndex(s.min_column_customer);
-      if (col >= 0) {
-        for (uint32_t r = 0; r < t.min_odb_data.TotalRowCount(); ++r) {
-          st.min_quantity_column.push_back(t.min_odb_data.TextAt(r, col));
-        }
-        min_column_built = true;
+
+  // The band price, or 0 when it is not above 0.
+  double PositiveBandPrice(const LineColumns& cols, size_t read) {
+    const double band = BandValue(BandPriceOf(s_, st_.band_lines, read, cols, scratch_));
+    return band > 0 ? band : 0;
+  }
+
+  // Cena and BarvaPozadi: the customer's own price and colour when customer prices were read
+  // (never for a reward item), else the band price and column 14. With the offline fallback an
+  // item without a price takes the band price and column 14 after all.
+  void PriceAndColour(const LineColumns& cols, size_t read, Record& rec) {
+    double cena = 0;
+    std::string_view colour;
+    if (customer_prices_read_ && text::IntegerOrZero(cols[20]) != 1) {
+      const auto found = lookups_.customer_price.find(cols[1]);
+      if (found != lookups_.customer_price.end()) {
+        const std::string_view value = found->second;
+        const size_t semi = value.find(';');
+        cena = Tolerant(value.substr(0, semi));
+        if (semi != std::string_view::npos) colour = value.substr(semi + 1);
       }
+    } else {
+      cena = PositiveBandPrice(cols, read);
+    }
+    if (colour.empty()) colour = cols[14];
+    if (s_.offline_fallback && cena == 0) {
+      cena = PositiveBandPrice(cols, read);
+      colour = cols[14];
+    }
+    rec.Num(kCena, cena);
+    rec.Text(kBarvaPozadi, colour);
+  }
+
+  void Stock(const LineColumns& cols, Record& rec) {
+    if (st_.stock_from_file) {
+      const auto found = lookups_.stock.find(cols[1]);
+      rec.Num(kKs, found == lookups_.stock.end() ? 0 : found->second);
+    } else {
+      rec.Num(kKs, Strict(cols[7], 7));
     }
   }
-  // 4. Customer prices.
-  bool customer_prices_read = false;
-  st.customer_prices.clear();
-  if (s.customer_prices) {
-    const fs::path ceny = DataFile(c, "cenyL.dez");
-    if (Exists(ceny)) {
-      if (auto lines = c.files.LoadListFromZipSecureFile(ceny)) {
-        st.customer_prices = std::move(*lines);
-        customer_prices_read = true;
-      }
+
+  // KW, and NAZEV_KW (the precomputed search text: name and keywords, both in full).
+  void SearchText(const LineColumns& cols, Record& rec) {
+    std::string kw = text::FoldDiacritics(cols[22]);
+    text::AsciiUpperInPlace(kw);
+    std::string name_kw = text::FoldDiacritics(cols[2]);
+    text::AsciiUpperInPlace(name_kw);
+    name_kw += ' ';
+    name_kw += kw;
+    rec.Text(kKW, kw);
+    rec.Text(kNAZEV_KW, name_kw);
+  }
+
+  // CenaS, CenaE and SDPH from the price, NeSleva, Odmena and the VAT rate of the record.
+  void PricesFromCena(Record& rec) {
+    double cena_s = 0, cena_e = 0;
+    DerivedPrices(s_, rec.Number(kCena), rec.Integer(kNeSleva), cena_s, cena_e);
+    rec.Num(kCenaS, cena_s);
+    rec.Num(kCenaE, cena_e);
+    const double dph = rec.Number(kDPH);
+    rec.Num(kSDPH, rec.Integer(kOdmena) == 1 ? cena_s / kurz_
+                                             : RoundByMode(s_.sdph_round_type, s_.sdph_round_places,
+                                                           cena_e * (dph / 100 + 1)));
+  }
+
+  // What the line's item gets from outside the line: its position, the replacement code, the
+  // surcharge and the per-customer column (empty there means 1).
+  void SideListValues(std::string_view code, size_t read, size_t index, Record& rec) {
+    rec.Int(kIndex, static_cast<int64_t>(index));
+    if (const auto found = lookups_.new_id.find(code); found != lookups_.new_id.end()) {
+      rec.Text(kNewID, found->second);
+    }
+    rec.Text(kPicLoaded, "0");
+    if (s_.surcharges) {
+      const auto found = lookups_.surcharge.find(code);
+      rec.Num(kPrirazka, found == lookups_.surcharge.end() ? 0 : found->second);
+    }
+    if (min_field_ >= 0) {
+      const std::string value =
+          read < st_.min_quantity_column.size() ? st_.min_quantity_column[read] : std::string();
+      StoreText(rec, min_field_, value.empty() ? std::string("1") : value);
     }
   }
-  // 5.
-  const std::string status = Lookup(c, "LoadingData", "Načítání dat...");
-  if (c.progress) c.progress(status, 0, static_cast<int64_t>(st.price_lines.size()));
 
-  Lookups lookups;
-  BuildLookups(s, t, st, customer_prices_read, lookups);
-  const auto today = DayOf(s.today);
-  const double kurz = Kurz(s);
-  const int min_field = min_column_built ? DataFieldIndex(s.min_column_field) : -1;
+  const PriceListSettings& s_;
+  const PriceListState& st_;
+  const Lookups& lookups_;
+  const bool customer_prices_read_;
+  const int min_field_;
+  const double kurz_;
+  std::string scratch_;  // a dealer's band price, cut out of its band line
+};
 
-  // 8. The walk. An expired line leaves every list indexed in step with the price lines, so
-  // that the following items keep their own band prices and per-customer values.
-  std::string scratch;
-  Record rec;
-  // Removed lines are dropped by compacting the lists in place as the walk goes (r reads, i, and
-  // the counts of kept band and column entries, write), which keeps the walk linear however
-  // many lines expire.
-  size_t i = 0;
-  size_t r = 0;
-  size_t band_kept = 0;
-  size_t min_kept = 0;
-  auto keep = [&](std::vector<std::string>& v, size_t& kept) {
-    if (r >= v.size()) return;
-    if (kept != r) v[kept] = std::move(v[r]);
+// The lists kept in step with the price lines (the band lines and the per-customer column) lose
+// an expired line's entry with it, so that the following items keep their own band prices and
+// per-customer values. Expired lines are dropped by compacting the lists in place as the walk
+// goes (`read` reads, each list's count of kept entries writes), which keeps the walk linear
+// however many lines expire.
+class LineLists {
+ public:
+  LineLists(PriceListState& st, bool with_min_column)
+      : st_(st), with_min_column_(with_min_column) {}
+
+  bool Done() const { return read_ >= st_.price_lines.size(); }
+  const std::string& Line() const { return st_.price_lines[read_]; }
+  size_t read() const { return read_; }
+  size_t kept() const { return kept_; }
+
+  void Drop() { ++read_; }
+  void Keep() {
+    Move(st_.price_lines, kept_);
+    Move(st_.band_lines, band_kept_);
+    if (with_min_column_) Move(st_.min_quantity_column, min_kept_);
+    ++read_;
+  }
+  // The lines from the one the walk stopped at stay, after the kept ones.
+  void Finish() {
+    KeepRest(st_.price_lines, kept_);
+    KeepRest(st_.band_lines, band_kept_);
+    if (with_min_column_) KeepRest(st_.min_quantity_column, min_kept_);
+  }
+
+ private:
+  void Move(std::vector<std::string>& v, size_t& kept) const {
+    if (read_ >= v.size()) return;
+    if (kept != read_) v[kept] = std::move(v[read_]);
     ++kept;
-  };
+  }
+  void KeepRest(std::vector<std::string>& v, size_t kept) const {
+    for (size_t k = read_; k < v.size(); ++k, ++kept) {
+      if (kept != k) v[kept] = std::move(v[k]);
+    }
+    v.resize(std::min(kept, v.size()));
+  }
+
+  PriceListState& st_;
+  const bool with_min_column_;
+  size_t read_ = 0;
+  size_t kept_ = 0;
+  size_t band_kept_ = 0;
+  size_t min_kept_ = 0;
+};
+
+// The first part of a load fault's message: the line's number among the lines kept and the line.
+std::string LineFault(const PriceListContext& c, size_t index, std::string_view line) {
+  return c.messages.LookupWord("Chyba ceníku na řádku:") + std::to_string(index) + "\r\n" +
+         std::string(line);
+}
+
+// A record hidden by the variant rights, or one that does not post, is left out; the picture
+// list keeps one entry per record of `Data`.
+void PostLine(const PriceListSettings& s, PriceTables& t, PriceListState& st, const Record& rec,
+              const LineColumns& cols, int picture_state) {
+  if (HiddenVariant(s, rec) || !PostRecord(t.data, rec)) return;
+  st.picture_states.push_back(std::to_string(picture_state) + std::string(text::kPilcrow));
+  if (text::IntegerOrZero(cols[25]) == 0 && (picture_state == -2 || picture_state == -3)) {
+    ++st.local_picture_count;
+  }
+}
+
+// Every price line into `Data`, up to the first line that does not convert. An expired line is
+// left out together with its entries in the lists kept in step.
+LoadResult WalkLines(const PriceListContext& c, PriceTables& t, PriceListState& st,
+                     LineConverter& converter, bool min_column_built) {
+  LoadResult result;
+  const auto today = DayOf(c.settings.today);
+  LineLists lists(st, min_column_built);
+  Record rec;
   try {
-    while (r < st.price_lines.size()) {
-      const std::string& line = st.price_lines[r];
+    while (!lists.Done()) {
+      const std::string& line = lists.Line();
       const LineColumns cols(line);
       const LineValidity validity = today ? ValidityOf(cols, today) : LineValidity::Valid;
       if (validity == LineValidity::BadDate) {
         result.outcome = LoadOutcome::BadDate;
-        result.message =
-            c.messages.LookupWord("Chyba ceníku na řádku:") + std::to_string(i) + "\r\n" + line;
+        result.message = LineFault(c, lists.kept(), line);
         break;
       }
       if (validity == LineValidity::Expired) {
-        ++r;
+        lists.Drop();
         continue;
       }
-
-      rec.Reset();
-      const std::string_view code = cols[1];
-      rec.Text(kEAN, code);
-      rec.Text(kNazev, cols[2]);
-      rec.Text(kSkupina, cols[3]);
-      rec.Num(kBaleni, Strict(cols[4], 4));
-      const double dph = s.vat_applies ? Tolerant(cols[5]) : 0;
-      rec.Num(kDPH, dph);
-      const int64_t odmena = text::IntegerOrZero(cols[20]);
-
-      // Price and colour.
-      double cena = 0;
-      std::string_view colour;
-      if (customer_prices_read && odmena != 1) {
-        const auto found = lookups.customer_price.find(code);
-        if (found != lookups.customer_price.end()) {
-          const std::string_view value = found->second;
-          const size_t semi = value.find(';');
-          cena = Tolerant(value.substr(0, semi));
-          if (semi != std::string_view::npos) colour = value.substr(semi + 1);
-        }
-      } else {
-        const double band = BandValue(BandPriceOf(s, st.band_lines, r, cols, scratch));
-        if (band > 0) cena = band;
-      }
-      if (colour.empty()) colour = cols[14];
-      if (s.offline_fallback && cena == 0) {
-        const double band = BandValue(BandPriceOf(s, st.band_lines, r, cols, scratch));
-        if (band > 0) cena = band;
-        colour = cols[14];
-      }
-      rec.Num(kCena, cena);
-      rec.Text(kBarvaPozadi, colour);
-
-      const int64_t ne_sleva = StrictInt(cols[26], 26);
-      rec.Int(kNeSleva, ne_sleva);
-      double cena_s = 0, cena_e = 0;
-      DerivedPrices(s, cena, ne_sleva, cena_s, cena_e);
-      rec.Num(kCenaS, cena_s);
-      rec.Num(kCenaE, cena_e);
-
-      if (st.stock_from_file) {
-        const auto found = lookups.stock.find(code);
-        rec.Num(kKs, found == lookups.stock.end() ? 0 : found->second);
-      } else {
-        rec.Num(kKs, Strict(cols[7], 7));
-      }
-
-      rec.Int(kOdmena, odmena);
-      rec.Num(kSDPH, odmena == 1 ? cena_s / kurz
-                                 : RoundByMode(s.sdph_round_type, s.sdph_round_places,
-                                               cena_e * (dph / 100 + 1)));
-
-      // The direct columns.
-      rec.Text(kID, cols[8]);
-      rec.Text(kMJ, cols[9]);
-      rec.Text(kObrName, s.pictures_off ? std::string_view() : cols[12]);
-      rec.Text(kBarvaTextu, cols[13]);
-      rec.Int(kPriorita, -text::IntegerOrZero(cols[15]));
-      rec.Text(kPoznamka, TildeToCrLf(cols[17]));
-      rec.Num(kBody, Strict(cols[18], 18));
-      rec.Text(kObal, cols[19]);
-      rec.Num(kPuvCena, Tolerant(cols[21]) / kurz);
-      const std::string kw = UpperAscii(text::FoldDiacritics(cols[22]));
-      rec.Text(kKW, kw);
-      rec.Text(kFiltr, cols[23]);
-      rec.Text(kFiltr2, cols[24]);
-      rec.Int(kDuplicita, text::IntegerOrZero(cols[25]));
-      rec.Num(kNCena, Strict(cols[27], 27));
-      rec.Int(kJeObal, text::IntegerOrZero(cols[28]));
-      rec.Int(kPocetVariant, text::IntegerOrZero(cols[29]));
-      rec.Int(kZvlastniSoucet, text::IntegerOrZero(cols[30]));
-      rec.Int(kNeobjednat, text::IntegerOrZero(cols[31]));
-      rec.Int(kRozbalit, text::IntegerOrZero(cols[32]));
-      rec.Int(kNeslevit, text::IntegerOrZero(cols[33]));
-      rec.Text(kText1, cols[34]);
-      rec.Text(kText2, cols[35]);
-      rec.Text(kText3, cols[36]);
-      rec.Int(kINT1, StrictInt(cols[37], 37));
-      rec.Int(kINT2, StrictInt(cols[38], 38));
-      rec.Num(kFLOAT1, Strict(cols[39], 39));
-      rec.Num(kFLOAT2, Strict(cols[40], 40));
-      rec.Text(kID_Rozvozu, cols[41]);
-      rec.Num(kMinObjMnozstvi, Strict(cols[42], 42));
-      rec.Num(kPaleta, Strict(cols[44], 44));
-      rec.Num(kMinimalniCena, Tolerant(cols[45]));
-      rec.Num(kMaximalniCena, Tolerant(cols[46]));
-      rec.Text(kVidetPolozkuOdb, cols[47]);
-      rec.Int(kIndex, static_cast<int64_t>(i));
-      if (const auto found = lookups.new_id.find(code); found != lookups.new_id.end()) {
-        rec.Text(kNewID, found->second);
-      }
-      rec.Text(kPicLoaded, "0");
-      rec.Text(kNAZEV_KW, UpperAscii(text::FoldDiacritics(cols[2])) + " " + kw);
-      if (s.surcharges) {
-        const auto found = lookups.surcharge.find(code);
-        rec.Num(kPrirazka, found == lookups.surcharge.end() ? 0 : found->second);
-      }
-      if (min_field >= 0) {
-        const std::string value =
-            r < st.min_quantity_column.size() ? st.min_quantity_column[r] : std::string();
-        StoreText(rec, min_field, value.empty() ? std::string("1") : value);
-      }
-      const int state = PictureState(s, lookups, cols, code, odmena == 1);
-      rec.Int(kOBR, state);
-      ApplyComputedFields(s, rec);
-
-      // A record hidden by the variant rights, or one that does not post, is left out; the
-      // picture list keeps one entry per record of `Data`.
-      if (!HiddenVariant(s, rec) && PostRecord(t.data, rec)) {
-        st.picture_states.push_back(std::to_string(state) + std::string(text::kPilcrow));
-        if (text::IntegerOrZero(cols[25]) == 0 && (state == -2 || state == -3)) {
-          ++st.local_picture_count;
-        }
-      }
-      size_t kept_line = i;
-      keep(st.price_lines, kept_line);
-      keep(st.band_lines, band_kept);
-      if (min_column_built) keep(st.min_quantity_column, min_kept);
-      ++i;
-      ++r;
+      const int picture_state = converter.Convert(cols, lists.read(), lists.kept(), rec);
+      PostLine(c.settings, t, st, rec, cols, picture_state);
+      lists.Keep();
     }
   } catch (const BadNumber& bad) {
     t.data.Cancel();
     result.outcome = LoadOutcome::BadNumber;
-    result.message = c.messages.LookupWord("Chyba ceníku na řádku:") + std::to_string(i) + "\r\n" +
-                     st.price_lines[r] + "\r\n'" + bad.text + "' není platná hodnota (sloupec " +
-                     std::to_string(bad.column) + ").";
+    result.message = LineFault(c, lists.kept(), lists.Line()) + "\r\n'" + bad.text +
+                     "' není platná hodnota (sloupec " + std::to_string(bad.column) + ").";
   }
+  lists.Finish();
+  return result;
+}
 
-  // The lines from the one the walk stopped at stay, after the kept ones.
-  auto keep_tail = [&](std::vector<std::string>& v, size_t kept) {
-    for (size_t k = r; k < v.size(); ++k, ++kept) {
-      if (kept != k) v[kept] = std::move(v[k]);
-    }
-    v.resize(std::min(kept, v.size()));
-  };
-  keep_tail(st.price_lines, i);
-  keep_tail(st.band_lines, band_kept);
-  if (min_column_built) keep_tail(st.min_quantity_column, min_kept);
+// 1. `Data` emptied inside one update batch. The first load sorts by name; a reload keeps the
+// grid's column and direction. Set on the empty table, the order is built once when the batch
+// ends.
+void BeginLoad(PriceTables& t, PriceListState& st) {
+  st.data_loaded = false;
+  st.picture_states.clear();
+  st.local_picture_count = 0;
+  st.record_count = 0;
+  t.data.BeginUpdate();
+  t.data.SetFiltered(false);
+  t.data.EmptyTable();
+  if (!t.data.Sorted()) (void)t.data.SortOn("NAZEV");
+}
 
-  // 9.
+// 2. Stock from stavy.dez when it is newer than z.dez.
+void ReadStockFile(const PriceListContext& c, PriceTables& t, PriceListState& st) {
+  st.stock_from_file = false;
+  t.mnozstvi_data.EmptyTable();
+  const fs::path stavy = DataFile(c, "stavy.dez");
+  const fs::path z = DataFile(c, "z.dez");
+  std::error_code e1, e2;
+  if (Exists(stavy) && Exists(z) && fs::last_write_time(stavy, e1) > fs::last_write_time(z, e2) &&
+      !e1 && !e2) {
+    st.stock_from_file = LoadTableFromZipSecureFile(c.files, stavy, t.mnozstvi_data).ok();
+  }
+}
+
+// 3. The per-customer column: the current customer's column of the per-customer file, one
+// entry per price line. True when it was built.
+bool ReadMinQuantityColumn(const PriceListContext& c, PriceTables& t, PriceListState& st) {
+  const PriceListSettings& s = c.settings;
+  st.min_quantity_column.clear();
+  if (!st.min_column_enabled || s.min_column_customer.empty()) return false;
+  t.min_odb_data.EmptyTable();
+  if (!LoadIfExists(c, DataFile(c, s.min_column_file), t.min_odb_data)) return false;
+  const int col = t.min_odb_data.FieldIndex(s.min_column_customer);
+  if (col < 0) return false;
+  for (uint32_t r = 0; r < t.min_odb_data.TotalRowCount(); ++r) {
+    st.min_quantity_column.push_back(t.min_odb_data.TextAt(r, col));
+  }
+  return true;
+}
+
+// 4. Customer prices, when they are on. True when Data/cenyL.dez was read.
+bool ReadCustomerPrices(const PriceListContext& c, PriceListState& st) {
+  st.customer_prices.clear();
+  if (!c.settings.customer_prices) return false;
+  const fs::path ceny = DataFile(c, "cenyL.dez");
+  if (!Exists(ceny)) return false;
+  auto lines = c.files.LoadListFromZipSecureFile(ceny);
+  if (!lines) return false;
+  st.customer_prices = std::move(*lines);
+  return true;
+}
+
+// The end of a load, also after a fault: the batch ends (the index and filter see the records),
+// and the user learns that the list is incomplete; the catalogue shows what was read.
+void FinishLoad(const PriceListContext& c, PriceTables& t, PriceListState& st,
+                const std::string& status, bool was_filtered, LoadResult& result) {
   t.data.EndUpdate();
   t.data.First();
-  if (c.progress)
-    c.progress(status, static_cast<int64_t>(st.price_lines.size()),
-               static_cast<int64_t>(st.price_lines.size()));
+  const auto lines = static_cast<int64_t>(st.price_lines.size());
+  if (c.progress) c.progress(status, lines, lines);
   result.records = t.data.TotalRowCount();
   st.record_count = result.records;
   if (result.outcome == LoadOutcome::Loaded) {
     if (c.progress) c.progress(Lookup(c, "DataLoaded", "Data načtena."), 0, 0);
   } else {
-    // The user learns that the list is incomplete; the catalogue shows what was read.
     c.prompts.ShowTyped(result.message, result.outcome == LoadOutcome::BadDate
                                             ? text::MessageType::Info
                                             : text::MessageType::Error);
   }
   st.data_loaded = true;
   t.data.SetFiltered(was_filtered);
+}
+
+}  // namespace
+
+LoadResult LoadPriceList(const PriceListContext& c, PriceTables& t, PriceListState& st) {
+  const PriceListSettings& s = c.settings;
+  const bool was_filtered = t.data.Filtered();
+  BeginLoad(t, st);
+  ReadStockFile(c, t, st);
+  const bool min_column_built = ReadMinQuantityColumn(c, t, st);
+  const bool customer_prices_read = ReadCustomerPrices(c, st);
+  const std::string status = Lookup(c, "LoadingData", "Načítání dat...");
+  if (c.progress) c.progress(status, 0, static_cast<int64_t>(st.price_lines.size()));
+
+  Lookups lookups;
+  BuildLookups(s, t, st, customer_prices_read, lookups);
+  LineConverter converter(s, st, lookups, customer_prices_read,
+                          min_column_built ? DataFieldIndex(s.min_column_field) : -1);
+  LoadResult result = WalkLines(c, t, st, converter, min_column_built);
+  FinishLoad(c, t, st, status, was_filtered, result);
   return result;
 }
 
@@ -1210,16 +1419,15 @@ void RepriceFromBands(const PriceListContext& c, PriceTables& t, const PriceList
 bool BuildCustomerPrices(const PriceListContext& c, PriceTables& t, const fs::path& file,
                          bool filtered, std::vector<std::string>& list) {
   if (!Exists(file)) {
-    c.prompts.ShowInfo(FillPercentS(
+    c.prompts.ShowInfo(config::FillPercentS(
         Lookup(c, "CenyOzOffLine",
                "Soubor potřebný pro načtení cen \"%s\" neexistuje, stáhněte nový ceník, pokud to "
                "nepomůže kontaktujte pracovníky Mirvo."),
-        file.filename().string()));
+        {file.filename().string()}));
     return false;
   }
   if (!LoadTableFromZipSecureFile(c.files, file, t.ceny_data)) {
-    c.prompts.ShowTyped(Lookup(c, "ErrorData", "Chyba při otevírání dat."),
-                        text::MessageType::Error);
+    ShowError(c, "ErrorData", "Chyba při otevírání dat.");
     return false;
   }
   const MemTable& ceny = t.ceny_data;

@@ -6,26 +6,8 @@
 //   Data/z.dez       SecureFile text file (compressed container, Windows-1250, CR LF lines, no
 //                    header). For a language other than "CZ", Data/z_<code>.dez when it exists.
 //                    One item per line, columns separated by "¶" (byte 0xB6), numbered from 1,
-//                    missing trailing columns read as empty:
-//                     1 EAN text              2 Nazev text          3 Skupina text
-//                     4 Baleni strict          5 DPH tolerant        6 base price strict
-//                     7 ks strict              8 ID text             9 MJ text
-//                    10 valid from d.M.yyyy   11 valid to d.M.yyyy  12 ObrName text
-//                    13 BarvaTextu text       14 BarvaPozadi text   15 Priorita int (negated)
-//                    16 picture time on the server, DOS date-time int
-//                    17 Poznamka ("~" = line break)               18 Body strict
-//                    19 Obal text             20 Odmena int         21 PuvCena tolerant
-//                    22 KW text               23 Filtr text         24 Filtr2 text
-//                    25 Duplicita int         26 NeSleva int(strict) 27 NCena strict
-//                    28 JeObal int            29 PocetVariant int   30 ZvlastniSoucet int
-//                    31 Neobjednat int        32 Rozbalit int       33 Neslevit int
-//                    34-36 Text1-Text3 text   37-38 INT1, INT2 int(strict)
-//                    39-40 FLOAT1, FLOAT2 strict                    41 ID_Rozvozu text
-//                    42 MinObjMnozstvi strict 43 not read           44 Paleta strict
-//                    45 MinimalniCena tolerant 46 MaximalniCena tolerant
-//                    47 VidetPolozkuOdb text
-//                    strict = empty or a number with a decimal comma; tolerant = comma or point,
-//                    0 when unparsable; int = decimal integer, 0 when unparsable.
+//                    missing trailing columns read as empty; the columns and how each becomes
+//                    a `Data` field are the table kColumnRules in price_list_loader.cpp.
 //   Data/p.dez       SecureFile text file (compressed), one line per price-list line in the same
 //                    order. Dealer: band prices separated by "¶" (column n = band n). Klient: the
 //                    whole line is the customer's price.

@@ -9,38 +9,30 @@ namespace {
 using tables::FieldDef;
 using tables::FieldType;
 
-FieldDef Text(const char* name, int32_t size) {
+// A field of the program's own tables: the name, the type, the size of a text and the display
+// format of a number.
+FieldDef Field(const char* name, FieldType type, int32_t size = 0, const char* format = "") {
   FieldDef d;
   d.name = name;
-  d.type = FieldType::String;
+  d.type = type;
   d.size = size;
+  d.display_format = format;
   return d;
+}
+FieldDef Text(const char* name, int32_t size) {
+  return Field(name, FieldType::String, size);
 }
 FieldDef Integer(const char* name) {
-  FieldDef d;
-  d.name = name;
-  d.type = FieldType::Integer;
-  return d;
+  return Field(name, FieldType::Integer);
 }
 FieldDef Money(const char* name) {
-  FieldDef d;
-  d.name = name;
-  d.type = FieldType::Float;
-  d.display_format = kMoneyFormat;
-  return d;
+  return Field(name, FieldType::Float, 0, kMoneyFormat);
 }
 FieldDef Quantity(const char* name) {
-  FieldDef d;
-  d.name = name;
-  d.type = FieldType::Float;
-  d.display_format = kQuantityFormat;
-  return d;
+  return Field(name, FieldType::Float, 0, kQuantityFormat);
 }
 FieldDef Picture(const char* name) {
-  FieldDef d;
-  d.name = name;
-  d.type = FieldType::Graphic;
-  return d;
+  return Field(name, FieldType::Graphic);
 }
 
 // Text1..Text10 have the same sizes in both tables.

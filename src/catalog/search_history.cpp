@@ -2,6 +2,7 @@
 
 #include "catalog/catalog_filter.h"
 #include "catalog/search_text.h"
+#include "text/ascii.h"
 #include "text/messages.h"
 
 namespace mirvo::catalog {
@@ -51,7 +52,7 @@ bool SearchHistory::Remember(std::string_view section, const std::string& text) 
   // which would put the newest text last.)
   const std::string header = "[" + std::string(section) + "]";
   for (size_t i = 0; i < list_.Count(); ++i) {
-    if (EqualsIgnoringAsciiCase(list_[i], header)) {
+    if (text::EqualsIgnoringAsciiCase(list_[i], header)) {
       list_.Insert(i + 1, text);
       return true;
     }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "text/ascii.h"
+
 namespace mirvo::catalog {
 
 namespace {
@@ -42,7 +44,7 @@ void AppendUpper(std::string_view text, std::string& out, bool fold) {
   while (i < n) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
-      out.push_back(b >= 'a' && b <= 'z' ? static_cast<char>(b - 0x20) : static_cast<char>(b));
+      out.push_back(text::AsciiUpperChar(static_cast<char>(b)));
       ++i;
       continue;
     }
@@ -90,23 +92,6 @@ std::string FoldUpper(std::string_view text) {
   out.reserve(text.size());
   AppendFoldedUpper(text, out);
   return out;
-}
-
-void AsciiUpperInPlace(std::string& text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-  }
-}
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 0x20);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 0x20);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 std::vector<std::string> SplitWords(std::string_view text) {

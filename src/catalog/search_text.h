@@ -17,11 +17,6 @@ std::string FoldUpper(std::string_view text);
 // The same upper case without folding (the search dialogs can keep diacritics).
 std::string UpperOnly(std::string_view text);
 
-// Upper-cases ASCII letters only, in place (item codes, colour texts).
-void AsciiUpperInPlace(std::string& text);
-// ASCII letters compared without regard to case.
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
-
 // The words of a text split at blanks; empty words are left out.
 std::vector<std::string> SplitWords(std::string_view text);
 

@@ -3,17 +3,12 @@
 #include <algorithm>
 
 #include "tables/text_lookups.h"
+#include "text/ascii.h"
 #include "text/messages.h"
 #include "text/numbers.h"
 
 namespace mirvo::config {
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 // The block of a form: the lines after "-" + name + "-" (name without regard to case) up to the
 // next line longer than one character that starts and ends with "-".
@@ -48,7 +43,7 @@ constexpr std::pair<std::string_view, AlignmentValue> kAlignments[] = {
     {"taCenter", AlignmentValue::Center}};
 
 std::optional<FontStyleValue> ParseFontStyle(std::string_view text) {
-  text = Trim(text);
+  text = text::TrimSpacesAndTabs(text);
   if (text.size() < 2 || text.front() != '[' || text.back() != ']') return std::nullopt;
   text = text.substr(1, text.size() - 2);
   FontStyleValue style;
@@ -56,7 +51,7 @@ std::optional<FontStyleValue> ParseFontStyle(std::string_view text) {
   while (start <= text.size()) {
     size_t end = text.find(',', start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string_view item = Trim(text.substr(start, end - start));
+    const std::string_view item = text::TrimSpacesAndTabs(text.substr(start, end - start));
     if (tables::EqualsIgnoringCase(item, "fsBold")) {
       style.bold = true;
     } else if (tables::EqualsIgnoringCase(item, "fsItalic")) {
@@ -108,7 +103,7 @@ const std::vector<RegisteredClass>& RegisteredClasses() {
 
 std::optional<ControlKind> RegisteredClassKind(std::string_view class_name) {
   for (const auto& c : RegisteredClasses())
-    if (tables::EqualsIgnoringCase(c.name, Trim(class_name))) return c.kind;
+    if (tables::EqualsIgnoringCase(c.name, text::TrimSpacesAndTabs(class_name))) return c.kind;
   return std::nullopt;
 }
 
@@ -148,7 +143,7 @@ const std::vector<AllowedProperty>& AllowedProperties() {
 }
 
 std::optional<AllowedProperty> FindAllowedProperty(std::string_view property) {
-  property = Trim(property);
+  property = text::TrimSpacesAndTabs(property);
   for (const auto& p : AllowedProperties())
     if (tables::EqualsIgnoringCase(p.name, property)) return p;
   return std::nullopt;
@@ -172,7 +167,7 @@ std::optional<PropertyValue> ConvertPropertyValue(PropertyType type, std::string
       return PropertyValue(*v);
     }
     case PropertyType::Boolean: {
-      const std::string_view t = Trim(text);
+      const std::string_view t = text::TrimSpacesAndTabs(text);
       if (tables::EqualsIgnoringCase(t, "True") || t == "1") return PropertyValue(true);
       if (tables::EqualsIgnoringCase(t, "False") || t == "0") return PropertyValue(false);
       return std::nullopt;
@@ -183,7 +178,7 @@ std::optional<PropertyValue> ConvertPropertyValue(PropertyType type, std::string
       return PropertyValue(*c);
     }
     case PropertyType::Font:
-      if (Trim(text).empty()) return std::nullopt;
+      if (text::TrimSpacesAndTabs(text).empty()) return std::nullopt;
       return PropertyValue(ApplyFontText(FontSpec{}, text));
     case PropertyType::FontStyle: {
       const auto s = ParseFontStyle(text);
@@ -191,18 +186,18 @@ std::optional<PropertyValue> ConvertPropertyValue(PropertyType type, std::string
       return PropertyValue(*s);
     }
     case PropertyType::Align: {
-      const auto a = EnumByName(kAligns, Trim(text));
+      const auto a = EnumByName(kAligns, text::TrimSpacesAndTabs(text));
       if (!a) return std::nullopt;
       return PropertyValue(*a);
     }
     case PropertyType::Alignment: {
-      const auto a = EnumByName(kAlignments, Trim(text));
+      const auto a = EnumByName(kAlignments, text::TrimSpacesAndTabs(text));
       if (!a) return std::nullopt;
       return PropertyValue(*a);
     }
     case PropertyType::ComponentName:
-      if (!IsComponentName(Trim(text))) return std::nullopt;
-      return PropertyValue(std::string(Trim(text)));
+      if (!IsComponentName(text::TrimSpacesAndTabs(text))) return std::nullopt;
+      return PropertyValue(std::string(text::TrimSpacesAndTabs(text)));
   }
   return std::nullopt;
 }
@@ -216,9 +211,9 @@ FormCustomisation ParseFormCustomisation(std::string_view form_name,
   lines.insert(lines.end(), own.begin(), own.end());
 
   for (const std::string& line : lines) {
-    if (Trim(line).empty()) continue;
+    if (text::TrimSpacesAndTabs(line).empty()) continue;
     const size_t eq = line.find('=');
-    const std::string_view name = Trim(std::string_view(line).substr(0, eq));
+    const std::string_view name = text::TrimSpacesAndTabs(std::string_view(line).substr(0, eq));
     const std::string_view value =
         eq == std::string::npos ? std::string_view() : std::string_view(line).substr(eq + 1);
     if (eq != std::string::npos && tables::EqualsIgnoringCase(name, "Tip")) {
@@ -231,11 +226,12 @@ FormCustomisation ParseFormCustomisation(std::string_view form_name,
       continue;
     }
     if (name.front() == '!') {
-      const std::string_view control = Trim(name.substr(1));
+      const std::string_view control = text::TrimSpacesAndTabs(name.substr(1));
       const size_t semi = value.find(';');
-      const std::string_view class_name = Trim(value.substr(0, semi));
-      const std::string_view parent =
-          semi == std::string_view::npos ? std::string_view() : Trim(value.substr(semi + 1));
+      const std::string_view class_name = text::TrimSpacesAndTabs(value.substr(0, semi));
+      const std::string_view parent = semi == std::string_view::npos
+                                          ? std::string_view()
+                                          : text::TrimSpacesAndTabs(value.substr(semi + 1));
       const auto kind = RegisteredClassKind(class_name);
       if (!IsComponentName(control) || !kind || (!parent.empty() && !IsComponentName(parent))) {
         result.skipped.push_back(line);
@@ -255,7 +251,7 @@ FormCustomisation ParseFormCustomisation(std::string_view form_name,
         result.skipped.push_back(line);
         continue;
       }
-      const std::string_view component = Trim(path.substr(0, dot));
+      const std::string_view component = text::TrimSpacesAndTabs(path.substr(0, dot));
       const auto property = FindAllowedProperty(path.substr(dot + 1));
       if (!IsComponentName(component) || !property) {
         result.skipped.push_back(line);

@@ -5,18 +5,12 @@
 
 #include "config/program_folder.h"
 #include "config/values.h"
+#include "text/ascii.h"
 
 namespace mirvo::config {
 
 bool IsReportDesignArgument(std::string_view argument) {
-  if (argument.size() < 4) return false;
-  static constexpr std::string_view kDes = "/DES";
-  for (size_t i = 0; i < kDes.size(); ++i) {
-    char c = argument[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != kDes[i]) return false;
-  }
-  return true;
+  return text::StartsWithIgnoringAsciiCase(argument, "/DES");
 }
 
 RunModes DecideModes(const ModeInputs& in) {

@@ -1,18 +1,13 @@
 #include "config/settings_file.h"
 
 #include "tables/text_lookups.h"
+#include "text/ascii.h"
 #include "text/cp1250.h"
 #include "text/files.h"
 #include "text/numbers.h"
 
 namespace mirvo::config {
 namespace {
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 std::string_view Unquote(std::string_view v) {
   if (v.size() >= 2 && v.front() == '"' && v.back() == '"') return v.substr(1, v.size() - 2);
@@ -28,14 +23,14 @@ bool HasLineBreakOrNul(std::string_view s) {
 }
 
 Status CheckSection(std::string_view section) {
-  if (TrimBlanks(section).empty() || HasLineBreakOrNul(section) ||
+  if (text::TrimSpacesAndTabs(section).empty() || HasLineBreakOrNul(section) ||
       section.find(']') != std::string_view::npos)
     return Status::Error("Neplatný název oddílu: \"" + std::string(section) + "\"");
   return Status::Ok();
 }
 
 Status CheckKey(std::string_view key) {
-  const std::string_view t = TrimBlanks(key);
+  const std::string_view t = text::TrimSpacesAndTabs(key);
   if (t.empty() || HasLineBreakOrNul(key) || key.find('=') != std::string_view::npos ||
       t.front() == '[' || t.front() == ';')
     return Status::Error("Neplatný název klíče: \"" + std::string(key) + "\"");
@@ -102,23 +97,23 @@ void SettingsFile::Refresh() const {
 }
 
 bool SettingsFile::IsHeader(std::string_view raw, std::string* name) {
-  const std::string_view t = TrimBlanks(raw);
+  const std::string_view t = text::TrimSpacesAndTabs(raw);
   if (t.empty() || t.front() != '[') return false;
   if (name) {
     const size_t close = t.find(']');
-    *name = std::string(
-        TrimBlanks(t.substr(1, close == std::string_view::npos ? t.size() - 1 : close - 1)));
+    *name = std::string(text::TrimSpacesAndTabs(
+        t.substr(1, close == std::string_view::npos ? t.size() - 1 : close - 1)));
   }
   return true;
 }
 
 bool SettingsFile::IsKeyLine(std::string_view raw, std::string* name, std::string* value) {
-  const std::string_view t = TrimBlanks(raw);
+  const std::string_view t = text::TrimSpacesAndTabs(raw);
   if (t.empty() || t.front() == '[' || t.front() == ';') return false;
   const size_t eq = t.find('=');
   if (eq == std::string_view::npos) return false;
-  if (name) *name = std::string(TrimBlanks(t.substr(0, eq)));
-  if (value) *value = std::string(Unquote(TrimBlanks(t.substr(eq + 1))));
+  if (name) *name = std::string(text::TrimSpacesAndTabs(t.substr(0, eq)));
+  if (value) *value = std::string(Unquote(text::TrimSpacesAndTabs(t.substr(eq + 1))));
   return true;
 }
 
@@ -249,7 +244,7 @@ Status SettingsFile::WriteValues(std::string_view section,
       lines[*at].raw = name + "=" + encoded;
       continue;
     }
-    Line entry{text::Utf8ToCp1250(TrimBlanks(key)) + "=" + encoded, "\r\n"};
+    Line entry{text::Utf8ToCp1250(text::TrimSpacesAndTabs(key)) + "=" + encoded, "\r\n"};
     // A last line without its line break gets one when something is written after it.
     const auto end_last_line = [&] {
       if (!lines.empty() && lines.back().eol.empty()) lines.back().eol = "\r\n";
@@ -257,7 +252,7 @@ Status SettingsFile::WriteValues(std::string_view section,
     if (const auto header = SectionHeader(lines, section)) {
       // After the last non-blank line of the section, keeping blank separator lines below it.
       size_t pos = SectionEnd(lines, *header);
-      while (pos > *header + 1 && TrimBlanks(lines[pos - 1].raw).empty()) --pos;
+      while (pos > *header + 1 && text::TrimSpacesAndTabs(lines[pos - 1].raw).empty()) --pos;
       if (pos == lines.size()) {
         end_last_line();
         lines.push_back(std::move(entry));
@@ -266,7 +261,8 @@ Status SettingsFile::WriteValues(std::string_view section,
       }
     } else {
       end_last_line();
-      lines.push_back(Line{"[" + text::Utf8ToCp1250(TrimBlanks(section)) + "]", "\r\n"});
+      lines.push_back(
+          Line{"[" + text::Utf8ToCp1250(text::TrimSpacesAndTabs(section)) + "]", "\r\n"});
       lines.push_back(std::move(entry));
     }
   }

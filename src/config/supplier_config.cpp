@@ -9,6 +9,7 @@
 #include "config/program_folder.h"
 #include "config/settings_file.h"
 #include "tables/text_lookups.h"
+#include "text/ascii.h"
 #include "text/fields.h"
 
 namespace mirvo::config {
@@ -25,16 +26,6 @@ const tables::TINIStringList& EmptyList() {
 std::optional<std::string> HeaderName(std::string_view line) {
   if (line.size() < 2 || line.front() != '[' || line.back() != ']') return std::nullopt;
   return std::string(line.substr(1, line.size() - 2));
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  return tables::EqualsIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
-bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  return tables::EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 template <class Keys>
@@ -257,12 +248,12 @@ void SupplierConfig::FillDefaults(std::string_view executable_base_name,
   if (ftp.Values("HTTPSServer").empty()) {
     const std::string server = ftp.Values("Server");
     if (!server.empty()) {
-      std::string url =
-          StartsWithIgnoringCase(server, "https://") || StartsWithIgnoringCase(server, "http://")
-              ? server
-              : "https://" + server;
+      std::string url = text::StartsWithIgnoringAsciiCase(server, "https://") ||
+                                text::StartsWithIgnoringAsciiCase(server, "http://")
+                            ? server
+                            : "https://" + server;
       while (!url.empty() && url.back() == '/') url.pop_back();
-      if (!EndsWithIgnoringCase(url, "/mirvo")) url += "/mirvo";
+      if (!text::EndsWithIgnoringAsciiCase(url, "/mirvo")) url += "/mirvo";
       ftp.SetValues("HTTPSServer", url);
     }
   }

@@ -6,16 +6,11 @@
 #include <ctime>
 
 #include "tables/text_lookups.h"
+#include "text/ascii.h"
 #include "text/numbers.h"
 
 namespace mirvo::config {
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 struct NamedColour {
   std::string_view name;
@@ -160,12 +155,12 @@ int64_t ParseIntegerOr(std::string_view value, int64_t fallback) {
 }
 
 double ParseDecimalOr(std::string_view value, double fallback) {
-  const auto v = text::ParseNumber(Trim(value));
+  const auto v = text::ParseNumber(text::TrimSpacesAndTabs(value));
   return v && std::isfinite(*v) ? *v : fallback;
 }
 
 std::optional<Colour> ParseColour(std::string_view value) {
-  value = Trim(value);
+  value = text::TrimSpacesAndTabs(value);
   if (value.empty()) return std::nullopt;
   if (value.size() > 2 && (value[0] == 'c' || value[0] == 'C') &&
       (value[1] == 'l' || value[1] == 'L')) {
@@ -200,10 +195,10 @@ std::string ColourToText(const Colour& colour) {
 
 FontSpec ApplyFontText(const FontSpec& current, std::string_view text) {
   FontSpec font = current;
-  if (Trim(text).empty()) return font;
+  if (text::TrimSpacesAndTabs(text).empty()) return font;
   const auto parts = SplitParts(text, ';');
   const auto part = [&](size_t i) {
-    return i < parts.size() ? Trim(parts[i]) : std::string_view();
+    return i < parts.size() ? text::TrimSpacesAndTabs(parts[i]) : std::string_view();
   };
   if (!part(0).empty()) font.name = std::string(part(0));
   if (const auto size = text::ParseInteger(part(1));
@@ -220,7 +215,7 @@ FontSpec ApplyFontText(const FontSpec& current, std::string_view text) {
 }
 
 std::optional<std::chrono::year_month_day> ParseDate(std::string_view value) {
-  value = Trim(value);
+  value = text::TrimSpacesAndTabs(value);
   const auto parts = SplitParts(value, '.');
   if (parts.size() != 3) return std::nullopt;
   if (!AllDigits(parts[0]) || parts[0].size() > 2 || !AllDigits(parts[1]) || parts[1].size() > 2 ||

@@ -6,6 +6,7 @@
 #include "tables/collation.h"
 #include "tables/memtable.h"
 #include "text/ascii.h"
+#include "text/cp1250.h"
 #include "text/numbers.h"
 
 namespace mirvo::tables {
@@ -171,28 +172,20 @@ class Parser {
     return Add(std::move(n));
   }
 
-  Result<int> ParseOr() {
-    auto left = ParseAnd();
-    if (!left) return left;
-    int node = *left;
-    while (PeekKeyword("OR")) {
-      Take();
-      auto right = ParseAnd();
-      if (!right) return right;
-      node = AddBinary(Node::Kind::Or, node, *right);
-    }
-    return node;
-  }
+  Result<int> ParseOr() { return ParseChain("OR", Node::Kind::Or, &Parser::ParseAnd); }
+  Result<int> ParseAnd() { return ParseChain("AND", Node::Kind::And, &Parser::ParseUnary); }
 
-  Result<int> ParseAnd() {
-    auto left = ParseUnary();
+  // Operands read by `operand`, joined left to right by `keyword`.
+  Result<int> ParseChain(std::string_view keyword, Node::Kind kind,
+                         Result<int> (Parser::*operand)()) {
+    auto left = (this->*operand)();
     if (!left) return left;
     int node = *left;
-    while (PeekKeyword("AND")) {
+    while (PeekKeyword(keyword)) {
       Take();
-      auto right = ParseUnary();
+      auto right = (this->*operand)();
       if (!right) return right;
-      node = AddBinary(Node::Kind::And, node, *right);
+      node = AddBinary(kind, node, *right);
     }
     return node;
   }
@@ -333,18 +326,9 @@ struct Operand {
   std::string owned;  // text of a calculated field
 };
 
-bool IsAscii(std::string_view s) {
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 std::string Fold(std::string_view s) {
-  if (IsAscii(s)) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+  if (text::IsAscii(s)) {
+    return text::AsciiLower(s);
   }
   return FoldCase(s);
 }

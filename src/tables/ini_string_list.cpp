@@ -89,6 +89,16 @@ std::string TINIStringList::ValueFromIndex(size_t index) const {
   return index < lines_.size() ? std::string(ValueOfLine(lines_[index])) : std::string();
 }
 
+std::vector<std::pair<std::string, std::string>> TINIStringList::NameValuePairs() const {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const std::string& line : lines_) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || line.starts_with("[")) continue;
+    out.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+  }
+  return out;
+}
+
 std::optional<size_t> TINIStringList::HeaderIndex(std::string_view name) const {
   return IndexOf(HeaderLine(name));
 }

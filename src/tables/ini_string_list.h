@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "securefile/securefile.h"
@@ -53,6 +54,9 @@ class TINIStringList {
   // Name and value of line `index` (empty name when the line holds no "=").
   std::string Names(size_t index) const;
   std::string ValueFromIndex(size_t index) const;
+  // The name=value lines in order, split at their first "=" (the supplier's lists of captions
+  // and codes); lines without "=" and lines starting with "[" are left out.
+  std::vector<std::pair<std::string, std::string>> NameValuePairs() const;
 
   // --- Sections ------------------------------------------------------------------------------
   // If `lines` is not empty, appends "[" + name + "]", the lines and one empty line.

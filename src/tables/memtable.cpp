@@ -1,7 +1,6 @@
 #include "tables/memtable.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -9,6 +8,8 @@
 
 #include "tables/collation.h"
 #include "tables/filter_expression.h"
+#include "text/ascii.h"
+#include "text/cp1250.h"
 #include "text/numbers.h"
 
 namespace mirvo::tables {
@@ -18,39 +19,19 @@ constexpr uint32_t kGone = std::numeric_limits<uint32_t>::max();
 
 // Field names are compared without regard to case ("ID_adresy" and "id_adresy" are one field).
 std::string NameKey(std::string_view name) {
-  for (char c : name) {
-    if (static_cast<unsigned char>(c) >= 0x80) return FoldCase(name);
-  }
-  std::string key(name);
-  for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return key;
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
+  return text::IsAscii(name) ? text::AsciiLower(name) : FoldCase(name);
 }
 
 std::vector<std::string_view> SplitFieldList(std::string_view list) {
   std::vector<std::string_view> out;
   while (true) {
     const size_t semi = list.find(';');
-    const std::string_view part = TrimBlanks(list.substr(0, semi));
+    const std::string_view part = text::TrimSpacesAndTabs(list.substr(0, semi));
     if (!part.empty()) out.push_back(part);
     if (semi == std::string_view::npos) break;
     list.remove_prefix(semi + 1);
   }
   return out;
-}
-
-size_t LebSize(size_t length) {
-  size_t n = 1;
-  while (length >= 0x80) {
-    length >>= 7;
-    ++n;
-  }
-  return n;
 }
 
 int CompareNumbers(double a, double b) {
@@ -483,6 +464,10 @@ Status MemTableCursor::Post() {
 }
 
 void MemTableCursor::Cancel() {
+  BackToBrowse();
+}
+
+void MemTableCursor::BackToBrowse() {
   state_ = EditState::Browse;
   buffer_.clear();
   buffer_set_.clear();
@@ -535,7 +520,8 @@ Status MemTable::AddFields(std::vector<FieldDef> defs) {
   std::vector<std::pair<std::string, int>> lookup;
   for (size_t i = 0; i < all.size(); ++i) {
     const FieldDef& def = all[i];
-    if (TrimBlanks(def.name).empty()) return Status::Error("Pole tabulky musí mít název.");
+    if (text::TrimSpacesAndTabs(def.name).empty())
+      return Status::Error("Pole tabulky musí mít název.");
     if (def.type == FieldType::Unknown || StorageOf(def.type) == Storage::None) {
       return Status::Error("Unknown field type (" + std::string(FieldTypeName(def.type)) + ")");
     }
@@ -620,26 +606,7 @@ void MemTable::EmptyTable() {
 void MemTable::AddRowStorage() {
   for (Column& c : columns_) {
     c.nulls.push_back(true);
-    switch (c.storage) {
-      case Storage::Int32:
-        c.i32.push_back(0);
-        break;
-      case Storage::Int64:
-        c.i64.push_back(0);
-        break;
-      case Storage::Double:
-        c.f64.push_back(0);
-        break;
-      case Storage::Bool:
-        c.b.push_back(0);
-        break;
-      case Storage::Text:
-      case Storage::Bytes:
-        c.text.push_back(0);
-        break;
-      case Storage::None:
-        break;
-    }
+    ForValueVector(c, [](auto& v) { v.emplace_back(); });
   }
   row_ids_.push_back(next_row_id_++);
   if (next_row_id_ == 0) next_row_id_ = 1;  // 0 means "no record"
@@ -1051,7 +1018,7 @@ void MemTable::SetIndexDefs(std::vector<IndexDef> defs) {
 }
 
 Status MemTable::SetIndexName(std::string_view name) {
-  if (TrimBlanks(name).empty()) {
+  if (text::TrimSpacesAndTabs(name).empty()) {
     ClearSort();
     return Status::Ok();
   }
@@ -1100,7 +1067,7 @@ void MemTable::ClearSort() {
 }
 
 Status MemTable::SetFilterText(std::string_view text) {
-  if (TrimBlanks(text).empty()) {
+  if (text::TrimSpacesAndTabs(text).empty()) {
     filter_text_.clear();
     filter_expr_.reset();
     filter_bound_ = true;
@@ -1168,48 +1135,46 @@ Result<uint32_t> MemTable::PostInsert(MemTableCursor& cursor) {
                          cursor.insert_before_ < static_cast<int64_t>(row_count_);
   AddRowStorage();
   if (at_anchor) {
-    const auto anchor = static_cast<uint32_t>(cursor.insert_before_);
-    // Rotate the new (last) row into place in every column.
-    for (Column& c : columns_) {
-      auto rotate = [&](auto& v) { std::rotate(v.begin() + anchor, v.end() - 1, v.end()); };
-      switch (c.storage) {
-        case Storage::Int32:
-          rotate(c.i32);
-          break;
-        case Storage::Int64:
-          rotate(c.i64);
-          break;
-        case Storage::Double:
-          rotate(c.f64);
-          break;
-        case Storage::Bool:
-          rotate(c.b);
-          break;
-        case Storage::Text:
-        case Storage::Bytes:
-          rotate(c.text);
-          break;
-        case Storage::None:
-          break;
-      }
-      const bool last = c.nulls.back();
-      c.nulls.pop_back();
-      c.nulls.insert(c.nulls.begin() + anchor, last);
-    }
-    std::rotate(row_ids_.begin() + anchor, row_ids_.end() - 1, row_ids_.end());
-    passes_.insert(passes_.begin() + anchor, 1);
-    for (uint32_t& r : order_) r = r >= anchor ? r + 1 : r;
-    for (uint32_t& r : visible_) r = r >= anchor ? r + 1 : r;
-    for (MemTableCursor* c : cursors_) {
-      if (c->row_ >= anchor) ++c->row_;
-      if (c->insert_before_ >= anchor) ++c->insert_before_;
-    }
-    visible_pos_valid_ = false;
-    row = anchor;
+    row = static_cast<uint32_t>(cursor.insert_before_);
+    MoveLastRowTo(row);
   } else {
     passes_.push_back(1);
   }
+  if (auto s = StoreInsertedValues(cursor, row); !s) {
+    // Keep the table consistent: take the half-written row out again.
+    std::vector<uint32_t> rows{row};
+    EraseRowsStorageNoNotify(rows);
+    return s;
+  }
+  cursor.BackToBrowse();
+  cursor.row_ = row;
+  cursor.bof_ = cursor.eof_ = false;
+  PlaceInsertedRow(row, at_anchor);
+  ReconcileCursors();
+  NotifyReset();
+  return row;
+}
 
+void MemTable::MoveLastRowTo(uint32_t anchor) {
+  auto rotate = [anchor](auto& v) { std::rotate(v.begin() + anchor, v.end() - 1, v.end()); };
+  for (Column& c : columns_) {
+    ForValueVector(c, rotate);
+    const bool last = c.nulls.back();
+    c.nulls.pop_back();
+    c.nulls.insert(c.nulls.begin() + anchor, last);
+  }
+  rotate(row_ids_);
+  passes_.insert(passes_.begin() + anchor, 1);
+  for (uint32_t& r : order_) r = r >= anchor ? r + 1 : r;
+  for (uint32_t& r : visible_) r = r >= anchor ? r + 1 : r;
+  for (MemTableCursor* c : cursors_) {
+    if (c->row_ >= anchor) ++c->row_;
+    if (c->insert_before_ >= anchor) ++c->insert_before_;
+  }
+  visible_pos_valid_ = false;
+}
+
+Status MemTable::StoreInsertedValues(const MemTableCursor& cursor, uint32_t row) {
   for (int f = 0; f < FieldCount(); ++f) {
     const auto i = static_cast<size_t>(f);
     if (fields_[i].kind != FieldKind::Data) continue;
@@ -1221,21 +1186,12 @@ Result<uint32_t> MemTable::PostInsert(MemTableCursor& cursor) {
         next_autoinc_ = *n + 1;
       }
     }
-    if (auto s = StoreValue(row, f, v); !s) {
-      // Keep the table consistent: take the half-written row out again.
-      std::vector<uint32_t> rows{row};
-      EraseRowsStorageNoNotify(rows);
-      return s;
-    }
+    if (auto s = StoreValue(row, f, v); !s) return s;
   }
-  cursor.state_ = EditState::Browse;
-  cursor.buffer_.clear();
-  cursor.buffer_set_.clear();
-  cursor.modified_ = false;
-  cursor.insert_before_ = -1;
+  return Status::Ok();
+}
 
-  cursor.row_ = row;
-  cursor.bof_ = cursor.eof_ = false;
+void MemTable::PlaceInsertedRow(uint32_t row, bool at_anchor) {
   const bool batch = update_depth_ > 0;
   if (at_anchor) {
     // Natural order is the storage order, which just changed under every later row.
@@ -1262,9 +1218,6 @@ Result<uint32_t> MemTable::PostInsert(MemTableCursor& cursor) {
     }
   }
   if (batch) pending_rebuild_ = true;
-  ReconcileCursors();
-  NotifyReset();
-  return row;
 }
 
 Status MemTable::PostEdit(MemTableCursor& cursor) {
@@ -1281,10 +1234,7 @@ Status MemTable::PostEdit(MemTableCursor& cursor) {
     }
     if (auto s = StoreValue(row, f, cursor.buffer_[i]); !s) return s;
   }
-  cursor.state_ = EditState::Browse;
-  cursor.buffer_.clear();
-  cursor.buffer_set_.clear();
-  cursor.modified_ = false;
+  cursor.BackToBrowse();
 
   if (update_depth_ > 0) {
     pending_rebuild_ = true;

@@ -42,15 +42,9 @@ struct FieldDef {
   std::string display_format;
 };
 
-struct IndexDef {
-  std::string name;
-  std::string fields;  // names separated by ";"
-  std::string display_name;
-  bool descending = false;
-  bool case_insensitive = false;
-  bool not_maintained = false;
-  bool unique = false;  // kept and saved; not enforced on post
-};
+// An index definition has the same members as in the stream, its texts in UTF-8 here. `unique`
+// is kept and saved, not enforced on post.
+using IndexDef = StreamIndexDef;
 
 enum class EditState { Browse, Edit, Insert };
 
@@ -205,6 +199,7 @@ class MemTableCursor {
   bool Readable() const;  // a record to read: a current row or the insert buffer
   Value ReadField(int field) const;
   void ResetBuffer();
+  void BackToBrowse();    // the edit buffer dropped, as after a post or a cancel
   bool LeaveEditState();  // false when a post was refused
   bool ParkIfNoRows();    // true (and parked) when no record is visible
 
@@ -344,6 +339,41 @@ class MemTable : public MemTableCursor {
   // Fills the columns from a stream, record by record (memtable_stream.cpp).
   class StreamLoader;
 
+  // Calls `f` with the vector of the column's values, whichever type it holds (none for
+  // Storage::None): for what is done to every row of a column alike.
+  template <class F>
+  static void ForValueVector(Column& c, F&& f) {
+    switch (c.storage) {
+      case Storage::Int32:
+        f(c.i32);
+        break;
+      case Storage::Int64:
+        f(c.i64);
+        break;
+      case Storage::Double:
+        f(c.f64);
+        break;
+      case Storage::Bool:
+        f(c.b);
+        break;
+      case Storage::Text:
+      case Storage::Bytes:
+        f(c.text);
+        break;
+      case Storage::None:
+        break;
+    }
+  }
+  // Bytes of the LEB128 length in front of an arena cell of `length` bytes.
+  static size_t LebSize(size_t length) {
+    size_t n = 1;
+    while (length >= 0x80) {
+      length >>= 7;
+      ++n;
+    }
+    return n;
+  }
+
   void ResetStorage();
   void AddRowStorage();
   Status StoreValue(uint32_t row, int field, const Value& value);  // value already converted
@@ -371,6 +401,11 @@ class MemTable : public MemTableCursor {
 
   // Called by cursors.
   Result<uint32_t> PostInsert(MemTableCursor& cursor);
+  // The steps of PostInsert: the new last row moved to where it was inserted, the cursor's
+  // values written into it, and the row placed in the order and among the visible rows.
+  void MoveLastRowTo(uint32_t anchor);
+  Status StoreInsertedValues(const MemTableCursor& cursor, uint32_t row);
+  void PlaceInsertedRow(uint32_t row, bool at_anchor);
   Status PostEdit(MemTableCursor& cursor);
   void DeleteRowAt(uint32_t row);
   void Notify(const ChangeEvent& event);

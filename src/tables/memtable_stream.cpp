@@ -11,11 +11,7 @@
 namespace mirvo::tables {
 namespace {
 
-bool IsAscii(std::string_view s) {
-  unsigned char any = 0;  // no early exit, so that the loop vectorises
-  for (char c : s) any |= static_cast<unsigned char>(c);
-  return any < 0x80;
-}
+using text::IsAscii;
 
 std::string ToUtf8(std::string_view cp1250) {
   return IsAscii(cp1250) ? std::string(cp1250) : text::Cp1250ToUtf8(cp1250);
@@ -23,6 +19,27 @@ std::string ToUtf8(std::string_view cp1250) {
 
 std::string ToCp1250(std::string_view utf8) {
   return IsAscii(utf8) ? std::string(utf8) : text::Utf8ToCp1250(utf8);
+}
+
+// The definition members that a MemTable's field or index and its stream form share, copied
+// with their texts converted (`convert`: ToUtf8 on loading, ToCp1250 on saving).
+template <class Convert>
+void CopyFieldDefMembers(const auto& from, auto& to, Convert convert) {
+  to.name = convert(from.name);
+  to.size = from.size;
+  to.label = convert(from.label);
+  to.edit_mask = convert(from.edit_mask);
+  to.display_width = from.display_width;
+  to.required = from.required;
+  to.read_only = from.read_only;
+  to.default_expression = convert(from.default_expression);
+}
+
+template <class Convert>
+IndexDef ConvertIndexDef(const IndexDef& from, Convert convert) {
+  return IndexDef{convert(from.name), convert(from.fields),  convert(from.display_name),
+                  from.descending,    from.case_insensitive, from.not_maintained,
+                  from.unique};
 }
 
 // Windows-1250 byte -> its UTF-8 sequence, taken once from the program's codec, so that text is
@@ -43,16 +60,6 @@ struct Cp1250Utf8Table {
 const Cp1250Utf8Table& Utf8Table() {
   static const Cp1250Utf8Table table;
   return table;
-}
-
-// Bytes of the LEB128 length in front of an arena cell.
-size_t LebSize(size_t length) {
-  size_t n = 1;
-  while (length >= 0x80) {
-    length >>= 7;
-    ++n;
-  }
-  return n;
 }
 
 FieldKind KindFromName(std::string_view kind) {
@@ -120,6 +127,9 @@ class MemTable::StreamLoader final : public TableStreamVisitor {
   void GrowRows(size_t bytes_left);
   void GrowArena(Column& column, size_t need);
   bool StoreText(const Target& target, const StreamValueView& value);
+  void StoreNumber(const Target& target, const StreamValueView& value);
+  void StoreInteger(const Target& target, const StreamValueView& value);
+  void StoreBoolean(const Target& target, const StreamValueView& value);
   bool AppendCell(Column& column, std::string_view bytes, bool from_cp1250);
 
   MemTable& table_;
@@ -172,16 +182,9 @@ bool MemTable::StreamLoader::OnHeader(const TableStreamHeader& header) {
         return true;
       }
       FieldDef def;
-      def.name = ToUtf8(sf.name);
+      CopyFieldDefMembers(sf, def, ToUtf8);
       def.type = *type;
-      def.size = sf.size;
-      def.label = ToUtf8(sf.label);
-      def.edit_mask = ToUtf8(sf.edit_mask);
-      def.display_width = sf.display_width;
-      def.required = sf.required;
-      def.read_only = sf.read_only;
       def.kind = KindFromName(sf.kind);
-      def.default_expression = ToUtf8(sf.default_expression);
       defs.push_back(std::move(def));
     }
     const std::vector<FieldDef> old_fields = t.fields_;
@@ -197,10 +200,7 @@ bool MemTable::StreamLoader::OnHeader(const TableStreamHeader& header) {
   }
   if (!header.indexes.empty()) {
     std::vector<IndexDef> defs;
-    for (const StreamIndexDef& si : header.indexes) {
-      defs.push_back(IndexDef{ToUtf8(si.name), ToUtf8(si.fields), ToUtf8(si.display_name),
-                              si.descending, si.case_insensitive, si.not_maintained, si.unique});
-    }
+    for (const IndexDef& si : header.indexes) defs.push_back(ConvertIndexDef(si, ToUtf8));
     t.index_defs_ = std::move(defs);
   }
 
@@ -251,32 +251,14 @@ void MemTable::StreamLoader::GrowRows(size_t bytes_left) {
     if (bytes_left > 0) want = std::min(want, row_ + bytes_left / 2 + 1);
   }
   want = std::min<size_t>(want, std::numeric_limits<uint32_t>::max() - 1);
-  auto grow = [want](auto& v, auto fill) {
-    v.reserve(want);
-    v.resize(want, fill);
-  };
+  // New cells are null, their values 0.
   for (Column& c : table_.columns_) {
-    grow(c.nulls, true);
-    switch (c.storage) {
-      case Storage::Int32:
-        grow(c.i32, int32_t{0});
-        break;
-      case Storage::Int64:
-        grow(c.i64, int64_t{0});
-        break;
-      case Storage::Double:
-        grow(c.f64, 0.0);
-        break;
-      case Storage::Bool:
-        grow(c.b, uint8_t{0});
-        break;
-      case Storage::Text:
-      case Storage::Bytes:
-        grow(c.text, uint32_t{0});
-        break;
-      case Storage::None:
-        break;
-    }
+    c.nulls.reserve(want);
+    c.nulls.resize(want, true);
+    ForValueVector(c, [want](auto& v) {
+      v.reserve(want);
+      v.resize(want);
+    });
   }
   rows_allocated_ = want;
 }
@@ -366,87 +348,97 @@ bool MemTable::StreamLoader::StoreText(const Target& target, const StreamValueVi
 bool MemTable::StreamLoader::OnValue(size_t field, const StreamValueView& v) {
   if (field >= plan_.size() || v.kind == StreamValueView::Kind::Null) return true;
   const Target& target = plan_[field];
-  Column& c = *target.column;
-  const uint32_t row = row_;
-  using Kind = StreamValueView::Kind;
   switch (target.storage) {
     case Storage::Text:
     case Storage::Bytes:
       return StoreText(target, v);
-    case Storage::Double: {
-      double d = 0;
-      if (v.kind == Kind::Float) {
-        d = v.number;
-      } else if (v.kind == Kind::Integer) {
-        d = static_cast<double>(v.integer);
-      } else if (v.kind == Kind::Boolean) {
-        d = v.boolean ? 1 : 0;
-      } else {
-        const auto parsed = text::ParseNumber(ToUtf8(v.text));
-        if (!parsed) return true;
-        d = *parsed;
-      }
-      if (target.currency) {
-        // Amounts are whole ten-thousandths.
-        if (std::isfinite(d) && std::fabs(d) < 9e14) {
-          d = static_cast<double>(std::llround(d * 10000.0)) / 10000.0;
-        }
-      } else if (target.date_time && d == 0) {
-        return true;  // a date-time of 0 is no date: null
-      }
-      c.f64[row] = d;
-      c.nulls[row] = false;
+    case Storage::Double:
+      StoreNumber(target, v);
       return true;
-    }
     case Storage::Int32:
-    case Storage::Int64: {
-      int64_t num = 0;
-      if (v.kind == Kind::Integer) {
-        num = v.integer;
-      } else if (v.kind == Kind::Float) {
-        if (!std::isfinite(v.number) || std::fabs(v.number) > 9.2e18) return true;
-        num = std::llround(v.number);
-      } else if (v.kind == Kind::Boolean) {
-        num = v.boolean ? 1 : 0;
-      } else {
-        const auto parsed = text::ParseInteger(v.text);
-        if (!parsed) return true;
-        num = *parsed;
-      }
-      if (target.storage == Storage::Int32) {
-        if (num < std::numeric_limits<int32_t>::min() ||
-            num > std::numeric_limits<int32_t>::max()) {
-          return true;
-        }
-        c.i32[row] = static_cast<int32_t>(num);
-      } else {
-        c.i64[row] = num;
-      }
-      c.nulls[row] = false;
-      if (target.auto_inc && num >= table_.next_autoinc_) table_.next_autoinc_ = num + 1;
+    case Storage::Int64:
+      StoreInteger(target, v);
       return true;
-    }
-    case Storage::Bool: {
-      bool b = false;
-      if (v.kind == Kind::Boolean) {
-        b = v.boolean;
-      } else if (v.kind == Kind::Integer) {
-        b = v.integer != 0;
-      } else if (v.kind == Kind::Float) {
-        b = v.number != 0;
-      } else {
-        auto parsed = ConvertForField(Value{ToUtf8(v.text)}, FieldType::Boolean, *target.name);
-        if (!parsed || IsNullValue(*parsed)) return true;
-        b = std::get<bool>(*parsed);
-      }
-      c.b[row] = b ? 1 : 0;
-      c.nulls[row] = false;
+    case Storage::Bool:
+      StoreBoolean(target, v);
       return true;
-    }
     case Storage::None:
       return true;
   }
   return true;
+}
+
+// A value that does not convert leaves the cell null, as does a date-time of 0 (no date).
+void MemTable::StreamLoader::StoreNumber(const Target& target, const StreamValueView& v) {
+  double d = 0;
+  if (v.kind == StreamValueView::Kind::Float) {
+    d = v.number;
+  } else if (v.kind == StreamValueView::Kind::Integer) {
+    d = static_cast<double>(v.integer);
+  } else if (v.kind == StreamValueView::Kind::Boolean) {
+    d = v.boolean ? 1 : 0;
+  } else {
+    const auto parsed = text::ParseNumber(ToUtf8(v.text));
+    if (!parsed) return;
+    d = *parsed;
+  }
+  if (target.currency) {
+    // Amounts are whole ten-thousandths.
+    if (std::isfinite(d) && std::fabs(d) < 9e14) {
+      d = static_cast<double>(std::llround(d * 10000.0)) / 10000.0;
+    }
+  } else if (target.date_time && d == 0) {
+    return;
+  }
+  target.column->f64[row_] = d;
+  target.column->nulls[row_] = false;
+}
+
+// A value that does not convert or does not fit the column leaves the cell null; an AutoInc
+// field counts on from the highest value loaded.
+void MemTable::StreamLoader::StoreInteger(const Target& target, const StreamValueView& v) {
+  int64_t num = 0;
+  if (v.kind == StreamValueView::Kind::Integer) {
+    num = v.integer;
+  } else if (v.kind == StreamValueView::Kind::Float) {
+    if (!std::isfinite(v.number) || std::fabs(v.number) > 9.2e18) return;
+    num = std::llround(v.number);
+  } else if (v.kind == StreamValueView::Kind::Boolean) {
+    num = v.boolean ? 1 : 0;
+  } else {
+    const auto parsed = text::ParseInteger(v.text);
+    if (!parsed) return;
+    num = *parsed;
+  }
+  Column& c = *target.column;
+  if (target.storage == Storage::Int32) {
+    if (num < std::numeric_limits<int32_t>::min() || num > std::numeric_limits<int32_t>::max()) {
+      return;
+    }
+    c.i32[row_] = static_cast<int32_t>(num);
+  } else {
+    c.i64[row_] = num;
+  }
+  c.nulls[row_] = false;
+  if (target.auto_inc && num >= table_.next_autoinc_) table_.next_autoinc_ = num + 1;
+}
+
+// Text is read by the field's boolean rules; a value that does not convert leaves the cell null.
+void MemTable::StreamLoader::StoreBoolean(const Target& target, const StreamValueView& v) {
+  bool b = false;
+  if (v.kind == StreamValueView::Kind::Boolean) {
+    b = v.boolean;
+  } else if (v.kind == StreamValueView::Kind::Integer) {
+    b = v.integer != 0;
+  } else if (v.kind == StreamValueView::Kind::Float) {
+    b = v.number != 0;
+  } else {
+    auto parsed = ConvertForField(Value{ToUtf8(v.text)}, FieldType::Boolean, *target.name);
+    if (!parsed || IsNullValue(*parsed)) return;
+    b = std::get<bool>(*parsed);
+  }
+  target.column->b[row_] = b ? 1 : 0;
+  target.column->nulls[row_] = false;
 }
 
 Status MemTable::StreamLoader::Finish(Status read) {
@@ -525,24 +517,13 @@ TableStream MemTable::ToStream() const {
     if (def.kind != FieldKind::Data) continue;
     saved.push_back(f);
     StreamFieldDef sf;
-    sf.name = ToCp1250(def.name);
+    CopyFieldDefMembers(def, sf, ToCp1250);
     sf.type_name = std::string(FieldTypeName(def.type));
-    sf.size = def.size;
-    sf.label = ToCp1250(def.label);
-    sf.edit_mask = ToCp1250(def.edit_mask);
-    sf.display_width = def.display_width;
-    sf.required = def.required;
-    sf.read_only = def.read_only;
     sf.kind = "Data";
-    sf.default_expression = ToCp1250(def.default_expression);
     stream.fields.push_back(std::move(sf));
     stream.type_numbers.push_back(static_cast<int32_t>(def.type));
   }
-  for (const IndexDef& def : index_defs_) {
-    stream.indexes.push_back(StreamIndexDef{ToCp1250(def.name), ToCp1250(def.fields),
-                                            ToCp1250(def.display_name), def.descending,
-                                            def.case_insensitive, def.not_maintained, def.unique});
-  }
+  for (const IndexDef& def : index_defs_) stream.indexes.push_back(ConvertIndexDef(def, ToCp1250));
   stream.records.reserve(order_.size());
   for (const uint32_t row : order_) {
     StreamRecord rec;

@@ -32,12 +32,6 @@ int DaysInMonth(int y, int m) {
   return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // Reads 1 to `max_digits` digits; false when there is none.
 bool ReadNumber(std::string_view& s, int max_digits, int& out) {
   int digits = 0;
@@ -154,7 +148,7 @@ Result<Value> ConvertForField(const Value& value, FieldType type, std::string_vi
         n = *b ? 1 : 0;
       } else {
         const std::string& s = std::get<std::string>(value);
-        if (Trim(s).empty()) return Value{};
+        if (text::TrimSpacesAndTabs(s).empty()) return Value{};
         const auto parsed = text::ParseInteger(s);
         if (!parsed) return ConversionError(s, "platné celé číslo", field_name);
         n = *parsed;
@@ -169,7 +163,7 @@ Result<Value> ConvertForField(const Value& value, FieldType type, std::string_vi
       if (const auto* d = std::get_if<double>(&value)) return Value{*d};
       if (const auto* b = std::get_if<bool>(&value)) return Value{*b ? 1.0 : 0.0};
       const std::string& s = std::get<std::string>(value);
-      if (Trim(s).empty()) return Value{};
+      if (text::TrimSpacesAndTabs(s).empty()) return Value{};
       if (IsDateTimeType(type)) {
         if (auto days = ParseDateTimeText(s)) return Value{*days};
       }
@@ -185,7 +179,7 @@ Result<Value> ConvertForField(const Value& value, FieldType type, std::string_vi
       if (const auto* i = std::get_if<int64_t>(&value)) return Value{*i != 0};
       if (const auto* d = std::get_if<double>(&value)) return Value{*d != 0.0};
       const std::string& s = std::get<std::string>(value);
-      const std::string lower = text::AsciiLower(Trim(s));
+      const std::string lower = text::AsciiLower(text::TrimSpacesAndTabs(s));
       if (lower.empty()) return Value{};
       if (lower == "true" || lower == "t" || lower == "1" || lower == "y" || lower == "yes" ||
           lower == "ano") {
@@ -252,7 +246,7 @@ CivilDate DecodeDate(double days) {
 }
 
 std::optional<double> ParseDateTimeText(std::string_view text) {
-  std::string_view s = Trim(text);
+  std::string_view s = text::TrimSpacesAndTabs(text);
   if (s.empty()) return std::nullopt;
   if (s.find('.') == std::string_view::npos) return ParseTime(s);
   int d = 0, m = 0, y = 0;
@@ -264,7 +258,7 @@ std::optional<double> ParseDateTimeText(std::string_view text) {
   if (!date) return std::nullopt;
   if (s.empty()) return date;
   if (s.front() != ' ') return std::nullopt;
-  const auto time = ParseTime(Trim(s));
+  const auto time = ParseTime(text::TrimSpacesAndTabs(s));
   if (!time) return std::nullopt;
   return *date >= 0 ? *date + *time : *date - *time;
 }

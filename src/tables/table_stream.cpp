@@ -251,91 +251,106 @@ Status Stopped(const TableStreamVisitor& visitor) {
   return reason;
 }
 
-// The one parser: everything is checked as it is read, and each piece goes to the visitor at
-// once. Returns the parse error, or the visitor's reason when it stopped.
-Status ParseStream(StreamReader& in, TableStreamVisitor& visitor) {
-  auto failure = [&in]() { return Status::Error(in.error()); };
-  TableStreamHeader header;
+Status Failure(const StreamReader& in) {
+  return Status::Error(in.error());
+}
 
-  if (!in.Signature()) return failure();
-
+// The version number; the oldest streams have none and go straight on to the field definitions.
+Status ReadVersion(StreamReader& in, TableStreamHeader& header) {
   uint8_t tag = 0;
-  if (!in.Peek(tag)) return failure();
+  if (!in.Peek(tag)) return Failure(in);
   if (tag == kListBegin) {
-    // The oldest streams go straight on to the field definitions.
     header.version = kOldestVersion;
     header.version_written = false;
-  } else {
-    if (!in.Integer(header.version)) return failure();
-    if (header.version < kOldestVersion || header.version > kNewestVersion)
-      return Status::Error("Nepodporovaná verze tabulky (" + std::to_string(header.version) + ").");
+    return Status::Ok();
   }
-  const int32_t version = header.version;
+  if (!in.Integer(header.version)) return Failure(in);
+  if (header.version < kOldestVersion || header.version > kNewestVersion)
+    return Status::Error("Nepodporovaná verze tabulky (" + std::to_string(header.version) + ").");
+  return Status::Ok();
+}
 
-  if (!in.ListBegin()) return failure();
+// A list of field or index definitions, each read by `read`.
+template <class Def, class Read>
+bool ReadDefinitions(StreamReader& in, std::vector<Def>& out, Read read) {
+  if (!in.ListBegin()) return false;
   while (!in.AtListEnd()) {
-    if (in.failed()) return failure();
-    StreamFieldDef def;
-    if (!ReadFieldDef(in, version, def)) return failure();
-    header.fields.push_back(std::move(def));
+    if (in.failed()) return false;
+    Def def;
+    if (!read(in, def)) return false;
+    out.push_back(std::move(def));
   }
+  return true;
+}
 
-  if (version >= kIndexesFrom) {
-    if (!in.ListBegin()) return failure();
-    while (!in.AtListEnd()) {
-      if (in.failed()) return failure();
-      StreamIndexDef def;
-      if (!ReadIndexDef(in, def)) return failure();
-      header.indexes.push_back(std::move(def));
-    }
-  }
-
-  if (!in.ListBegin()) return failure();
+// The data-type header: one type number per value of a record, and the kind each is read as.
+bool ReadTypeNumbers(StreamReader& in, TableStreamHeader& header, std::vector<ValueKind>& kinds) {
+  if (!in.ListBegin()) return false;
   int32_t count = 0;
-  if (!in.Integer(count)) return failure();
+  if (!in.Integer(count)) return false;
   // Every type number takes at least two bytes.
   if (count < 0 || static_cast<size_t>(count) > in.Remaining() / 2) {
-    in.Fail("neplatný počet polí");
-    return failure();
+    return in.Fail("neplatný počet polí");
   }
   header.type_numbers.reserve(static_cast<size_t>(count));
-  std::vector<ValueKind> kinds;
   kinds.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     int32_t type = 0;
-    if (!in.Integer(type)) return failure();
+    if (!in.Integer(type)) return false;
     if (type < 0 || type >= kFieldTypeCount) {
-      in.Fail("neznámé číslo datového typu " + std::to_string(type));
-      return failure();
+      return in.Fail("neznámé číslo datového typu " + std::to_string(type));
     }
     header.type_numbers.push_back(type);
     kinds.push_back(ValueKindOf(static_cast<FieldType>(type)));
   }
-  if (!in.ListEnd()) return failure();
-  if (!visitor.OnHeader(header)) return Stopped(visitor);
+  return in.ListEnd();
+}
 
+// The records, each handed to the visitor value by value as it is read.
+Status ReadRecords(StreamReader& in, int32_t version, const std::vector<ValueKind>& kinds,
+                   TableStreamVisitor& visitor) {
   const bool has_status = version >= kStatusFrom;
   const bool has_null_flags = version >= kNullFlagsFrom;
-  if (!in.ListBegin()) return failure();
+  if (!in.ListBegin()) return Failure(in);
   while (!in.AtListEnd()) {
-    if (in.failed()) return failure();
+    if (in.failed()) return Failure(in);
     const size_t bytes_left = in.Remaining();
-    if (!in.ListBegin()) return failure();
+    if (!in.ListBegin()) return Failure(in);
     int32_t status = 0;
-    if (has_status && !in.Integer(status)) return failure();
+    if (has_status && !in.Integer(status)) return Failure(in);
     if (!visitor.OnRecordBegin(status, bytes_left)) return Stopped(visitor);
     for (size_t i = 0; i < kinds.size(); ++i) {
       bool is_null = false;
-      if (has_null_flags && !in.Boolean(is_null)) return failure();
+      if (has_null_flags && !in.Boolean(is_null)) return Failure(in);
       StreamValueView value;
-      if (!is_null && !ReadValue(in, kinds[i], value)) return failure();
+      if (!is_null && !ReadValue(in, kinds[i], value)) return Failure(in);
       if (!visitor.OnValue(i, value)) return Stopped(visitor);
     }
-    if (!in.ListEnd()) return failure();
+    if (!in.ListEnd()) return Failure(in);
     if (!visitor.OnRecordEnd()) return Stopped(visitor);
   }
   // Bytes after the final list-end carry nothing; they are ignored, as they always were.
   return Status::Ok();
+}
+
+// The one parser: everything is checked as it is read, and each piece goes to the visitor at
+// once. Returns the parse error, or the visitor's reason when it stopped.
+Status ParseStream(StreamReader& in, TableStreamVisitor& visitor) {
+  TableStreamHeader header;
+  if (!in.Signature()) return Failure(in);
+  if (auto s = ReadVersion(in, header); !s) return s;
+  const int32_t version = header.version;
+  const auto read_field = [version](StreamReader& r, StreamFieldDef& def) {
+    return ReadFieldDef(r, version, def);
+  };
+  if (!ReadDefinitions(in, header.fields, read_field)) return Failure(in);
+  if (version >= kIndexesFrom && !ReadDefinitions(in, header.indexes, ReadIndexDef)) {
+    return Failure(in);
+  }
+  std::vector<ValueKind> kinds;
+  if (!ReadTypeNumbers(in, header, kinds)) return Failure(in);
+  if (!visitor.OnHeader(header)) return Stopped(visitor);
+  return ReadRecords(in, version, kinds, visitor);
 }
 
 // Collects the whole stream for ReadTableStream(bytes).

@@ -45,6 +45,7 @@ struct StreamFieldDef {
   std::string default_expression;  // written from version 251
 };
 
+// An index definition (a MemTable keeps the same, as IndexDef, with UTF-8 texts).
 struct StreamIndexDef {
   std::string name;
   std::string fields;  // names separated by ";"

@@ -6,19 +6,12 @@
 #include <algorithm>
 
 #include "tables/collation.h"
+#include "text/ascii.h"
+#include "text/cp1250.h"
 
 namespace mirvo::tables {
 
 namespace {
-
-bool IsAscii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-unsigned char UpperAscii(unsigned char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
 
 // Byte comparison after folding ASCII letters to upper case and replacing one byte by another
 // in both texts (`from` = 0 replaces nothing).
@@ -27,8 +20,8 @@ int CompareFolded(std::string_view a, std::string_view b, char from, char to) {
   for (size_t i = 0; i < n; ++i) {
     const char ca = (from != 0 && a[i] == from) ? to : a[i];
     const char cb = (from != 0 && b[i] == from) ? to : b[i];
-    const unsigned char ua = UpperAscii(static_cast<unsigned char>(ca));
-    const unsigned char ub = UpperAscii(static_cast<unsigned char>(cb));
+    const auto ua = static_cast<unsigned char>(text::AsciiUpperChar(ca));
+    const auto ub = static_cast<unsigned char>(text::AsciiUpperChar(cb));
     if (ua != ub) return ua < ub ? -1 : 1;
   }
   if (a.size() == b.size()) return 0;
@@ -53,7 +46,7 @@ std::string_view ValueOfLine(std::string_view line) {
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (IsAscii(a) && IsAscii(b)) {
+  if (text::IsAscii(a) && text::IsAscii(b)) {
     return a.size() == b.size() && CompareFolded(a, b, 0, 0) == 0;
   }
   const auto ua =

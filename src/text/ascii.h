@@ -72,21 +72,26 @@ constexpr bool IsAsciiBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
+// Without the bytes of `set` at both ends; the named trims below say which set a format uses.
+constexpr std::string_view TrimBytes(std::string_view s, std::string_view set) {
+  while (!s.empty() && set.find(s.front()) != std::string_view::npos) s.remove_prefix(1);
+  while (!s.empty() && set.find(s.back()) != std::string_view::npos) s.remove_suffix(1);
+  return s;
+}
+
 // Without the blanks (space, tab, line ends, vertical tab, form feed) at both ends.
 constexpr std::string_view TrimAsciiBlanks(std::string_view s) {
-  while (!s.empty() && IsAsciiBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsAsciiBlank(s.back())) s.remove_suffix(1);
-  return s;
+  return TrimBytes(s, " \t\r\n\v\f");
 }
 
 // Without spaces, tabs, CRs and LFs at both ends: the blanks around an HTTP header's value
 // (a vertical tab or form feed there is part of the value).
-constexpr std::string_view TrimHeaderBlanks(std::string_view s) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
+constexpr std::string_view TrimHeaderBlanks(std::string_view s) { return TrimBytes(s, " \t\r\n"); }
+
+// Without the spaces and tabs at both ends, as table values, settings file lines and form texts
+// have always been read: a line end or another control character at an end stays part of the
+// value.
+constexpr std::string_view TrimSpacesAndTabs(std::string_view s) { return TrimBytes(s, " \t"); }
 
 // Without the control characters and spaces (every byte up to ' ') at both ends, as the settings
 // and the configuration have always been read.

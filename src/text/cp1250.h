@@ -18,4 +18,12 @@ std::string Utf8ToCp1250(std::string_view utf8);
 // True when every character of the UTF-8 text has a Windows-1250 byte.
 bool IsCp1250Encodable(std::string_view utf8);
 
+// True when every byte is below 0x80: the text is ASCII and the same in Windows-1250 and UTF-8,
+// so that it needs no conversion and folds case by the ASCII rules.
+inline bool IsAscii(std::string_view bytes) {
+  unsigned char any = 0;  // no early exit, so that the loop vectorises
+  for (char c : bytes) any |= static_cast<unsigned char>(c);
+  return any < 0x80;
+}
+
 }  // namespace mirvo::text

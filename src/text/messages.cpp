@@ -2,15 +2,14 @@
 
 #include <array>
 
+#include "text/ascii.h"
+
 namespace mirvo::text {
 namespace {
 
 // ASCII upper case: keys are ASCII identifiers or Czech texts; Czech letters compare exactly.
 std::string KeyOf(std::string_view key) {
-  std::string k(key);
-  for (char& c : k)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return k;
+  return AsciiUpper(key);
 }
 
 }  // namespace
@@ -47,6 +46,7 @@ std::string MessageCatalogue::LookupWord(std::string_view czech) const {
 }
 
 std::string TildeToLineBreaks(std::string_view text) {
+  if (text.find('~') == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
   for (char c : text) {

@@ -5,13 +5,18 @@
 #include <cstdlib>
 #include <limits>
 
+#include "text/ascii.h"
+
 namespace mirvo::text {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
-    s.remove_suffix(1);
+// The text of a number without the spaces and tabs around it and the line ends after it (a value
+// read with its line's CR LF); any other control character makes it no number.
+std::string_view NumberText(std::string_view s) {
+  s = TrimSpacesAndTabs(s);
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) {
+    s = TrimSpacesAndTabs(s.substr(0, s.size() - 1));
+  }
   return s;
 }
 
@@ -105,7 +110,7 @@ std::string GroupThousands(const std::string& digits) {
 }  // namespace
 
 std::optional<double> ParseNumber(std::string_view text) {
-  text = Trim(text);
+  text = NumberText(text);
   if (text.empty()) return std::nullopt;
   std::string s(text);
   for (char& c : s)
@@ -121,7 +126,7 @@ std::optional<double> ParseNumber(std::string_view text) {
 }
 
 std::optional<int64_t> ParseInteger(std::string_view text) {
-  text = Trim(text);
+  text = NumberText(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   int64_t value = 0;

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <functional>
 
 #include "app/masking.h"
+#include "support/temp_files.h"
 #include "text/cp1250.h"
 #include "text/files.h"
 
@@ -19,15 +18,6 @@ constexpr std::string_view kEntry = "03.02. 14:05:09:042";
 
 class LogsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("mirvo_logs_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   Logs MakeLogs(std::string program_log = "mirvo.log") {
     return Logs(dir_, std::move(program_log), [this] { return moment_; });
   }
@@ -37,7 +27,7 @@ class LogsTest : public ::testing::Test {
   }
   bool Exists(std::string_view name) { return fs::exists(dir_ / name); }
   void MakeFile(std::string_view name, size_t size) {
-    std::ofstream(dir_ / name, std::ios::binary) << std::string(size, 'x');
+    mirvo::testing::WriteFile(dir_ / name, std::string(size, 'x'));
   }
   unsigned Mode(std::string_view name) {
     struct stat st {};
@@ -45,7 +35,8 @@ class LogsTest : public ::testing::Test {
     return st.st_mode & 0777;
   }
 
-  fs::path dir_;
+  mirvo::testing::TempDir temp_{"mirvo-logs"};
+  const fs::path& dir_ = temp_.path();
   LocalDateTime moment_ = kMoment;
 };
 

@@ -29,6 +29,11 @@ TEST(RegionalTest, PatternsAsTheStampsUseThem) {
       {"'dd' \"mm\" dd", kMoment, "dd mm 03"},
       {"s:zzz", {1899, 12, 30, 0, 0, 4, 5}, "4:005"},
       {"c", kMoment, "3.2.2020 14:05:09"},
+      {"h:nn AM/PM", kMoment, "2:05 PM"},
+      {"hh a/p", {2020, 1, 1, 9, 0, 0, 0}, "09 a"},
+      {"ddddd|dddddd", kMoment, "3.2.2020|3. února 2020"},
+      {"t tt", kMoment, "14:05 14:05:09"},
+      {"an", kMoment, "a5"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FormatDateTime(c.pattern, c.moment), c.expected) << c.pattern;

@@ -4,8 +4,6 @@
 // lists, trees and configurations that are damaged or odd.
 #include "catalog/catalog_session.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -14,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fake_prompts.h"
+#include "support/temp_files.h"
 #include "tables/ini_string_list.h"
 #include "tables/table_file.h"
 #include "text/fields.h"
@@ -108,10 +107,6 @@ constexpr int kAkce = 0, kNovinky = 1, kNaradi = 2, kPily = 4, kBarvy = 5;
 
 class CatalogSessionTest : public ::testing::Test {
  protected:
-  static fs::path MakeTempRoot() {
-    std::string pattern = (fs::temp_directory_path() / "mirvo-session-XXXXXX").string();
-    return ::mkdtemp(pattern.data());
-  }
   CatalogSessionTest() {
     fs::create_directories(root_ / "Data");
     supplier_.LoadFromList(tables::TINIStringList({
@@ -135,10 +130,6 @@ class CatalogSessionTest : public ::testing::Test {
     WriteList("z.dez", PriceLines());
     WriteList("g.dez", {"Akce", "Novinky", "Nářadí", " Kladiva", " Pily", "Barvy"});
     WriteList("gi.dez", {"-2¶0¶5", "-1¶0¶5", "10¶0¶0", "11¶0¶5", "12¶0¶5", "20¶0¶5"});
-  }
-  ~CatalogSessionTest() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   void WriteList(const std::string& name, const std::vector<std::string>& lines) {
@@ -176,7 +167,8 @@ class CatalogSessionTest : public ::testing::Test {
     return out;
   }
 
-  fs::path root_ = MakeTempRoot();
+  mirvo::testing::TempDir temp_{"mirvo-session"};
+  const fs::path& root_ = temp_.path();
   config::ProgramFolder folder_{root_};
   text::MessageCatalogue messages_;
   FakePrompts prompts_;

@@ -3,17 +3,15 @@
 // repricing and the customer price list.
 #include "catalog/price_list_loader.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include <gtest/gtest.h>
 
 #include "config/program_folder.h"
 #include "support/fake_prompts.h"
+#include "support/temp_files.h"
 #include "tables/table_file.h"
 #include "text/fields.h"
 #include "text/files.h"
@@ -44,19 +42,11 @@ std::string Line(const std::map<int, std::string>& columns) {
 
 class PriceListTest : public ::testing::Test {
  protected:
-  static fs::path MakeTempRoot() {
-    std::string pattern = (fs::temp_directory_path() / "mirvo-catalog-XXXXXX").string();
-    return ::mkdtemp(pattern.data());
-  }
   PriceListTest() {
     fs::create_directories(root_ / "Data");
     fs::create_directories(root_ / "Pic");
     context_.settings.today = 2026y / 6 / 15;
     context_.settings.picture_folder = root_ / "Pic";
-  }
-  ~PriceListTest() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   void WriteList(const std::string& name, const std::vector<std::string>& lines) {
@@ -105,7 +95,8 @@ class PriceListTest : public ::testing::Test {
   double Num(uint32_t row, int field) const { return tables_.data.NumberAt(row, field); }
   std::string Text(uint32_t row, int field) const { return tables_.data.TextAt(row, field); }
 
-  fs::path root_ = MakeTempRoot();
+  mirvo::testing::TempDir temp_{"mirvo-catalog"};
+  const fs::path& root_ = temp_.path();
   config::ProgramFolder folder_{root_};
   text::MessageCatalogue messages_;
   FakePrompts prompts_;
@@ -185,6 +176,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadValueTest,
                                            BadValueCase{7, "2.0"}, BadValueCase{18, "x"},
                                            BadValueCase{26, "ano"}, BadValueCase{27, "1.1"},
                                            BadValueCase{37, "1,5"}, BadValueCase{42, "?"}));
+
+// Of two columns that do not convert, the one converted first is reported: the price block
+// (the base price 6, then NeSleva 26 and the stock 7) before the other columns.
+struct TwoBadColumnsCase {
+  std::map<int, std::string> columns;
+  int reported;
+};
+class TwoBadColumnsTest : public LoaderTest,
+                          public ::testing::WithParamInterface<TwoBadColumnsCase> {};
+
+TEST_P(TwoBadColumnsTest, ReportsTheColumnConvertedFirst) {
+  std::map<int, std::string> columns = GetParam().columns;
+  columns.emplace(1, "A1");
+  WriteList("z.dez", {Line(columns)});  // no band lines: a Klient's price is column 6
+  const LoadResult r = Load();
+  ASSERT_EQ(r.outcome, LoadOutcome::BadNumber);
+  EXPECT_NE(r.message.find("(sloupec " + std::to_string(GetParam().reported) + ")."),
+            std::string::npos)
+      << r.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TwoBadColumnsTest,
+                         ::testing::Values(TwoBadColumnsCase{{{4, "x"}, {6, "1.5"}}, 4},
+                                           TwoBadColumnsCase{{{6, "1.5"}, {18, "x"}}, 6},
+                                           TwoBadColumnsCase{{{7, "x"}, {26, "x"}}, 26},
+                                           TwoBadColumnsCase{{{7, "x"}, {18, "x"}}, 7},
+                                           TwoBadColumnsCase{{{44, "x"}, {42, "x"}}, 42}));
 
 TEST_F(LoaderTest, ExpiredLinesAreRemovedWithTheirBandLines) {
   WriteList("z.dez", {
@@ -437,8 +455,8 @@ TEST_F(LoaderTest, StockComesFromANewerStockFile) {
 }
 
 TEST_F(LoaderTest, PictureStates) {
-  std::ofstream(root_ / "Pic" / "p1.jpg") << "x";
-  std::ofstream(root_ / "Pic" / "p2.jpg") << "x";
+  mirvo::testing::WriteFile(root_ / "Pic" / "p1.jpg", "x");
+  mirvo::testing::WriteFile(root_ / "Pic" / "p2.jpg", "x");
   const int64_t local = text::ToDosDateTime(fs::last_write_time(root_ / "Pic" / "p1.jpg"));
   const int64_t other = text::ToDosDateTime(fs::last_write_time(root_ / "Pic" / "p2.jpg"));
   WriteList("z.dez", {

@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <tuple>
 
-#include <unistd.h>
-
 #include "support/fake_prompts.h"
+#include "support/temp_files.h"
 
 namespace mirvo::catalog {
 namespace {
@@ -18,14 +16,7 @@ namespace fs = std::filesystem;
 
 class FolderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("mirvo_catalog_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_ / "Data");
-  }
-  void TearDown() override { fs::remove_all(root_); }
+  void SetUp() override { fs::create_directories(root_ / "Data"); }
   void WriteList(const std::string& name, const std::vector<std::string>& lines) {
     // Data files (*.dez) are compressed containers; the search history is a plain one.
     const bool data_file = name.size() > 4 && name.compare(name.size() - 4, 4, ".dez") == 0;
@@ -34,7 +25,8 @@ class FolderTest : public ::testing::Test {
                     .ok());
   }
 
-  fs::path root_;
+  mirvo::testing::TempDir temp_{"mirvo-catalog"};
+  const fs::path& root_ = temp_.path();
   securefile::SecureFiles files_{"test passphrase"};
   text::MessageCatalogue messages_;
   testing::FakePrompts prompts_;
@@ -73,7 +65,7 @@ TEST_F(FolderTest, MissingFilesAndBrokenTree) {
 
   prompts_.clear();
   WriteList("Data/gi.dez", {"1"});
-  std::ofstream(root_ / "Data/g.dez", std::ios::binary) << "not a container";
+  mirvo::testing::WriteFile(root_ / "Data/g.dez", "not a container");
   state = LoadGroupTree(files_, folder, messages_, prompts_);
   EXPECT_TRUE(state.tree.Empty());
   ASSERT_EQ(prompts_.Messages().size(), 1u);

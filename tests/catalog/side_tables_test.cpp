@@ -2,8 +2,6 @@
 // numbering, run conditions and delivery lines, minimum prices, the order history, the dealer's
 // customers, payment methods; what a missing or damaged file does; the dealer's settings; and
 // the after-post handler of `Data`.
-#include <unistd.h>
-
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,6 +13,7 @@
 #include "config/program_folder.h"
 #include "config/supplier_config.h"
 #include "support/fake_prompts.h"
+#include "support/temp_files.h"
 #include "tables/table_file.h"
 #include "text/fields.h"
 #include "text/files.h"
@@ -51,18 +50,10 @@ using Rows = std::vector<std::vector<Value>>;
 
 class SideTablesTest : public ::testing::Test {
  protected:
-  static fs::path MakeTempRoot() {
-    std::string pattern = (fs::temp_directory_path() / "mirvo-side-XXXXXX").string();
-    return ::mkdtemp(pattern.data());
-  }
   SideTablesTest() {
     fs::create_directories(root_ / "Data");
     context_.settings.today = 2026y / 6 / 15;
     context_.error_log = [this](std::string_view line) { log_.emplace_back(line); };
-  }
-  ~SideTablesTest() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   void WriteTable(const std::string& name, std::vector<FieldDef> fields, const Rows& rows) {
@@ -102,7 +93,8 @@ class SideTablesTest : public ::testing::Test {
     return out;
   }
 
-  fs::path root_ = MakeTempRoot();
+  mirvo::testing::TempDir temp_{"mirvo-side"};
+  const fs::path& root_ = temp_.path();
   config::ProgramFolder folder_{root_};
   text::MessageCatalogue messages_;
   FakePrompts prompts_;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "support/temp_files.h"
 #include "text/files.h"
 
 namespace mirvo::tables {
@@ -58,6 +59,14 @@ TEST(TINIStringListTest, ValuesOverTheWholeList) {
   EXPECT_EQ(list.Names(2), "Jmeno");
   EXPECT_EQ(list.ValueFromIndex(2), "Novák");
   EXPECT_EQ(list.Names(0), "");
+}
+
+TEST(TINIStringListTest, NameValuePairsSplitAtTheFirstEquals) {
+  const TINIStringList list({"[Filtr]", "EKO=Ekologické", "bez rovnítka", "=prázdné jméno", "A=b=c",
+                             "[X]=není položka", ""});
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(list.NameValuePairs(),
+            (Pairs{{"EKO", "Ekologické"}, {"", "prázdné jméno"}, {"A", "b=c"}}));
 }
 
 TEST(TINIStringListTest, Sections) {
@@ -115,17 +124,9 @@ TEST(TINIStringListTest, WriteStringAt) {
 
 class TINIStringListFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("mirvo_ini_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   securefile::SecureFiles files_{"0123456789abcdefghijABCDEFGH"};
-  fs::path dir_;
+  mirvo::testing::TempDir temp_{"mirvo-ini"};
+  const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(TINIStringListFileTest, PlainContainerRoundTrip) {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/temp_files.h"
 #include "tables/memtable.h"
 #include "tables/table_stream.h"
 #include "text/files.h"
@@ -348,17 +348,8 @@ TEST(MemTableStream, DamageIsReportedBeforeAnUnusableDefinition) {
 
 class TableFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("mirvo_table_file_test_" +
-            std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
+  mirvo::testing::TempDir temp_{"mirvo-table-file"};
+  const fs::path& dir_ = temp_.path();
   securefile::SecureFiles files_{"0123456789abcdefghijABCDEFGH"};
 };
 
