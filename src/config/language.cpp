@@ -45,12 +45,6 @@ std::vector<std::string> LanguageFile::FormSection(std::string_view form_name) c
   return tables::SectionLinesIgnoringCase(list_.Lines(), form_name);
 }
 
-Status LoadLanguage(const securefile::SecureFiles& files, const fs::path& file,
-                    text::MessageCatalogue& catalogue) {
-  LanguageFile language;
-  return language.Load(files, file, catalogue);
-}
-
 ComponentTranslation TranslationFor(const std::vector<std::string>& form_section,
                                     std::string_view component_name) {
   ComponentTranslation t;

@@ -43,10 +43,6 @@ class LanguageFile {
   bool loaded_ = false;
 };
 
-// Convenience for start-up: loads the file into the catalogue; the file's lists are dropped.
-Status LoadLanguage(const securefile::SecureFiles& files, const fs::path& file,
-                    text::MessageCatalogue& catalogue);
-
 // One component's translation from a form section: caption and hint (field 1 of the values for
 // the name and "@" + name, with leading "°" turned into spaces and "~" into CR LF) and items
 // (the value for name + "Items", split at "~"). Empty texts when absent.

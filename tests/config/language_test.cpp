@@ -45,17 +45,17 @@ TEST(LanguageTest, MissingOrDamagedFileLeavesCzech) {
   text::MessageCatalogue catalogue;
   catalogue.SetMessages({"#WrongPwd=left over"});
   catalogue.SetLanguageCode("EN");
-  EXPECT_FALSE(LoadLanguage(TestCipher(), dir / "missing.lng", catalogue).ok());
+  EXPECT_FALSE(LanguageFile().Load(TestCipher(), dir / "missing.lng", catalogue).ok());
   EXPECT_TRUE(catalogue.IsCzech());
   EXPECT_EQ(catalogue.LookupText("WrongPwd", "Špatné heslo."), "Špatné heslo.");
 
   WriteFile(dir / "bad.lng", "not a container");
-  EXPECT_FALSE(LoadLanguage(TestCipher(), dir / "bad.lng", catalogue).ok());
+  EXPECT_FALSE(LanguageFile().Load(TestCipher(), dir / "bad.lng", catalogue).ok());
   EXPECT_TRUE(catalogue.IsCzech());
 
   // A file without *LngShort keeps the Czech data files.
   SaveZipList(dir / "x.lng", {"Language=Pokus", "[Messages]", "#A=B"});
-  ASSERT_TRUE(LoadLanguage(TestCipher(), dir / "x.lng", catalogue).ok());
+  ASSERT_TRUE(LanguageFile().Load(TestCipher(), dir / "x.lng", catalogue).ok());
   EXPECT_TRUE(catalogue.IsCzech());
   EXPECT_EQ(catalogue.LookupText("A", "a"), "B");
 }
