@@ -22,6 +22,7 @@
 #include "text/fields.h"
 #include "text/files.h"
 #include "text/numbers.h"
+#include "text/parallel.h"
 
 namespace mirvo::catalog {
 namespace {
@@ -349,21 +350,9 @@ bool HiddenVariant(const PriceListSettings& s, const Record& rec) {
   }
 }
 
-bool PostRecord(MemTable& data, const Record& rec) {
-  if (!data.Append()) return false;
-  for (int f = 0; f < kDataFieldCount; ++f) {
-    const Value& v = rec.v[static_cast<size_t>(f)];
-    if (tables::IsNullValue(v)) continue;
-    if (!data.SetValue(f, v)) {
-      data.Cancel();
-      return false;
-    }
-  }
-  if (!data.Post()) {
-    data.Cancel();
-    return false;
-  }
-  return true;
+// The record's values go into `Data` (and are moved out of it); false when one is refused.
+bool PostRecord(MemTable& data, Record& rec) {
+  return data.AppendRecord(rec.v).ok();
 }
 
 // False when the file exists and does not open (a missing file is an empty list).
@@ -820,8 +809,9 @@ void LoadLongDescriptions(const PriceListContext& c, PriceTables& t) {
 
 void LoadSideTables(const PriceListContext& c, PriceTables& t, PriceListState& st) {
   const PriceListSettings& s = c.settings;
-  ReadPriceLines(c, st);
-  (void)ReadList(c, DataFile(c, "p.dez"), st.band_lines);  // 2. Band lines.
+  // The two large lists are read and decoded at once, each into its own part of the state.
+  text::RunTogether([&] { ReadPriceLines(c, st); },
+                    [&] { (void)ReadList(c, DataFile(c, "p.dez"), st.band_lines); });  // 2. Bands.
   IndexPictures(s, st);
   LoadVariants(c, t);
   LoadQuantityDiscounts(c, t, st);
@@ -1223,7 +1213,7 @@ std::string LineFault(const PriceListContext& c, size_t index, std::string_view 
 
 // A record hidden by the variant rights, or one that does not post, is left out; the picture
 // list keeps one entry per record of `Data`.
-void PostLine(const PriceListSettings& s, PriceTables& t, PriceListState& st, const Record& rec,
+void PostLine(const PriceListSettings& s, PriceTables& t, PriceListState& st, Record& rec,
               const LineColumns& cols, int picture_state) {
   if (HiddenVariant(s, rec) || !PostRecord(t.data, rec)) return;
   st.picture_states.push_back(std::to_string(picture_state) + std::string(text::kPilcrow));
@@ -1239,6 +1229,7 @@ LoadResult WalkLines(const PriceListContext& c, PriceTables& t, PriceListState& 
   LoadResult result;
   const auto today = DayOf(c.settings.today);
   LineLists lists(st, min_column_built);
+  t.data.Reserve(st.price_lines.size());
   Record rec;
   try {
     while (!lists.Done()) {

@@ -11,6 +11,7 @@
 #include "text/ascii.h"
 #include "text/cp1250.h"
 #include "text/numbers.h"
+#include "text/parallel.h"
 
 namespace mirvo::tables {
 namespace {
@@ -857,87 +858,147 @@ int MemTable::CompareRows(uint32_t a, uint32_t b) const {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-// Sorts all rows by the current index. Text keys are made once per row, then compared bytewise.
+namespace {
+
+// The first eight bytes of a sort key, big-endian, zero-padded: comparing these first settles
+// most comparisons without touching the keys. A collation key holds no zero byte, so a shorter
+// key still sorts before every longer key it begins.
+uint64_t KeyPrefix(std::string_view key) {
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    prefix <<= 8;
+    if (i < key.size()) prefix |= static_cast<unsigned char>(key[i]);
+  }
+  return prefix;
+}
+
+}  // namespace
+
+// The keys of one index field over all rows: collation keys for text (with their prefixes),
+// the values of a calculated field, or nothing extra for stored numbers.
+struct MemTable::SortKey {
+  enum class Kind { Text, Number, Int64, Loose } kind = Kind::Number;
+  const Column* column = nullptr;
+  std::string keys;
+  std::vector<uint32_t> key_offsets;
+  std::vector<uint64_t> prefixes;
+  std::vector<Value> loose;
+
+  std::string_view KeyOf(uint32_t row) const {
+    return std::string_view(keys.data() + key_offsets[row],
+                            key_offsets[row + 1] - key_offsets[row]);
+  }
+};
+
+// The text keys of a column: made in two halves at once, then joined.
+void MemTable::BuildTextKeys(SortKey& key) const {
+  std::string second_keys;
+  std::vector<uint32_t> second_offsets;
+  const size_t n = row_count_;
+  key.key_offsets.resize(n + 1);
+  key.prefixes.resize(n);
+  size_t split = n;
+  text::InTwoHalves(n, [&](size_t begin, size_t end) {
+    const bool first = begin == 0;
+    if (!first) split = begin;
+    std::string& out = first ? key.keys : second_keys;
+    std::vector<uint32_t>* offsets = first ? &key.key_offsets : &second_offsets;
+    if (!first) second_offsets.resize(end - begin);
+    for (size_t r = begin; r < end; ++r) {
+      const size_t at = out.size();
+      (*offsets)[first ? r : r - begin] = static_cast<uint32_t>(at);
+      if (!key.column->nulls[r]) {
+        AppendCzechSortKey(ArenaText(*key.column, static_cast<uint32_t>(r)), sort_->case_insensitive,
+                           out);
+      }
+      key.prefixes[r] = KeyPrefix(std::string_view(out).substr(at));
+    }
+  });
+  const auto base = static_cast<uint32_t>(key.keys.size());
+  for (size_t r = split; r < n; ++r) key.key_offsets[r] = base + second_offsets[r - split];
+  key.keys += second_keys;
+  key.key_offsets[n] = static_cast<uint32_t>(key.keys.size());
+}
+
+std::vector<MemTable::SortKey> MemTable::BuildSortKeys() const {
+  std::vector<SortKey> keys(sort_->fields.size());
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const int field = sort_->fields[k];
+    const auto f = static_cast<size_t>(field);
+    SortKey& key = keys[k];
+    key.column = &columns_[f];
+    if (fields_[f].kind == FieldKind::Calculated) {
+      key.kind = SortKey::Kind::Loose;
+      key.loose.reserve(row_count_);
+      for (uint32_t r = 0; r < row_count_; ++r) key.loose.push_back(ValueAt(r, field));
+    } else if (key.column->storage == Storage::Text) {
+      key.kind = SortKey::Kind::Text;
+      BuildTextKeys(key);
+    } else if (key.column->storage == Storage::Int64) {
+      key.kind = SortKey::Kind::Int64;
+    }
+  }
+  return keys;
+}
+
+namespace {
+
+int Sign(int64_t difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); }
+
+}  // namespace
+
+// -1, 0 or 1 as row `a` comes before, with or after row `b` by one index field.
+int MemTable::CompareByKey(const SortKey& key, uint32_t a, uint32_t b) const {
+  if (key.kind == SortKey::Kind::Loose) {
+    return CompareValues(key.loose[a], key.loose[b], sort_->case_insensitive);
+  }
+  const bool na = key.column->nulls[a];
+  const bool nb = key.column->nulls[b];
+  if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
+  switch (key.kind) {
+    case SortKey::Kind::Text: {
+      if (key.prefixes[a] != key.prefixes[b]) return key.prefixes[a] < key.prefixes[b] ? -1 : 1;
+      return Sign(key.KeyOf(a).compare(key.KeyOf(b)));
+    }
+    case SortKey::Kind::Int64: {
+      const int64_t x = key.column->i64[a];
+      const int64_t y = key.column->i64[b];
+      return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    default:
+      break;
+  }
+  const Column& col = *key.column;
+  if (col.storage == Storage::Int32) return CompareNumbers(col.i32[a], col.i32[b]);
+  if (col.storage == Storage::Double) return CompareNumbers(col.f64[a], col.f64[b]);
+  return CompareNumbers(col.b[a], col.b[b]);
+}
+
+// Sorts all rows by the current index. Text keys are made once per row, then compared bytewise;
+// a large table is sorted in two halves at once, which are then merged.
 void MemTable::SortOrder() {
   order_.resize(row_count_);
   std::iota(order_.begin(), order_.end(), 0u);
   if (!sort_ || row_count_ < 2) return;
-
-  struct Key {
-    enum class Kind { Text, Number, Int64, Loose } kind = Kind::Number;
-    const Column* column = nullptr;
-    std::string keys;
-    std::vector<uint32_t> key_offsets;
-    std::vector<Value> loose;
-  };
-  std::vector<Key> keys(sort_->fields.size());
-  for (size_t k = 0; k < keys.size(); ++k) {
-    const int field = sort_->fields[k];
-    const auto f = static_cast<size_t>(field);
-    Key& key = keys[k];
-    key.column = &columns_[f];
-    if (fields_[f].kind == FieldKind::Calculated) {
-      key.kind = Key::Kind::Loose;
-      key.loose.reserve(row_count_);
-      for (uint32_t r = 0; r < row_count_; ++r) key.loose.push_back(ValueAt(r, field));
-    } else if (key.column->storage == Storage::Text) {
-      key.kind = Key::Kind::Text;
-      key.key_offsets.resize(static_cast<size_t>(row_count_) + 1);
-      for (uint32_t r = 0; r < row_count_; ++r) {
-        key.key_offsets[r] = static_cast<uint32_t>(key.keys.size());
-        if (!key.column->nulls[r]) {
-          AppendCzechSortKey(ArenaText(*key.column, r), sort_->case_insensitive, key.keys);
-        }
-      }
-      key.key_offsets[row_count_] = static_cast<uint32_t>(key.keys.size());
-    } else if (key.column->storage == Storage::Int64) {
-      key.kind = Key::Kind::Int64;
-    }
-  }
+  const std::vector<SortKey> keys = BuildSortKeys();
   const bool descending = sort_->descending;
-  const bool ci = sort_->case_insensitive;
   auto less = [&](uint32_t a, uint32_t b) {
-    for (const Key& key : keys) {
-      int c = 0;
-      if (key.kind == Key::Kind::Loose) {
-        c = CompareValues(key.loose[a], key.loose[b], ci);
-      } else {
-        const bool na = key.column->nulls[a];
-        const bool nb = key.column->nulls[b];
-        if (na || nb) {
-          c = na == nb ? 0 : (na ? -1 : 1);
-        } else if (key.kind == Key::Kind::Text) {
-          const std::string_view ka(key.keys.data() + key.key_offsets[a],
-                                    key.key_offsets[a + 1] - key.key_offsets[a]);
-          const std::string_view kb(key.keys.data() + key.key_offsets[b],
-                                    key.key_offsets[b + 1] - key.key_offsets[b]);
-          const int r = ka.compare(kb);
-          c = r < 0 ? -1 : (r > 0 ? 1 : 0);
-        } else if (key.kind == Key::Kind::Int64) {
-          const int64_t x = key.column->i64[a];
-          const int64_t y = key.column->i64[b];
-          c = x < y ? -1 : (x > y ? 1 : 0);
-        } else {
-          const Column& col = *key.column;
-          double x = 0, y = 0;
-          if (col.storage == Storage::Int32) {
-            x = col.i32[a];
-            y = col.i32[b];
-          } else if (col.storage == Storage::Double) {
-            x = col.f64[a];
-            y = col.f64[b];
-          } else {
-            x = col.b[a];
-            y = col.b[b];
-          }
-          c = CompareNumbers(x, y);
-        }
-      }
+    for (const SortKey& key : keys) {
+      const int c = CompareByKey(key, a, b);
       if (c != 0) return descending ? c > 0 : c < 0;
     }
     return a < b;  // equal keys keep the natural order: a stable sort
   };
-  std::sort(order_.begin(), order_.end(), less);
+  size_t middle = order_.size();
+  text::InTwoHalves(order_.size(), [&](size_t begin, size_t end) {
+    if (begin > 0) middle = begin;
+    std::sort(order_.begin() + static_cast<std::ptrdiff_t>(begin),
+              order_.begin() + static_cast<std::ptrdiff_t>(end), less);
+  });
+  if (middle < order_.size()) {
+    std::inplace_merge(order_.begin(), order_.begin() + static_cast<std::ptrdiff_t>(middle),
+                       order_.end(), less);
+  }
 }
 
 bool MemTable::PassesFilter(uint32_t row) const {
@@ -1125,6 +1186,107 @@ void MemTable::Refresh() {
 
 // ============================================================================================
 // MemTable: record changes
+
+Status MemTable::ConvertInPlace(Value& value, int field) const {
+  const FieldDef& def = fields_[static_cast<size_t>(field)];
+  if (def.kind == FieldKind::Calculated) {
+    return Status::Error("Pole " + def.name + " je počítané a nelze do něj zapisovat.");
+  }
+  if (def.read_only) return Status::Error("Pole " + def.name + " nelze měnit.");
+  const Storage storage = columns_[static_cast<size_t>(field)].storage;
+  // The common cases need no conversion: the value already has the field's storage.
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    if (text->empty()) {
+      value = Value{};
+      return Status::Ok();
+    }
+    if (storage == Storage::Text || storage == Storage::Bytes) return Status::Ok();
+  } else if (std::holds_alternative<double>(value)) {
+    if (storage == Storage::Double) return Status::Ok();
+  } else if (const auto* n = std::get_if<int64_t>(&value)) {
+    if (storage == Storage::Int64) return Status::Ok();
+    if (storage == Storage::Int32 && *n >= std::numeric_limits<int32_t>::min() &&
+        *n <= std::numeric_limits<int32_t>::max())
+      return Status::Ok();
+  }
+  auto converted = ConvertForField(value, def.type, def.name);
+  if (!converted) return converted.status();
+  value = std::move(*converted);
+  return Status::Ok();
+}
+
+Status MemTable::AppendThroughCursor(const std::vector<Value>& values) {
+  if (auto s = Append(); !s) return s;
+  for (int f = 0; f < FieldCount() && static_cast<size_t>(f) < values.size(); ++f) {
+    if (IsNullValue(values[static_cast<size_t>(f)])) continue;
+    if (auto s = SetValue(f, values[static_cast<size_t>(f)]); !s) {
+      Cancel();
+      return s;
+    }
+  }
+  if (auto s = Post(); !s) {
+    Cancel();
+    return s;
+  }
+  return Status::Ok();
+}
+
+Status MemTable::AppendRecord(std::vector<Value>& values) {
+  if (before_post_ || after_insert_) return AppendThroughCursor(values);
+  if (auto s = CheckBrowseMode(); !s) return s;
+  values.resize(static_cast<size_t>(FieldCount()));
+  for (int f = 0; f < FieldCount(); ++f) {
+    Value& value = values[static_cast<size_t>(f)];
+    if (IsNullValue(value)) continue;
+    if (auto s = ConvertInPlace(value, f); !s) return s;
+  }
+  for (int f = 0; f < FieldCount(); ++f) {
+    const FieldDef& def = fields_[static_cast<size_t>(f)];
+    if (def.required && def.kind == FieldKind::Data && def.type != FieldType::AutoInc &&
+        IsNullValue(values[static_cast<size_t>(f)])) {
+      return Status::Error("Pole " + def.name + " musí mít hodnotu.");
+    }
+  }
+  RememberCursorPositions();
+  AddRowStorage();
+  passes_.push_back(1);
+  const uint32_t row = row_count_ - 1;
+  for (int f = 0; f < FieldCount(); ++f) {
+    const auto i = static_cast<size_t>(f);
+    if (fields_[i].kind != FieldKind::Data) continue;
+    Value& v = values[i];
+    if (fields_[i].type == FieldType::AutoInc) {
+      if (IsNullValue(v)) {
+        v = Value{next_autoinc_++};
+      } else if (const auto* n = std::get_if<int64_t>(&v); n && *n >= next_autoinc_) {
+        next_autoinc_ = *n + 1;
+      }
+    }
+    if (auto s = StoreValue(row, f, v); !s) {
+      std::vector<uint32_t> rows{row};
+      EraseRowsStorageNoNotify(rows);
+      return s;
+    }
+  }
+  row_ = row;
+  bof_ = eof_ = false;
+  PlaceInsertedRow(row, false);
+  ReconcileCursors();
+  NotifyReset();
+  if (after_post_) after_post_(*this);
+  return Status::Ok();
+}
+
+void MemTable::Reserve(size_t rows) {
+  for (Column& c : columns_) {
+    c.nulls.reserve(rows);
+    ForValueVector(c, [rows](auto& v) { v.reserve(rows); });
+  }
+  row_ids_.reserve(rows);
+  passes_.reserve(rows);
+  order_.reserve(rows);
+  visible_.reserve(rows);
+}
 
 Result<uint32_t> MemTable::PostInsert(MemTableCursor& cursor) {
   RememberCursorPositions();

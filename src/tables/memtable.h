@@ -298,6 +298,16 @@ class MemTable : public MemTableCursor {
   void EndUpdate();
   bool Updating() const { return update_depth_ > 0; }
 
+  // --- Loading many records -------------------------------------------------------------
+  // The same as Append, SetValue of every value that is not null and Post on the table's own
+  // cursor, which is left on the new record; `values` holds one value per field (strings are
+  // moved out of it). Without the cursor's edit buffer, so that loading a large list costs one
+  // store per value. A table with a before-post or after-insert handler goes through the
+  // cursor, since those handlers see its buffer.
+  Status AppendRecord(std::vector<Value>& values);
+  // Room for `rows` records without reallocating the columns.
+  void Reserve(size_t rows);
+
   // --- Stream form -----------------------------------------------------------------------
   // Loads per the table-file rules: empties the table, takes field and index definitions from
   // the stream when it has any, maps stream field i to (data) field i. A failure leaves the
@@ -389,6 +399,10 @@ class MemTable : public MemTableCursor {
                      SortSpec& out) const;
   int CompareRows(uint32_t a, uint32_t b) const;  // index order with the row as tie-break
   void SortOrder();
+  struct SortKey;
+  std::vector<SortKey> BuildSortKeys() const;
+  void BuildTextKeys(SortKey& key) const;
+  int CompareByKey(const SortKey& key, uint32_t a, uint32_t b) const;
   void RebuildVisible();
   void RefilterAll();
   void RebuildAll();
@@ -401,6 +415,9 @@ class MemTable : public MemTableCursor {
 
   // Called by cursors.
   Result<uint32_t> PostInsert(MemTableCursor& cursor);
+  Status AppendThroughCursor(const std::vector<Value>& values);
+  // A value as the field stores it (SetValue's conversion), converted in place.
+  Status ConvertInPlace(Value& value, int field) const;
   // The steps of PostInsert: the new last row moved to where it was inserted, the cursor's
   // values written into it, and the row placed in the order and among the visible rows.
   void MoveLastRowTo(uint32_t anchor);

@@ -108,18 +108,16 @@ bool EightAscii(const char* p) {
 }  // namespace
 
 std::string Cp1250ToUtf8(std::string_view bytes) {
-  // The exact size first, then every byte written in place.
-  size_t size = bytes.size();
-  for (char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x80) size += kHighUtf8[b - 0x80u].size - 1u;
-  }
-  std::string out(size, '\0');
-  if (size == bytes.size()) {
-    std::memcpy(out.data(), bytes.data(), bytes.size());
-    return out;
-  }
-  char* p = out.data();
+  // One pass into a buffer large enough for the worst case (three bytes each), then one copy of
+  // what it became: a price list is converted line by line, millions of bytes in all.
+  // Lines use one buffer per thread; a whole file gets its own, which goes when it is done.
+  constexpr size_t kKeptBuffer = 64 * 1024;
+  thread_local std::string kept;
+  std::string own;
+  std::string& buffer = bytes.size() <= kKeptBuffer ? kept : own;
+  if (buffer.size() < bytes.size() * 3) buffer.resize(bytes.size() * 3);
+  char* const start = buffer.data();
+  char* p = start;
   const char* in = bytes.data();
   const char* const end = in + bytes.size();
   while (in < end) {
@@ -134,10 +132,11 @@ std::string Cp1250ToUtf8(std::string_view bytes) {
       *p++ = static_cast<char>(b);
     } else {
       const Utf8Form& form = kHighUtf8[b - 0x80u];
-      for (unsigned char k = 0; k < form.size; ++k) *p++ = form.bytes[k];
+      std::memcpy(p, form.bytes.data(), 3);  // the buffer has room for three
+      p += form.size;
     }
   }
-  return out;
+  return std::string(start, static_cast<size_t>(p - start));
 }
 
 std::string Utf8ToCp1250(std::string_view utf8) {

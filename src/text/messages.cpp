@@ -59,31 +59,46 @@ std::string TildeToLineBreaks(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The letters that lose their diacritics, as (UTF-8 letter, plain letter), at the same positions
+// as the program always used; all of them are two bytes long, led by 0xC3, 0xC4 or 0xC5.
+constexpr std::string_view kFoldFrom[] = {
+    "á", "ä", "é", "ě", "í", "ó", "ô", "ú", "ů", "ý", "č", "ď", "ř", "š", "ť", "ň", "ž", "ľ",
+    "Á", "Ä", "É", "Ě", "Í", "Ó", "Ô", "Ú", "Ů", "Ý", "Č", "Ď", "Ř", "Š", "Ť", "Ň", "Ž", "Ľ"};
+constexpr std::string_view kFoldTo = "aaeeioouuycdrstnzlAAEEIOOUUYCDRSTNZL";
+
+// The plain letter of each two-byte sequence 0xC3..0xC5 + 0x80..0xBF; 0 for the others.
+constexpr std::array<char, 3 * 64> MakeFoldTable() {
+  std::array<char, 3 * 64> table{};
+  for (size_t k = 0; k < std::size(kFoldFrom); ++k) {
+    const auto lead = static_cast<unsigned char>(kFoldFrom[k][0]);
+    const auto tail = static_cast<unsigned char>(kFoldFrom[k][1]);
+    table[static_cast<size_t>(lead - 0xC3) * 64 + (tail & 0x3F)] = kFoldTo[k];
+  }
+  return table;
+}
+constexpr std::array<char, 3 * 64> kFoldTable = MakeFoldTable();
+
+}  // namespace
+
 std::string FoldDiacritics(std::string_view text) {
-  // Pairs of (UTF-8 letter, plain letter) at the same positions as the program always used.
-  static constexpr std::string_view kFrom[] = {
-      "á", "ä", "é", "ě", "í", "ó", "ô", "ú", "ů", "ý", "č", "ď", "ř", "š", "ť", "ň", "ž", "ľ",
-      "Á", "Ä", "É", "Ě", "Í", "Ó", "Ô", "Ú", "Ů", "Ý", "Č", "Ď", "Ř", "Š", "Ť", "Ň", "Ž", "Ľ"};
-  static constexpr std::string_view kTo = "aaeeioouuycdrstnzlAAEEIOOUUYCDRSTNZL";
   std::string out;
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      out.push_back(text[i++]);
-      continue;
-    }
-    bool replaced = false;
-    for (size_t k = 0; k < std::size(kFrom); ++k) {
-      if (text.substr(i, kFrom[k].size()) == kFrom[k]) {
-        out.push_back(kTo[k]);
-        i += kFrom[k].size();
-        replaced = true;
-        break;
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead >= 0xC3 && lead <= 0xC5 && i + 1 < text.size()) {
+      const auto tail = static_cast<unsigned char>(text[i + 1]);
+      if ((tail & 0xC0) == 0x80) {
+        if (const char plain = kFoldTable[static_cast<size_t>(lead - 0xC3) * 64 + (tail & 0x3F)]) {
+          out.push_back(plain);
+          i += 2;
+          continue;
+        }
       }
     }
-    if (!replaced) out.push_back(text[i++]);
+    out.push_back(text[i++]);
   }
   return out;
 }

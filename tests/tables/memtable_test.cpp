@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "tables/collation.h"
 #include "tables/shared_lookups.h"
+#include "tables/table_stream.h"
 
 namespace mirvo::tables {
 namespace {
@@ -484,6 +486,137 @@ TEST(SharedLookups, KeepRowsOfCustomer) {
   MemTable other;
   ASSERT_TRUE(other.AddField(Def("X", FieldType::String, 1)));
   EXPECT_FALSE(KeepRowsOfCustomer(other, "C1").ok());
+}
+
+}  // namespace
+}  // namespace mirvo::tables
+
+namespace mirvo::tables {
+namespace {
+
+// Loading through AppendRecord gives the table, the cursor and the errors that Append, SetValue
+// and Post give, value by value: conversions, empty texts, refused values, required fields,
+// automatic numbers and the place in a sorted table once the batch ends.
+TEST(MemTableAppendRecord, StoresWhatTheCursorPathStores) {
+  auto make = [](MemTable& t) {
+    ASSERT_TRUE(t.AddFields({Def("ID", FieldType::AutoInc), Def("Nazev", FieldType::String, 20),
+                             Def("Pocet", FieldType::Integer), Def("Cena", FieldType::Float),
+                             Def("Akce", FieldType::Boolean), Def("Kod", FieldType::String, 10)}));
+    t.SetFieldRequired(t.FieldIndex("Kod"), true);
+    ASSERT_TRUE(t.SortOn("NAZEV"));
+  };
+  using V = std::vector<Value>;
+  const std::vector<V> records = {
+      {Value{}, Value{std::string("Šroub")}, Value{std::string("12")}, Value{2.5}, Value{true},
+       Value{std::string("A")}},
+      {Value{}, Value{std::string("Matice")}, Value{int64_t{7}}, Value{int64_t{3}},
+       Value{std::string("ano")}, Value{std::string("B")}},
+      {Value{int64_t{40}}, Value{std::string("")}, Value{2.6}, Value{std::string("1,5")}, Value{},
+       Value{std::string("C")}},
+      {Value{}, Value{std::string("Bez kódu")}, Value{}, Value{}, Value{}, Value{}},
+      {Value{}, Value{std::string("Vrut")}, Value{std::string("x")}, Value{}, Value{},
+       Value{std::string("D")}},
+      {Value{}, Value{std::string("Hřebík")}, Value{int64_t{5000000000}}, Value{}, Value{},
+       Value{std::string("E")}},
+      {Value{}, Value{std::string("Kolík")}, Value{}, Value{}, Value{}, Value{std::string("F")}},
+  };
+  MemTable by_cursor, by_record;
+  make(by_cursor);
+  make(by_record);
+  by_cursor.BeginUpdate();
+  by_record.BeginUpdate();
+  for (const V& record : records) {
+    SCOPED_TRACE(ValueToText(record[1], FieldType::String));
+    Status through_cursor = by_cursor.Append();
+    for (size_t f = 0; f < record.size() && through_cursor; ++f) {
+      if (!IsNullValue(record[f])) through_cursor = by_cursor.SetValue(static_cast<int>(f), record[f]);
+    }
+    if (through_cursor) through_cursor = by_cursor.Post();
+    if (!through_cursor) by_cursor.Cancel();
+    V copy = record;
+    const Status appended = by_record.AppendRecord(copy);
+    EXPECT_EQ(appended.ok(), through_cursor.ok());
+    EXPECT_EQ(appended.message(), through_cursor.message());
+    EXPECT_EQ(by_record.TotalRowCount(), by_cursor.TotalRowCount());
+    if (appended) {
+      EXPECT_EQ(by_record.AsString("Nazev"), by_cursor.AsString("Nazev"));
+    }
+  }
+  by_cursor.EndUpdate();
+  by_record.EndUpdate();
+  EXPECT_EQ(by_record.TotalRowCount(), 4u);  // no code, "x" and 5e9 are refused
+  EXPECT_EQ(WriteTableStream(by_record.ToStream()), WriteTableStream(by_cursor.ToStream()));
+  EXPECT_EQ(Column(by_record, "Nazev"), Column(by_cursor, "Nazev"));
+  EXPECT_EQ(Column(by_record, "ID"), (Strings{"40", "41", "2", "1"}));
+}
+
+TEST(MemTableAppendRecord, HandlersSeeTheRecordAsThroughTheCursor) {
+  MemTable t;
+  ASSERT_TRUE(t.AddFields({Def("EAN", FieldType::String, 20), Def("Cena", FieldType::Float)}));
+  Strings posted;
+  t.SetAfterPost([&posted](MemTableCursor& c) { posted.push_back(c.AsString("EAN")); });
+  std::vector<Value> record = {Value{std::string("859")}, Value{1.0}};
+  ASSERT_TRUE(t.AppendRecord(record));
+  EXPECT_EQ(posted, Strings{"859"});
+  EXPECT_EQ(t.AsString("EAN"), "859");  // the table's own cursor is on the new record
+
+  // A before-post handler sees the cursor's buffer, so the record goes through the cursor.
+  t.SetBeforePost([](MemTableCursor& c) -> Status {
+    if (c.AsFloat("Cena") < 0) return Status::Error("Záporná cena");
+    return Status::Ok();
+  });
+  record = {Value{std::string("860")}, Value{-1.0}};
+  EXPECT_EQ(t.AppendRecord(record).message(), "Záporná cena");
+  record = {Value{std::string("861")}, Value{2.0}};
+  ASSERT_TRUE(t.AppendRecord(record));
+  EXPECT_EQ(posted, (Strings{"859", "861"}));
+  EXPECT_EQ(t.TotalRowCount(), 2u);
+}
+
+}  // namespace
+}  // namespace mirvo::tables
+
+namespace mirvo::tables {
+namespace {
+
+// A table large enough to be sorted in two halves at once comes out in the Czech order, equal
+// names (and empty ones) in the order they were added, both ways round.
+TEST(MemTableSort, ALargeTableSortsAsTheCzechCollationSays) {
+  const Strings stems = {"Chléb", "cihla", "Čep", "Hák", "šroub", "Šroub", "řetěz", "Ráčna",
+                         "hřebík", "Ž", "", "ch", "CH", "zámek", "Zámek", "ďábel", "Dub"};
+  MemTable t;
+  ASSERT_TRUE(t.AddFields({Def("Nazev", FieldType::String, 40), Def("Poradi", FieldType::Integer)}));
+  t.BeginUpdate();
+  constexpr int kRows = 40000;
+  std::vector<std::pair<std::string, int>> rows;
+  for (int i = 0; i < kRows; ++i) {
+    // Names repeat often and some are missing, so that ties and nulls cross the two halves.
+    const std::string name =
+        i % 97 == 0 ? std::string() : stems[static_cast<size_t>(i) * 7919 % stems.size()] + " " + std::to_string(i % 13);
+    std::vector<Value> record = {name.empty() ? Value{} : Value{name}, Value{int64_t{i}}};
+    ASSERT_TRUE(t.AppendRecord(record));
+    rows.emplace_back(name, i);
+  }
+  t.EndUpdate();
+  for (const bool descending : {false, true}) {
+    SCOPED_TRACE(descending);
+    ASSERT_TRUE(t.SortOn("Nazev", descending));
+    auto expected = rows;
+    std::stable_sort(expected.begin(), expected.end(), [descending](const auto& a, const auto& b) {
+      const bool na = a.first.empty(), nb = b.first.empty();
+      int c = na || nb ? (na == nb ? 0 : (na ? -1 : 1)) : CompareCzech(a.first, b.first, false);
+      if (descending) c = -c;
+      return c < 0;
+    });
+    size_t at = 0;
+    bool same = true;
+    for (t.First(); !t.Eof() && same; t.Next(), ++at) {
+      same = t.AsInteger("Poradi") == expected[at].second;
+      EXPECT_TRUE(same) << "row " << at << ": " << t.AsString("Nazev") << " where "
+                        << expected[at].first << " belongs";
+    }
+    EXPECT_EQ(at, expected.size());
+  }
 }
 
 }  // namespace

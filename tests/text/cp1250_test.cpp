@@ -26,6 +26,14 @@ TEST(Cp1250, LettersAtEveryPlaceOfAPlainRun) {
     }
   }
   EXPECT_EQ(Cp1250ToUtf8(std::string(33, 'x')), std::string(33, 'x'));
+  // A whole file at once, larger than the buffer kept for lines, and a line after it.
+  std::string file, expected;
+  for (int i = 0; i < 40000; ++i) {
+    file += "\x80" "ab";
+    expected += "\xE2\x82\xAC" "ab";
+  }
+  EXPECT_EQ(Cp1250ToUtf8(file), expected);
+  EXPECT_EQ(Cp1250ToUtf8("\x8A"), "\xC5\xA0");
 }
 
 TEST(Cp1250, KnownCharacters) {
