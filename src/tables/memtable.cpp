@@ -908,8 +908,8 @@ void MemTable::BuildTextKeys(SortKey& key) const {
       const size_t at = out.size();
       (*offsets)[first ? r : r - begin] = static_cast<uint32_t>(at);
       if (!key.column->nulls[r]) {
-        AppendCzechSortKey(ArenaText(*key.column, static_cast<uint32_t>(r)), sort_->case_insensitive,
-                           out);
+        AppendCzechSortKey(ArenaText(*key.column, static_cast<uint32_t>(r)),
+                           sort_->case_insensitive, out);
       }
       key.prefixes[r] = KeyPrefix(std::string_view(out).substr(at));
     }
@@ -943,7 +943,9 @@ std::vector<MemTable::SortKey> MemTable::BuildSortKeys() const {
 
 namespace {
 
-int Sign(int64_t difference) { return difference < 0 ? -1 : (difference > 0 ? 1 : 0); }
+int Sign(int64_t difference) {
+  return difference < 0 ? -1 : (difference > 0 ? 1 : 0);
+}
 
 }  // namespace
 

@@ -57,7 +57,8 @@ constexpr std::array<Utf8Form, 128> kHighUtf8 = MakeHighUtf8();
 const std::unordered_map<char32_t, unsigned char>& ReverseTable() {
   static const auto* table = [] {
     auto* t = new std::unordered_map<char32_t, unsigned char>();
-    for (unsigned i = 0; i < kHigh.size(); ++i) (*t)[kHigh[i]] = static_cast<unsigned char>(0x80 + i);
+    for (unsigned i = 0; i < kHigh.size(); ++i)
+      (*t)[kHigh[i]] = static_cast<unsigned char>(0x80 + i);
     return t;
   }();
   return *table;

@@ -109,7 +109,8 @@ std::string PointsNoun(const MessageCatalogue& catalogue, const PointsNames& nam
   if (count == 1) {
     noun = names.one.empty() ? catalogue.LookupText("Point1", "bod") : names.one;
   } else if (count >= 2 && count <= 4) {
-    noun = names.two_to_four.empty() ? catalogue.LookupText("Point2to4", "body") : names.two_to_four;
+    noun =
+        names.two_to_four.empty() ? catalogue.LookupText("Point2to4", "body") : names.two_to_four;
   } else {
     noun = names.five_up.empty() ? catalogue.LookupText("Point5up", "bodů") : names.five_up;
   }

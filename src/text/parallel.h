@@ -9,7 +9,9 @@
 
 namespace mirvo::text {
 
-inline bool SecondCoreAvailable() { return std::thread::hardware_concurrency() > 1; }
+inline bool SecondCoreAvailable() {
+  return std::thread::hardware_concurrency() > 1;
+}
 
 // Runs `first` and `second`, the second on its own thread when there is a second core.
 // Neither may let an exception escape.

@@ -12,6 +12,22 @@
 
 namespace mirvo::ui {
 
+DialogButtons AddDialogButtons(QDialog* dialog, const QString& accept_caption,
+                               const char* accept_name, const QString& reject_caption,
+                               bool accept_closes) {
+  DialogButtons out;
+  out.box = new QDialogButtonBox(dialog);
+  out.accept = out.box->addButton(accept_caption, QDialogButtonBox::AcceptRole);
+  out.accept->setObjectName(QString::fromLatin1(accept_name));
+  out.accept->setDefault(true);
+  out.reject = out.box->addButton(reject_caption, QDialogButtonBox::RejectRole);
+  out.reject->setObjectName(QStringLiteral("StornoB"));
+  if (accept_closes)
+    QObject::connect(out.box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(out.box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  return out;
+}
+
 QSize MessageBoxSize(int size) {
   switch (size) {
     case 1:
@@ -140,14 +156,7 @@ PasswordDialog::PasswordDialog(QWidget* parent, const QString& title, const QStr
   field_->setObjectName(QStringLiteral("Passwd"));
   field_->setEchoMode(QLineEdit::Password);
 
-  auto* buttons = new QDialogButtonBox(this);
-  QPushButton* ok = buttons->addButton(ok_caption, QDialogButtonBox::AcceptRole);
-  ok->setObjectName(QStringLiteral("OKB"));
-  ok->setDefault(true);
-  QPushButton* cancel = buttons->addButton(cancel_caption, QDialogButtonBox::RejectRole);
-  cancel->setObjectName(QStringLiteral("StornoB"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = AddDialogButtons(this, ok_caption, "OKB", cancel_caption).box;
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(hint_label);

@@ -14,7 +14,22 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
+class QDialogButtonBox;
+class QPushButton;
+
 namespace mirvo::ui {
+
+// The accept and reject buttons of a dialog, named as the forms name them (`OKB` or `NajitB`,
+// `StornoB`); the accept button is the default one. Reject closes the dialog; accept closes it
+// too unless `accept_closes` is false (the caller checks first).
+struct DialogButtons {
+  QDialogButtonBox* box = nullptr;
+  QPushButton* accept = nullptr;
+  QPushButton* reject = nullptr;
+};
+DialogButtons AddDialogButtons(QDialog* dialog, const QString& accept_caption,
+                               const char* accept_name, const QString& reject_caption,
+                               bool accept_closes = true);
 
 // Window sizes (width x height) of the typed message boxes: size 1, 2, 3; anything else the
 // default box.

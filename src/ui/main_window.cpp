@@ -24,6 +24,7 @@
 #include "config/passwords.h"
 #include "ui/catalog_panel.h"
 #include "ui/colours.h"
+#include "ui/dialogs.h"
 #include "ui/form_texts.h"
 #include "ui/group_tree_view.h"
 #include "ui/legend_bar.h"
@@ -574,12 +575,11 @@ void MainWindow::ChangeAccessPassword() {
   form->addRow(ToQ(session_.messages().LookupWord("Staré heslo:")), old_password);
   form->addRow(ToQ(session_.messages().LookupWord("Nové heslo:")), new_password);
   form->addRow(ToQ(session_.messages().LookupWord("Potvrzení hesla:")), confirmation);
-  auto* buttons = new QDialogButtonBox(&dialog);
-  QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName(QStringLiteral("OKB"));
-  QPushButton* cancel = buttons->addButton(ToQ(session_.messages().LookupWord("Storno")),
-                                           QDialogButtonBox::RejectRole);
-  cancel->setObjectName(QStringLiteral("StornoB"));
+  const DialogButtons dialog_buttons =
+      AddDialogButtons(&dialog, QStringLiteral("OK"), "OKB",
+                       ToQ(session_.messages().LookupWord("Storno")), /*accept_closes=*/false);
+  QDialogButtonBox* buttons = dialog_buttons.box;
+  QPushButton* ok = dialog_buttons.accept;
   auto* layout = new QVBoxLayout(&dialog);
   layout->addLayout(form);
   layout->addWidget(buttons);
@@ -588,7 +588,6 @@ void MainWindow::ChangeAccessPassword() {
   const auto update_ok = [=] { ok->setEnabled(new_password->text() == confirmation->text()); };
   connect(new_password, &QLineEdit::textChanged, &dialog, update_ok);
   connect(confirmation, &QLineEdit::textChanged, &dialog, update_ok);
-  connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
     config::PasswordContext context{
         prompts_, session_.messages(), session_.user_settings(),

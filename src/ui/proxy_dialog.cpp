@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/dialogs.h"
 #include "ui/qt_text.h"
 
 namespace mirvo::ui {
@@ -37,14 +38,8 @@ ProxyDialog::ProxyDialog(QWidget* parent, const QString& user, const QString& pa
   form->addRow(password_label, password_);
   form->addRow(QString(), remember_);
 
-  auto* buttons = new QDialogButtonBox(this);
-  QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  ok->setObjectName(QStringLiteral("OKB"));
-  ok->setDefault(true);
-  QPushButton* cancel = buttons->addButton(QStringLiteral("Storno"), QDialogButtonBox::RejectRole);
-  cancel->setObjectName(QStringLiteral("StornoB"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons =
+      AddDialogButtons(this, QStringLiteral("OK"), "OKB", QStringLiteral("Storno")).box;
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);

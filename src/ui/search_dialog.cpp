@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "ui/dialogs.h"
 #include "ui/qt_text.h"
 
 namespace mirvo::ui {
@@ -82,14 +83,8 @@ std::optional<catalog::SearchRequest> AskSearch(QWidget* parent,
                      word("Dlouhý popis")});
   }
 
-  auto* buttons = new QDialogButtonBox(&dialog);
-  QPushButton* find = buttons->addButton(word("Najít"), QDialogButtonBox::AcceptRole);
-  find->setObjectName(QStringLiteral("NajitB"));
-  find->setDefault(true);
-  QPushButton* cancel = buttons->addButton(word("Storno"), QDialogButtonBox::RejectRole);
-  cancel->setObjectName(QStringLiteral("StornoB"));
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QDialogButtonBox* buttons =
+      AddDialogButtons(&dialog, word("Najít"), "NajitB", word("Storno")).box;
 
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(text_label);

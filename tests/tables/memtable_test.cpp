@@ -529,7 +529,8 @@ TEST(MemTableAppendRecord, StoresWhatTheCursorPathStores) {
     SCOPED_TRACE(ValueToText(record[1], FieldType::String));
     Status through_cursor = by_cursor.Append();
     for (size_t f = 0; f < record.size() && through_cursor; ++f) {
-      if (!IsNullValue(record[f])) through_cursor = by_cursor.SetValue(static_cast<int>(f), record[f]);
+      if (!IsNullValue(record[f]))
+        through_cursor = by_cursor.SetValue(static_cast<int>(f), record[f]);
     }
     if (through_cursor) through_cursor = by_cursor.Post();
     if (!through_cursor) by_cursor.Cancel();
@@ -582,17 +583,20 @@ namespace {
 // A table large enough to be sorted in two halves at once comes out in the Czech order, equal
 // names (and empty ones) in the order they were added, both ways round.
 TEST(MemTableSort, ALargeTableSortsAsTheCzechCollationSays) {
-  const Strings stems = {"Chléb", "cihla", "Čep", "Hák", "šroub", "Šroub", "řetěz", "Ráčna",
-                         "hřebík", "Ž", "", "ch", "CH", "zámek", "Zámek", "ďábel", "Dub"};
+  const Strings stems = {"Chléb", "cihla", "Čep",    "Hák",   "šroub", "Šroub",
+                         "řetěz", "Ráčna", "hřebík", "Ž",     "",      "ch",
+                         "CH",    "zámek", "Zámek",  "ďábel", "Dub"};
   MemTable t;
-  ASSERT_TRUE(t.AddFields({Def("Nazev", FieldType::String, 40), Def("Poradi", FieldType::Integer)}));
+  ASSERT_TRUE(
+      t.AddFields({Def("Nazev", FieldType::String, 40), Def("Poradi", FieldType::Integer)}));
   t.BeginUpdate();
   constexpr int kRows = 40000;
   std::vector<std::pair<std::string, int>> rows;
   for (int i = 0; i < kRows; ++i) {
     // Names repeat often and some are missing, so that ties and nulls cross the two halves.
-    const std::string name =
-        i % 97 == 0 ? std::string() : stems[static_cast<size_t>(i) * 7919 % stems.size()] + " " + std::to_string(i % 13);
+    const std::string name = i % 97 == 0 ? std::string()
+                                         : stems[static_cast<size_t>(i) * 7919 % stems.size()] +
+                                               " " + std::to_string(i % 13);
     std::vector<Value> record = {name.empty() ? Value{} : Value{name}, Value{int64_t{i}}};
     ASSERT_TRUE(t.AppendRecord(record));
     rows.emplace_back(name, i);

@@ -29,8 +29,12 @@ TEST(Cp1250, LettersAtEveryPlaceOfAPlainRun) {
   // A whole file at once, larger than the buffer kept for lines, and a line after it.
   std::string file, expected;
   for (int i = 0; i < 40000; ++i) {
-    file += "\x80" "ab";
-    expected += "\xE2\x82\xAC" "ab";
+    file +=
+        "\x80"
+        "ab";
+    expected +=
+        "\xE2\x82\xAC"
+        "ab";
   }
   EXPECT_EQ(Cp1250ToUtf8(file), expected);
   EXPECT_EQ(Cp1250ToUtf8("\x8A"), "\xC5\xA0");
@@ -42,7 +46,7 @@ TEST(Cp1250, KnownCharacters) {
     std::string utf8;
   };
   const Case cases[] = {
-      {"\xB6", "\xC2\xB6"},                            // ¶, the field separator
+      {"\xB6", "\xC2\xB6"},  // ¶, the field separator
       {"\x8A\x9A", "Šš"},
       {"\xC8\xE8\xD8\xF8", "ČčŘř"},
       {"\x8E\x9E", "Žž"},
