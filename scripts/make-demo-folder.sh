@@ -11,7 +11,7 @@ dir=${1:?usage: make-demo-folder.sh DIR [--items N] [--seed S]}
 shift
 ctl=${MIRVOCTL:-build/tools/mirvoctl/mirvoctl}
 if [ -e "$dir" ]; then
-  echo "Ukázková složka programu už existuje: $dir"
+  echo "The demo program folder exists already: $dir"
   exit 0
 fi
 "$ctl" demo "$dir" --sources demo "$@"

@@ -18,13 +18,13 @@ trap 'kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || 
 for _ in $(seq 1 100); do
   if grep -q '^listening on' "$server_log" 2>/dev/null; then break; fi
   if ! kill -0 "$server_pid" 2>/dev/null; then
-    echo "Server dodavatele se nespustil:" >&2
+    echo "The supplier server did not start:" >&2
     cat "$server_log" >&2
     exit 1
   fi
   sleep 0.2
 done
-echo "Server dodavatele: $(grep -m1 '^listening on' "$server_log" | cut -d' ' -f3) (záznam: $server_log)"
+echo "Supplier server: $(grep -m1 '^listening on' "$server_log" | cut -d' ' -f3) (log: $server_log)"
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   "$mirvo" --folder build/demo
@@ -32,7 +32,7 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 shot=build/demo-screenshot.png
-echo "Není k dispozici žádný displej: spouštím Mirvo pod Xvfb a ukládám snímek okna do $shot"
+echo "No display: running Mirvo under Xvfb and saving a screenshot of its window to $shot"
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$1" --folder build/demo &
   pid=$!
@@ -41,4 +41,4 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   kill $pid
   wait $pid 2>/dev/null || true
 ' _ "$mirvo" "$shot"
-echo "Snímek hlavního okna: $shot"
+echo "Screenshot of the main window: $shot"

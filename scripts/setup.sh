@@ -34,8 +34,8 @@ done
 # Always refresh the package lists first; a fresh machine has none.
 apt-get update -qq
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "Instaluji balíčky: ${missing[*]}"
+  echo "Installing packages: ${missing[*]}"
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 else
-  echo "Všechny potřebné balíčky jsou nainstalovány."
+  echo "All the packages are installed already."
 fi

@@ -1,7 +1,6 @@
 // The demo folder is read by the catalogue exactly as a supplier's folder would be: the price
 // list, its bands and the group tree load without a message and agree with each other.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "mirvoctl/demo.h"
 #include "securefile/securefile.h"
 #include "support/fake_prompts.h"
+#include "support/temp_files.h"
 #include "text/messages.h"
 
 namespace mirvo::mirvoctl {
@@ -24,9 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(DemoCatalog, PriceListAndGroupTreeLoadFromTheDemoFolder) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("mirvo_demo_catalog_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  const testing::TempDir temp("mirvo-demo-catalog");
+  const fs::path dir = temp / "demo";
   const securefile::SecureFiles files("demo passphrase");
   DemoOptions options;
   options.sources = DefaultDemoSources();
@@ -98,7 +97,6 @@ TEST(DemoCatalog, PriceListAndGroupTreeLoadFromTheDemoFolder) {
   EXPECT_GT(groups.tree.Count(), 60);
   EXPECT_TRUE(groups.load_error.ok());
   EXPECT_TRUE(prompts.calls().empty()) << "the demo folder raised a message";
-  fs::remove_all(dir);
 }
 
 }  // namespace

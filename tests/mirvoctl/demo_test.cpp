@@ -3,7 +3,6 @@
 #include "mirvoctl/demo.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -17,6 +16,7 @@
 #include "mirvoctl/commands.h"
 #include "mirvoctl/demo_jpeg.h"
 #include "securefile/securefile.h"
+#include "support/temp_files.h"
 #include "tables/ini_string_list.h"
 #include "tables/memtable.h"
 #include "tables/table_file.h"
@@ -33,15 +33,6 @@ using text::FieldOf;
 
 class DemoTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("mirvoctl_demo_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   int Run(std::vector<std::string> args, std::string* err_text = nullptr) {
     std::ostringstream out, err;
     args.insert(args.begin(), "demo");
@@ -64,7 +55,7 @@ class DemoTest : public ::testing::Test {
     return files;
   }
 
-  fs::path dir_;
+  testing::TempDir dir_{"mirvoctl-demo"};
   securefile::SecureFiles files_{std::string(securefile::BuiltInPassphrase())};
 };
 
@@ -252,12 +243,16 @@ TEST_F(DemoTest, TheItemCountIsTheNumberOfPriceLines) {
 
 TEST_F(DemoTest, BadArgumentsAndSourcesLeaveNothingBehind) {
   std::string err;
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--items", "0"}, {"--items", "abc"}, {"--seed", "-1"}, {"--items"}}) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--items", "0"}, "The item count must be between 1 and 2,000,000."},
+      {{"--items", "abc"}, "--items is not a whole number: abc"},
+      {{"--seed", "-1"}, "--seed is not a whole number of zero or more: -1"},
+      {{"--items"}, "Option --items needs a value."}};
+  for (const auto& [args, message] : cases) {
     std::vector<std::string> full = {(dir_ / "x").string()};
     full.insert(full.end(), args.begin(), args.end());
     EXPECT_EQ(Run(full, &err), 1) << args[0];
-    EXPECT_EQ(err.rfind("mirvoctl: ", 0), 0u) << err;
+    EXPECT_EQ(err, "mirvoctl: " + message + "\n");
     EXPECT_FALSE(fs::exists(dir_ / "x"));
   }
 

@@ -1,7 +1,6 @@
 #include "mirvoctl/commands.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -9,6 +8,7 @@
 
 using namespace std::string_literals;
 
+#include "support/temp_files.h"
 #include "text/files.h"
 
 namespace mirvo::mirvoctl {
@@ -30,21 +30,13 @@ Outcome RunCtl(std::vector<std::string> args) {
 
 class MirvoctlTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("mirvoctl_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string P(const std::string& name) const { return (dir_ / name).string(); }
   void Write(const std::string& name, const std::string& bytes) const {
     ASSERT_TRUE(text::WriteFileAtomic(dir_ / name, bytes));
   }
   std::string Read(const std::string& name) const { return text::ReadWholeFile(dir_ / name).value(); }
 
-  fs::path dir_;
+  testing::TempDir dir_{"mirvoctl"};
 };
 
 // Exactly one line on standard error, status 1, nothing on standard output.
@@ -92,23 +84,37 @@ TEST_F(MirvoctlTest, PassphraseOptionAndEnvironment) {
 
 TEST_F(MirvoctlTest, UsageErrorsAreOneLine) {
   Write("in.bin", "x");
-  const std::vector<std::vector<std::string>> cases = {
-      {"seal", P("in.bin")},
-      {"frobnicate"},
-      {"--bogus", "seal", P("in.bin"), P("o")},
-      {"--passphrase"},
-      {"pack", "--zip", P(""), P("o"), "a"},
-      {"table"},
-      {"table", "dump"},
-      {"table", "explode", "x"},
-      {"open", P("missing.des"), P("o")},
-      {"seal", P("in.bin"), P("no/such/dir/o")},
+  // mirvoctl's own lines are English; what a library reports (a file it cannot open) is passed on
+  // as it comes, after the program's name.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"seal", P("in.bin")}, "Wrong number of arguments for seal (mirvoctl --help lists"},
+      {{"frobnicate"}, "Unknown command: frobnicate"},
+      {{"--bogus", "seal", P("in.bin"), P("o")}, "Unknown option: --bogus"},
+      {{"--passphrase"}, "Option --passphrase needs a value."},
+      {{"--passphrase=", "seal-text", "x"}, "The container passphrase must not be empty."},
+      {{"--passphrase", "p"}, "No command given (mirvoctl --help lists the commands)."},
+      {{"pack", "--zip", P(""), P("o"), "a"}, "pack does not take --zip."},
+      {{"unpack", P("in.bin"), P("nowhere")}, "The target folder does not exist: "},
+      {{"table"}, "table needs dump or build."},
+      {{"table", "dump"}, "Usage: mirvoctl table dump FILE"},
+      {{"table", "build", P("in.bin")}, "Usage: mirvoctl table build IN.json OUT"},
+      {{"table", "explode", "x"}, "Unknown table command: explode"},
+      {{"open", P("missing.des"), P("o")}, ""},
+      {{"seal", P("in.bin"), P("no/such/dir/o")}, ""},
   };
-  for (const auto& args : cases) {
+  for (const auto& [args, message] : cases) {
     SCOPED_TRACE(args[0]);
-    ExpectFailure(RunCtl(args));
+    const Outcome o = RunCtl(args);
+    ExpectFailure(o);
+    EXPECT_EQ(o.err.rfind("mirvoctl: " + message, 0), 0u) << o.err;
   }
-  EXPECT_EQ(RunCtl({"--help"}).status, 0);
+  const Outcome help = RunCtl({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: mirvoctl [--passphrase P] COMMAND", 0), 0u) << help.out;
+  // Without arguments the same text goes to standard error, and the call fails.
+  const Outcome bare = RunCtl({});
+  EXPECT_EQ(bare.status, 1);
+  EXPECT_EQ(bare.err, help.out);
 }
 
 TEST_F(MirvoctlTest, PackAndUnpack) {
@@ -172,6 +178,53 @@ TEST_F(MirvoctlTest, TableErrorsLeaveNoOutput) {
   ASSERT_EQ(RunCtl({"seal", "--zip", P("plain.txt"), P("plain.dez")}).status, 0);
   ExpectFailure(RunCtl({"table", "dump", P("plain.dez")}));
   ExpectFailure(RunCtl({"table", "dump", P("missing.dez")}));
+}
+
+}  // namespace
+}  // namespace mirvo::mirvoctl
+
+namespace mirvo::mirvoctl {
+namespace {
+
+// Floats that JSON numbers cannot carry are spelt as strings; a NaN keeps its bits through
+// "NaN:0x" and exactly sixteen hex digits of either case, and nothing else passes for one.
+TEST_F(MirvoctlTest, TableFloatSpellings) {
+  const std::vector<std::pair<std::string, std::string>> accepted = {
+      {"NaN", "NaN"},
+      {"NaN:0x7ff8000000000000", "NaN"},
+      {"NaN:0x7ff8000000000001", "NaN:0x7ff8000000000001"},
+      {"NaN:0xFFF00000000000AB", "NaN:0xfff00000000000ab"},
+      {"Infinity", "Infinity"},
+      {"-Infinity", "-Infinity"}};
+  const std::vector<std::string> refused = {
+      "NaN:0x7ff0000000000000",  // the bits of infinity, not a NaN
+      "NaN:0x7ff800000000001",  "NaN:0x7ff80000000000001",
+      "NaN:0x-7ff800000000001", "NaN:0x+7ff800000000001",
+      "NaN:0x 7ff800000000001", "NaN:0x0x7ff80000000001",
+      "NaN:0x7ff800000000000g", "nan",
+      "NaN:7ff8000000000001"};
+  auto table = [](const std::string& value) {
+    return R"({"version": 251, "fields": [{"name": "F", "type": "Float"}], "records": [[")" +
+           value + R"("]]})";
+  };
+  for (const auto& [spelling, canonical] : accepted) {
+    SCOPED_TRACE(spelling);
+    Write("t.json", table(spelling));
+    ASSERT_EQ(RunCtl({"table", "build", P("t.json"), P("t.dez")}).status, 0);
+    const auto dumped = RunCtl({"table", "dump", P("t.dez")});
+    ASSERT_EQ(dumped.status, 0) << dumped.err;
+    EXPECT_NE(dumped.out.find("\"records\": [\n    [\"" + canonical + "\"]\n  ]"),
+              std::string::npos)
+        << dumped.out;
+  }
+  for (const auto& spelling : refused) {
+    SCOPED_TRACE(spelling);
+    Write("t.json", table(spelling));
+    const auto o = RunCtl({"table", "build", P("t.json"), P("refused.dez")});
+    ExpectFailure(o);
+    EXPECT_EQ(o.err, "mirvoctl: Bad table in JSON (records[0][0]): number expected.\n");
+    EXPECT_FALSE(fs::exists(dir_ / "refused.dez"));
+  }
 }
 
 }  // namespace

@@ -20,22 +20,24 @@ namespace fs = std::filesystem;
 using securefile::SecureFiles;
 
 constexpr const char* kUsage =
-    "Použití: mirvoctl [--passphrase HESLO] PŘÍKAZ ...\n"
-    "Příkazy:\n"
-    "  seal [--zip] VSTUP VÝSTUP       zapečetí soubor do kontejneru (--zip: komprimovaný)\n"
-    "  open [--zip] VSTUP VÝSTUP       otevře kontejner a uloží jeho obsah\n"
-    "  pack SLOŽKA VÝSTUP NÁZEV...     zabalí soubory ze složky do jednoho kontejneru\n"
-    "  unpack BALÍK SLOŽKA             rozbalí kontejner se soubory do složky\n"
-    "  seal-text TEXT                  zapečetí krátký text\n"
-    "  unseal-text TEXT                rozpečetí krátký text (prázdný řádek, když nesouhlasí)\n"
-    "  table dump SOUBOR               vypíše tabulkový soubor jako JSON\n"
-    "  table build VSTUP.json VÝSTUP   sestaví tabulkový soubor z JSON\n"
-    "  demo SLOŽKA [--items N] [--seed S] [--sources ZDROJE]\n"
-    "                                  vytvoří ukázkovou složku programu (N položek ceníku,\n"
-    "                                  výchozí 20000; stejné S dá stejné soubory)\n"
-    "  remote [--folder SLOŽKA] upload|download|rename|delete|select|update ...\n"
-    "                                  příkaz na server dodavatele podle nastavení složky\n"
-    "Heslo kontejnerů: --passphrase, jinak proměnná MIRVO_PASSPHRASE, jinak vestavěné.\n";
+    "Usage: mirvoctl [--passphrase P] COMMAND ...\n"
+    "Commands:\n"
+    "  seal [--zip] IN OUT             seals a file into a container (--zip: compressed)\n"
+    "  open [--zip] IN OUT             opens a container and saves its content\n"
+    "  pack DIR OUT NAME...            packs files of DIR into one container\n"
+    "  unpack PACK DIR                 unpacks the files of a pack into DIR\n"
+    "  seal-text TEXT                  seals a short text\n"
+    "  unseal-text TEXT                unseals a short text (an empty line when the seal does\n"
+    "                                  not match)\n"
+    "  table dump FILE                 prints a table file as JSON\n"
+    "  table build IN.json OUT         builds a table file from JSON\n"
+    "  demo DIR [--items N] [--seed S] [--sources DIR]\n"
+    "                                  writes a demo program folder (N price-list lines,\n"
+    "                                  20000 by default; the same S gives the same files)\n"
+    "  remote [--folder DIR] upload|download|rename|delete|select|update ...\n"
+    "                                  runs a command on the supplier's server with the\n"
+    "                                  program folder's settings\n"
+    "The container passphrase: --passphrase, else MIRVO_PASSPHRASE, else the built-in default.\n";
 
 struct Invocation {
   std::string passphrase;
@@ -56,7 +58,7 @@ std::optional<Invocation> ParseArgs(const std::vector<std::string>& args, std::s
       options_done = true;
     } else if (!options_done && a == "--passphrase") {
       if (i + 1 >= args.size()) {
-        error = "Chybí hodnota volby --passphrase.";
+        error = "Option --passphrase needs a value.";
         return std::nullopt;
       }
       passphrase = args[++i];
@@ -65,14 +67,14 @@ std::optional<Invocation> ParseArgs(const std::vector<std::string>& args, std::s
     } else if (!options_done && !inv.words.empty() && inv.words[0] == "demo" &&
                (a == "--items" || a == "--seed" || a == "--sources")) {
       if (i + 1 >= args.size()) {
-        error = "Chybí hodnota volby " + a + ".";
+        error = "Option " + a + " needs a value.";
         return std::nullopt;
       }
       inv.values[a.substr(2)] = args[++i];
     } else if (!options_done && a == "--zip") {
       inv.zip = true;
     } else if (!options_done && a.size() > 1 && a[0] == '-' && a != "-") {
-      error = "Neznámá volba: " + a;
+      error = "Unknown option: " + a;
       return std::nullopt;
     } else {
       inv.words.push_back(a);
@@ -80,7 +82,7 @@ std::optional<Invocation> ParseArgs(const std::vector<std::string>& args, std::s
   }
   inv.passphrase = passphrase ? *passphrase : securefile::PassphraseFromEnvironment();
   if (inv.passphrase.empty()) {
-    error = "Heslo kontejnerů nesmí být prázdné.";
+    error = "The container passphrase must not be empty.";
     return std::nullopt;
   }
   return inv;
@@ -97,13 +99,13 @@ int Fail(std::ostream& err, const std::string& message) {
 Status NeedArgs(const Invocation& inv, size_t min, size_t max) {
   const size_t n = inv.words.size() - 1;
   if (n < min || n > max)
-    return Status::Error("Špatný počet parametrů příkazu " + inv.words[0] +
-                         " (mirvoctl --help vypíše nápovědu).");
+    return Status::Error("Wrong number of arguments for " + inv.words[0] +
+                         " (mirvoctl --help lists the commands).");
   return Status::Ok();
 }
 
 Status NoZip(const Invocation& inv) {
-  if (inv.zip) return Status::Error("Volbu --zip příkaz " + inv.words[0] + " nezná.");
+  if (inv.zip) return Status::Error(inv.words[0] + " does not take --zip.");
   return Status::Ok();
 }
 
@@ -133,7 +135,8 @@ Status CmdUnpack(const Invocation& inv, const SecureFiles& files, std::ostream&)
   if (auto s = NeedArgs(inv, 2, 2); !s) return s;
   const fs::path dir = inv.words[2];
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return Status::Error("Cílová složka neexistuje: " + dir.string());
+  if (!fs::is_directory(dir, ec))
+    return Status::Error("The target folder does not exist: " + dir.string());
   return files.UnpackFilesFromSecureFile(inv.words[1], dir);
 }
 
@@ -153,10 +156,10 @@ Status CmdUnsealText(const Invocation& inv, const SecureFiles& files, std::ostre
 
 Status CmdTable(const Invocation& inv, const SecureFiles& files, std::ostream& out) {
   if (auto s = NoZip(inv); !s) return s;
-  if (inv.words.size() < 2) return Status::Error("Chybí podpříkaz table (dump nebo build).");
+  if (inv.words.size() < 2) return Status::Error("table needs dump or build.");
   const std::string& sub = inv.words[1];
   if (sub == "dump") {
-    if (inv.words.size() != 3) return Status::Error("Použití: mirvoctl table dump SOUBOR");
+    if (inv.words.size() != 3) return Status::Error("Usage: mirvoctl table dump FILE");
     auto bytes = files.LoadStreamFromZipSecureFile(inv.words[2]);
     if (!bytes) return bytes.status();
     auto stream = tables::ReadTableStream(*bytes);
@@ -165,14 +168,14 @@ Status CmdTable(const Invocation& inv, const SecureFiles& files, std::ostream& o
     return Status::Ok();
   }
   if (sub == "build") {
-    if (inv.words.size() != 4) return Status::Error("Použití: mirvoctl table build VSTUP.json VÝSTUP");
+    if (inv.words.size() != 4) return Status::Error("Usage: mirvoctl table build IN.json OUT");
     auto json = text::ReadWholeFile(inv.words[2]);
     if (!json) return json.status();
     auto stream = TableStreamFromJson(*json);
     if (!stream) return stream.status();
     return files.SaveStreamToZipSecureFile(tables::WriteTableStream(*stream), inv.words[3]);
   }
-  return Status::Error("Neznámý podpříkaz table: " + sub);
+  return Status::Error("Unknown table command: " + sub);
 }
 
 Status CmdDemo(const Invocation& inv, const SecureFiles& files, std::ostream& out) {
@@ -184,16 +187,17 @@ Status CmdDemo(const Invocation& inv, const SecureFiles& files, std::ostream& ou
   if (auto it = inv.values.find("sources"); it != inv.values.end()) options.sources = it->second;
   if (auto it = inv.values.find("items"); it != inv.values.end()) {
     auto n = text::ParseInteger(it->second);
-    if (!n) return Status::Error("Počet položek není celé číslo: " + it->second);
+    if (!n) return Status::Error("--items is not a whole number: " + it->second);
     options.items = *n;
   }
   if (auto it = inv.values.find("seed"); it != inv.values.end()) {
     auto n = text::ParseInteger(it->second);
-    if (!n || *n < 0) return Status::Error("Semínko není nezáporné celé číslo: " + it->second);
+    if (!n || *n < 0)
+      return Status::Error("--seed is not a whole number of zero or more: " + it->second);
     options.seed = static_cast<uint64_t>(*n);
   }
   if (Status s = WriteDemoFolder(options, files); !s) return s;
-  out << "Ukázková složka programu: " << options.target.string() << "\n";
+  out << "Demo program folder: " << options.target.string() << "\n";
   return Status::Ok();
 }
 
@@ -221,9 +225,10 @@ int RunMirvoctl(const std::vector<std::string>& args, std::ostream& out, std::os
   std::string error;
   auto inv = ParseArgs(args, error);
   if (!inv) return Fail(err, error);
-  if (inv->words.empty()) return Fail(err, "Chybí příkaz (mirvoctl --help vypíše nápovědu).");
+  if (inv->words.empty())
+    return Fail(err, "No command given (mirvoctl --help lists the commands).");
   auto it = Commands().find(inv->words[0]);
-  if (it == Commands().end()) return Fail(err, "Neznámý příkaz: " + inv->words[0]);
+  if (it == Commands().end()) return Fail(err, "Unknown command: " + inv->words[0]);
   try {
     SecureFiles files(inv->passphrase);
     Status status = it->second(*inv, files, out);
@@ -231,7 +236,7 @@ int RunMirvoctl(const std::vector<std::string>& args, std::ostream& out, std::os
     out.flush();
     return 0;
   } catch (const std::exception& e) {
-    return Fail(err, std::string("Neočekávaná chyba: ") + e.what());
+    return Fail(err, std::string("Unexpected error: ") + e.what());
   }
 }
 

@@ -15,9 +15,11 @@
 #include "mirvoctl/demo_jpeg.h"
 #include "tables/ini_string_list.h"
 #include "tables/table_stream.h"
+#include "text/ascii.h"
 #include "text/cp1250.h"
 #include "text/fields.h"
 #include "text/files.h"
+#include "text/messages.h"
 #include "text/numbers.h"
 
 #ifndef MIRVO_DEMO_SOURCES
@@ -69,17 +71,10 @@ class Random {
 
 Result<std::string> ReadSource(const fs::path& file) {
   auto bytes = text::ReadWholeFile(file);
-  if (!bytes) return Status::Error("Nelze přečíst zdroj ukázkových dat: " + file.string());
+  if (!bytes) return Status::Error("Cannot read the demo source " + file.string());
   if (!text::IsCp1250Encodable(*bytes))
-    return Status::Error("Zdroj ukázkových dat obsahuje znaky mimo Windows-1250: " + file.string());
+    return Status::Error("The demo source has characters outside Windows-1250: " + file.string());
   return *bytes;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {
@@ -101,7 +96,8 @@ std::vector<std::string> Split(std::string_view s, char sep) {
   size_t start = 0;
   while (true) {
     const size_t end = s.find(sep, start);
-    parts.emplace_back(Trim(s.substr(start, end == std::string_view::npos ? end : end - start)));
+    parts.emplace_back(
+        text::TrimAsciiBlanks(s.substr(start, end == std::string_view::npos ? end : end - start)));
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
@@ -109,7 +105,7 @@ std::vector<std::string> Split(std::string_view s, char sep) {
 }
 
 bool IsComment(std::string_view line) {
-  line = Trim(line);
+  line = text::TrimAsciiBlanks(line);
   return !line.empty() && (line.front() == '#' || line.front() == ';');
 }
 
@@ -119,10 +115,10 @@ Result<std::vector<std::string>> ReadWordList(const fs::path& file) {
   if (!text) return text.status();
   std::vector<std::string> words;
   for (const auto& line : SplitLines(*text)) {
-    if (IsComment(line) || Trim(line).empty()) continue;
-    words.emplace_back(Trim(line));
+    if (IsComment(line) || text::TrimAsciiBlanks(line).empty()) continue;
+    words.emplace_back(text::TrimAsciiBlanks(line));
   }
-  if (words.empty()) return Status::Error("Seznam slov je prázdný: " + file.string());
+  if (words.empty()) return Status::Error("The word list is empty: " + file.string());
   return words;
 }
 
@@ -138,17 +134,17 @@ Result<std::vector<std::string>> ReadTemplate(const fs::path& file) {
     for (size_t at = line.find(kOpen); at != std::string::npos; at = line.find(kOpen, at)) {
       const size_t close = line.find("}}", at);
       if (close == std::string::npos)
-        return Status::Error("Neuzavřené {{scramble:…}} v " + file.string());
+        return Status::Error("Unclosed {{scramble:...}} in " + file.string());
       const std::string plain = line.substr(at + kOpen.size(), close - at - kOpen.size());
       auto scrambled = config::ScramblePassword(text::Utf8ToCp1250(plain));
-      if (!scrambled) return Status::Error("Heslo nelze zakódovat v " + file.string());
+      if (!scrambled) return Status::Error("Cannot scramble the password in " + file.string());
       const std::string value = text::Cp1250ToUtf8(*scrambled);
       line.replace(at, close + 2 - at, value);
       at += value.size();
     }
     out.push_back(std::move(line));
   }
-  while (!out.empty() && Trim(out.back()).empty()) out.pop_back();
+  while (!out.empty() && text::TrimAsciiBlanks(out.back()).empty()) out.pop_back();
   return out;
 }
 
@@ -176,7 +172,7 @@ Result<std::vector<GroupNodeSource>> ReadGroups(const fs::path& file) {
   int line_no = 0;
   for (const auto& raw : SplitLines(*text)) {
     ++line_no;
-    if (IsComment(raw) || Trim(raw).empty()) continue;
+    if (IsComment(raw) || text::TrimAsciiBlanks(raw).empty()) continue;
     const std::string where = file.string() + ":" + std::to_string(line_no);
     GroupNodeSource node;
     size_t tabs = 0;
@@ -184,21 +180,22 @@ Result<std::vector<GroupNodeSource>> ReadGroups(const fs::path& file) {
     node.depth = static_cast<int>(tabs);
     const int previous = nodes.empty() ? -1 : nodes.back().depth;
     if (node.depth > 2 || node.depth > previous + 1)
-      return Status::Error("Chybné odsazení skupiny: " + where);
+      return Status::Error("Bad indentation of a group: " + where);
     const auto parts = Split(std::string_view(raw).substr(tabs), '|');
     node.caption = parts[0];
-    if (node.caption.empty()) return Status::Error("Skupina bez názvu: " + where);
+    if (node.caption.empty()) return Status::Error("A group without a caption: " + where);
     if (node.depth == 2) {
       if (parts.size() < 4 || parts.size() > 5)
-        return Status::Error("List stromu potřebuje název | MJ | rozměr | slova [| DPH]: " + where);
+        return Status::Error("A leaf needs caption | unit | size kind | nouns [| VAT]: " + where);
       node.unit = parts[1];
       node.size_kind = parts[2];
       for (const auto& item : Split(parts[3], ',')) {
         const size_t colon = item.rfind(':');
         if (colon == std::string::npos || colon + 2 != item.size())
-          return Status::Error("Podstatné jméno potřebuje rod (m, f, n, p): " + where);
+          return Status::Error("A noun needs its gender (m, f, n, p): " + where);
         const char g = item[colon + 1];
-        Noun noun{std::string(Trim(std::string_view(item).substr(0, colon))), Gender::M};
+        Noun noun{std::string(text::TrimAsciiBlanks(std::string_view(item).substr(0, colon))),
+                  Gender::M};
         if (g == 'f')
           noun.gender = Gender::F;
         else if (g == 'n')
@@ -206,24 +203,24 @@ Result<std::vector<GroupNodeSource>> ReadGroups(const fs::path& file) {
         else if (g == 'p')
           noun.gender = Gender::Plural;
         else if (g != 'm')
-          return Status::Error("Neznámý rod: " + where);
+          return Status::Error("Unknown gender: " + where);
         node.nouns.push_back(std::move(noun));
       }
       if (parts.size() == 5) {
         auto vat = text::ParseNumber(parts[4]);
-        if (!vat || *vat < 0 || *vat > 100) return Status::Error("Chybná sazba DPH: " + where);
+        if (!vat || *vat < 0 || *vat > 100) return Status::Error("Bad VAT rate: " + where);
         node.vat = *vat;
       }
     } else if (parts.size() != 1) {
-      return Status::Error("Jen skupiny třetí úrovně nesou zboží: " + where);
+      return Status::Error("Only groups of the third level hold goods: " + where);
     }
     if (previous >= 0 && previous < 2 && node.depth <= previous)
-      return Status::Error("Skupina bez podskupin mimo třetí úroveň: " + where);
+      return Status::Error("A group without subgroups above the third level: " + where);
     nodes.push_back(std::move(node));
   }
-  if (nodes.empty()) return Status::Error("Strom skupin je prázdný: " + file.string());
+  if (nodes.empty()) return Status::Error("The group tree is empty: " + file.string());
   if (nodes.back().depth != 2)
-    return Status::Error("Skupina bez podskupin mimo třetí úroveň: " + file.string());
+    return Status::Error("A group without subgroups above the third level: " + file.string());
   return nodes;
 }
 
@@ -233,13 +230,14 @@ Result<std::map<std::string, std::vector<std::string>>> ReadSizes(const fs::path
   if (!text) return text.status();
   std::map<std::string, std::vector<std::string>> sizes;
   for (const auto& line : SplitLines(*text)) {
-    if (IsComment(line) || Trim(line).empty()) continue;
+    if (IsComment(line) || text::TrimAsciiBlanks(line).empty()) continue;
     const size_t colon = line.find(':');
-    if (colon == std::string::npos) return Status::Error("Chybný řádek rozměrů: " + line);
+    if (colon == std::string::npos) return Status::Error("Bad line of sizes: " + line);
     std::vector<std::string> values;
     for (auto& v : Split(std::string_view(line).substr(colon + 1), ';'))
       if (!v.empty()) values.push_back(std::move(v));
-    sizes[std::string(Trim(std::string_view(line).substr(0, colon)))] = std::move(values);
+    sizes[std::string(text::TrimAsciiBlanks(std::string_view(line).substr(0, colon)))] =
+        std::move(values);
   }
   return sizes;
 }
@@ -257,7 +255,7 @@ Result<std::vector<Material>> ReadMaterials(const fs::path& file) {
   for (const auto& line : *lines) {
     const auto parts = Split(line, '|');
     if (parts.size() != 2 || parts[0].empty())
-      return Status::Error("Materiál potřebuje tvar přídavné jméno | druhy: " + line);
+      return Status::Error("A material needs the form adjective | kinds: " + line);
     Material m{parts[0], {}};
     for (auto& kind : Split(parts[1], ' '))
       if (!kind.empty()) m.kinds.push_back(std::move(kind));
@@ -318,12 +316,12 @@ Result<Sources> ReadSources(const fs::path& dir) {
     const auto low = range.size() == 2 ? text::ParseNumber(range[0]) : std::nullopt;
     const auto high = range.size() == 2 ? text::ParseNumber(range[1]) : std::nullopt;
     if (!low || !high || *low <= 0 || *high < *low)
-      return Status::Error("Chybné rozpětí cen pro druh " + kind);
+      return Status::Error("Bad price range for the kind " + kind);
     s.prices[kind] = {*low, *high};
   }
   for (const auto& g : s.groups)
     if (g.depth == 2 && !s.sizes.count(g.size_kind))
-      return Status::Error("Neznámý druh rozměru " + g.size_kind + " ve skupině " + g.caption);
+      return Status::Error("Unknown size kind " + g.size_kind + " in the group " + g.caption);
   const std::pair<const char*, std::vector<std::string>*> lists[] = {
       {"adjectives.txt", &s.adjectives},
       {"brands.txt", &s.brands},
@@ -350,20 +348,16 @@ Result<Sources> ReadSources(const fs::path& dir) {
   }
   if (s.legend.size() < 4)
     return Status::Error(
-        "Oddíl Legenda konfigurace dodavatele potřebuje čtyři položky (akce, novinka, výprodej, "
-        "na objednávku).");
+        "The section Legenda of the supplier's configuration needs four entries (promotion, news, "
+        "clearance, to order).");
   s.filter_codes = SectionCodes(config, "Filtr");
   s.filter2_codes = SectionCodes(config, "Filtr2");
   if (s.filter2_codes.size() < 2)
-    return Status::Error("Oddíl Filtr2 potřebuje dva kódy (skladem, na objednávku).");
+    return Status::Error("The section Filtr2 needs two codes (in stock, to order).");
   return s;
 }
 
 // --- Czech words -------------------------------------------------------------------------------
-
-bool EndsWith(std::string_view s, std::string_view end) {
-  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
-}
 
 // Adjectives are listed in the masculine; hard ones (-ý) follow the noun's gender, soft ones (-í)
 // stay as they are. Applied to each word of a several-word adjective.
@@ -371,7 +365,7 @@ std::string Agree(std::string_view masculine, Gender gender) {
   std::string out;
   for (const auto& word : Split(masculine, ' ')) {
     if (!out.empty()) out += ' ';
-    if (gender != Gender::M && EndsWith(word, "ý")) {
+    if (gender != Gender::M && std::string_view(word).ends_with("ý")) {
       out += word.substr(0, word.size() - std::string_view("ý").size());
       out += gender == Gender::F ? "á" : "é";
     } else {
@@ -400,8 +394,8 @@ std::string Capitalised(std::string_view s) {
        {"ý", "Ý"},
        {"ž", "Ž"}}};
   if (s.empty()) return {};
-  if (s[0] >= 'a' && s[0] <= 'z')
-    return std::string(1, static_cast<char>(s[0] - 'a' + 'A')) + std::string(s.substr(1));
+  if (const char first = text::AsciiUpperChar(s[0]); first != s[0])
+    return first + std::string(s.substr(1));
   for (const auto& [lower, upper] : kCzech)
     if (s.substr(0, lower.size()) == lower)
       return std::string(upper) + std::string(s.substr(lower.size()));
@@ -520,38 +514,37 @@ bool IsSmallPart(std::string_view size_kind) {
          size_kind == "hmozdinka";
 }
 
-Item MakeItem(const Sources& src, const GroupNodeSource& group, const std::string& group_id,
-              uint64_t serial, uint64_t code_base, Random& rng) {
-  Item item;
-  auto& c = item.col;
-  const Noun& noun = rng.Pick(group.nouns);
-  const auto& sizes = src.sizes.at(group.size_kind);
+// The words of an item's name: noun, material (when one suits the kind of goods), adjective,
+// size and brand.
+struct ItemWords {
+  const Noun* noun = nullptr;
+  std::string name, material, brand;
+};
 
-  std::string name = Capitalised(noun.text);
+ItemWords NameItem(const Sources& src, const GroupNodeSource& group,
+                   const std::vector<std::string>& sizes, Random& rng) {
+  ItemWords w;
+  w.noun = &rng.Pick(group.nouns);
+  w.name = Capitalised(w.noun->text);
   std::vector<const Material*> suitable;
   for (const auto& m : src.materials)
     if (std::find(m.kinds.begin(), m.kinds.end(), group.size_kind) != m.kinds.end())
       suitable.push_back(&m);
-  std::string material;
   if (!suitable.empty() && rng.Chance(0.6)) {
-    material = Agree(rng.Pick(suitable)->adjective, noun.gender);
-    name += " " + material;
+    w.material = Agree(rng.Pick(suitable)->adjective, w.noun->gender);
+    w.name += " " + w.material;
   }
-  if (rng.Chance(0.4)) name += " " + Agree(rng.Pick(src.adjectives), noun.gender);
-  if (!sizes.empty()) name += " " + rng.Pick(sizes);
-  const std::string& brand = rng.Pick(src.brands);
-  name += " " + brand;
+  if (rng.Chance(0.4)) w.name += " " + Agree(rng.Pick(src.adjectives), w.noun->gender);
+  if (!sizes.empty()) w.name += " " + rng.Pick(sizes);
+  w.brand = rng.Pick(src.brands);
+  w.name += " " + w.brand;
+  return w;
+}
 
-  c[kColEan] = Ean13("859" + Padded(code_base + serial * 37, 9));
-  c[kColName] = name;
-  c[kColGroup] = group_id;
-  c[kColVat] = text::FormatNumber(group.vat);
-  c[kColId] = "Z" + Padded(serial + 1, 7);
-  c[kColUnit] = group.unit;
-  c[kColText1] = brand;
-  c[kColText2] = material;
-
-  // Packages: small parts by the box, sacks and goods by the metre by their own measure.
+// Packages: small parts by the box, sacks and goods by the metre by their own measure; the
+// pallet and now and then a minimum quantity. Returns the package.
+double PackItem(const GroupNodeSource& group, Random& rng, Item& item) {
+  auto& c = item.col;
   double package = 1;
   if (IsSmallPart(group.size_kind)) {
     static const std::vector<double> kBoxes = {25, 50, 100, 200, 500};
@@ -567,9 +560,13 @@ Item MakeItem(const Sources& src, const GroupNodeSource& group, const std::strin
   const double per_pallet = group.unit == "pytel" ? 40 : static_cast<double>(20 + rng.Below(181));
   c[kColPallet] = text::FormatNumber(package * per_pallet);
   if (rng.Chance(0.1)) c[kColMinQuantity] = text::FormatNumber(package);
+  return package;
+}
 
-  // Prices per unit: a purchase price spread evenly on a log scale over the range that suits the
-  // kind of goods, the customer's band (VO) and the list price (MOC, ending in ",90") above it.
+// Prices per unit: a purchase price spread evenly on a log scale over the range that suits the
+// kind of goods, the customer's band (VO) and the list price (MOC, ending in ",90") above it.
+void PriceItem(const Sources& src, const GroupNodeSource& group, Random& rng, Item& item) {
+  auto& c = item.col;
   double low = 15, high = 4000;
   if (auto it = src.prices.find(group.size_kind); it != src.prices.end())
     std::tie(low, high) = it->second;
@@ -583,8 +580,11 @@ Item MakeItem(const Sources& src, const GroupNodeSource& group, const std::strin
   c[kColMinPrice] = Money(purchase);
   c[kColMaxPrice] = Money(list * 1.2);
   item.customer_price = Money(band);
+}
 
-  // Stock: mostly on hand, some to order only.
+// Stock: mostly on hand, some to order only, a few on clearance; the filter codes that go with it.
+void StockItem(const Sources& src, double package, Random& rng, Item& item) {
+  auto& c = item.col;
   const bool to_order = rng.Chance(0.1);
   const double stock = to_order ? 0 : package * static_cast<double>(1 + rng.Below(400));
   c[kColStock] = text::FormatNumber(stock);
@@ -598,9 +598,13 @@ Item MakeItem(const Sources& src, const GroupNodeSource& group, const std::strin
     c[kColNote] = "Výprodej – omezené množství.";
   }
   if (!src.filter_codes.empty() && rng.Chance(0.2)) c[kColFilter] = rng.Pick(src.filter_codes);
+}
 
-  std::string keywords = Split(noun.text, ' ')[0] + " " + brand;
-  if (!material.empty()) keywords += " " + material;
+// Search keywords, a note, and the flags that keep an item out of discounts or orders.
+void DescribeItem(const Sources& src, const ItemWords& w, Random& rng, Item& item) {
+  auto& c = item.col;
+  std::string keywords = Split(w.noun->text, ' ')[0] + " " + w.brand;
+  if (!w.material.empty()) keywords += " " + w.material;
   if (rng.Chance(0.3)) keywords += " " + rng.Pick(src.keywords);
   c[kColKeywords] = keywords;
   if (c[kColNote].empty() && rng.Chance(0.3)) c[kColNote] = rng.Pick(src.notes);
@@ -609,45 +613,74 @@ Item MakeItem(const Sources& src, const GroupNodeSource& group, const std::strin
     c[kColNotOrderable] = "1";
     c[kColNote] = "Dočasně nelze objednat.";
   }
+}
 
+// Pictures: half the items have one on the server; most of those are here and current, some
+// here but older, the rest not downloaded yet. Only so many are drawn, to keep the folder small.
+void PictureItem(Random& rng, Item& item) {
+  if (!rng.Chance(0.5)) return;
+  item.col[kColPictureTime] = std::to_string(kServerPictureTime);
+  const double draw = rng.Unit();
+  item.picture = draw < 0.8   ? LocalPicture::Current
+                 : draw < 0.9 ? LocalPicture::Older
+                              : LocalPicture::Missing;
+  item.picture_seed = rng.Next();
+  if (item.picture != LocalPicture::Missing && rng.Chance(0.05)) {
+    item.extra_pictures = 1 + static_cast<int>(rng.Below(2));
+    item.data_sheet = rng.Chance(0.5);
+  }
+}
+
+// Variant families: an item in several sizes ordered through the variant dialog.
+void VaryItem(const std::vector<std::string>& sizes, Random& rng, Item& item) {
+  if (sizes.size() < 3 || !rng.Chance(0.01)) return;
+  const size_t first = rng.Below(sizes.size() - 2);
+  const size_t count = std::min<size_t>(sizes.size() - first, 3 + rng.Below(3));
+  for (size_t k = 0; k < count; ++k) item.variants.push_back(sizes[first + k]);
+  item.col[kColVariants] = std::to_string(item.variants.size());
+}
+
+// The long description (dp.dez) of some items.
+std::string LongDescription(const Sources& src, const GroupNodeSource& group, const ItemWords& w,
+                            const Item& item, Random& rng) {
+  if (!rng.Chance(0.15)) return {};
+  std::string d = w.name + "\r\n\r\nZnačka: " + w.brand;
+  if (!w.material.empty()) d += "\r\nMateriál: " + w.material;
+  d += "\r\nBalení: " + item.col[kColPackage] + " " + group.unit;
+  d += "\r\nPaleta: " + item.col[kColPallet] + " " + group.unit;
+  d += "\r\n\r\n" + rng.Pick(src.notes);
+  return text::TildeToLineBreaks(d);
+}
+
+// One regular item of a leaf. The steps draw from `rng` in this order, which the seed's folder
+// depends on: keep it when changing them.
+Item MakeItem(const Sources& src, const GroupNodeSource& group, const std::string& group_id,
+              uint64_t serial, uint64_t code_base, Random& rng) {
+  Item item;
+  auto& c = item.col;
+  const auto& sizes = src.sizes.at(group.size_kind);
+  const ItemWords w = NameItem(src, group, sizes, rng);
+  c[kColEan] = Ean13("859" + Padded(code_base + serial * 37, 9));
+  c[kColName] = w.name;
+  c[kColGroup] = group_id;
+  c[kColVat] = text::FormatNumber(group.vat);
+  c[kColId] = "Z" + Padded(serial + 1, 7);
+  c[kColUnit] = group.unit;
+  c[kColText1] = w.brand;
+  c[kColText2] = w.material;
+
+  const double package = PackItem(group, rng, item);
+  PriceItem(src, group, rng, item);
+  StockItem(src, package, rng, item);
+  DescribeItem(src, w, rng, item);
   // Stock as the online stock update last wrote it: mostly what the price list says.
   item.stock = rng.Chance(0.05) ? text::FormatNumber(package * static_cast<double>(rng.Below(200)))
                                 : c[kColStock];
-  // Pictures: half the items have one on the server; most of those are here and current, some
-  // here but older, the rest not downloaded yet. Only so many are drawn, to keep the folder small.
-  if (rng.Chance(0.5)) {
-    c[kColPictureTime] = std::to_string(kServerPictureTime);
-    const double draw = rng.Unit();
-    item.picture = draw < 0.8   ? LocalPicture::Current
-                   : draw < 0.9 ? LocalPicture::Older
-                                : LocalPicture::Missing;
-    item.picture_seed = rng.Next();
-    if (item.picture != LocalPicture::Missing && rng.Chance(0.05)) {
-      item.extra_pictures = 1 + static_cast<int>(rng.Below(2));
-      item.data_sheet = rng.Chance(0.5);
-    }
-  }
-  // Variant families: an item in several sizes ordered through the variant dialog.
-  if (sizes.size() >= 3 && rng.Chance(0.01)) {
-    const size_t first = rng.Below(sizes.size() - 2);
-    const size_t count = std::min<size_t>(sizes.size() - first, 3 + rng.Below(3));
-    for (size_t k = 0; k < count; ++k) item.variants.push_back(sizes[first + k]);
-    c[kColVariants] = std::to_string(item.variants.size());
-  }
+  PictureItem(rng, item);
+  VaryItem(sizes, rng, item);
   item.quantity_discount = IsSmallPart(group.size_kind) && rng.Chance(0.05);
   if (rng.Chance(0.05)) c[kColRun] = "R" + std::to_string(1 + rng.Below(3));
-
-  if (rng.Chance(0.15)) {
-    std::string d = name + "\r\n\r\nZnačka: " + brand;
-    if (!material.empty()) d += "\r\nMateriál: " + material;
-    d += "\r\nBalení: " + c[kColPackage] + " " + group.unit;
-    d += "\r\nPaleta: " + c[kColPallet] + " " + group.unit;
-    d += "\r\n\r\n" + rng.Pick(src.notes);
-    for (size_t at = d.find('~'); at != std::string::npos; at = d.find('~', at)) {
-      d.replace(at, 1, "\r\n");
-    }
-    item.description = d;
-  }
+  item.description = LongDescription(src, group, w, item, rng);
   return item;
 }
 
@@ -782,83 +815,95 @@ struct Folder {
   std::vector<PictureFile> pictures;  // Pic/
 };
 
-// The side tables and pictures of the regular items (second listings share their item's).
-void GenerateSideFiles(const std::vector<Leaf>& leaves, Folder& f) {
-  StreamBuilder stock, variants, discounts, attachments;
-  stock.Field("ID_ZBOZI", tables::FieldType::String, 35)
-      .Field("Mnozstvi", tables::FieldType::Float);
-  variants.Field("EAN", tables::FieldType::String, 35)
-      .Field("EAN_Unique", tables::FieldType::String, 35)
-      .Field("V1", tables::FieldType::String, 40)
-      .Field("V2", tables::FieldType::String, 40)
-      .Field("Kod", tables::FieldType::String, 40)
-      .Field("Obrazek", tables::FieldType::String, 40);
-  for (int band = 1; band <= 4; ++band)
-    variants.Field("Cena" + std::to_string(band), tables::FieldType::Float);
-  discounts.Field("EAN", tables::FieldType::String, 35)
-      .Field("ID_Skupiny", tables::FieldType::String, 30)
-      .Field("INTERVAL_OD", tables::FieldType::Float)
-      .Field("INTERVAL_DO", tables::FieldType::Float)
-      .Field("Cena", tables::FieldType::Float);
-  attachments.Field("EAN", tables::FieldType::String, 35)
-      .Field("TYP", tables::FieldType::Integer)
-      .Field("Poradi", tables::FieldType::String, 10)
-      .Field("Prvni", tables::FieldType::String, 1)
-      .Field("Pocet", tables::FieldType::Integer)
-      .Field("Posledni", tables::FieldType::String, 1)
-      .Field("ObrName", tables::FieldType::String, 40)
-      .Field("nazev", tables::FieldType::String, 60)
-      .Field("FILEAGE", tables::FieldType::Integer);
+// The side tables of the regular items (second listings share their item's), built item by item.
+class SideTables {
+ public:
+  SideTables() {
+    stock_.Field("ID_ZBOZI", tables::FieldType::String, 35)
+        .Field("Mnozstvi", tables::FieldType::Float);
+    variants_.Field("EAN", tables::FieldType::String, 35)
+        .Field("EAN_Unique", tables::FieldType::String, 35)
+        .Field("V1", tables::FieldType::String, 40)
+        .Field("V2", tables::FieldType::String, 40)
+        .Field("Kod", tables::FieldType::String, 40)
+        .Field("Obrazek", tables::FieldType::String, 40);
+    for (int band = 1; band <= 4; ++band)
+      variants_.Field("Cena" + std::to_string(band), tables::FieldType::Float);
+    discounts_.Field("EAN", tables::FieldType::String, 35)
+        .Field("ID_Skupiny", tables::FieldType::String, 30)
+        .Field("INTERVAL_OD", tables::FieldType::Float)
+        .Field("INTERVAL_DO", tables::FieldType::Float)
+        .Field("Cena", tables::FieldType::Float);
+    attachments_.Field("EAN", tables::FieldType::String, 35)
+        .Field("TYP", tables::FieldType::Integer)
+        .Field("Poradi", tables::FieldType::String, 10)
+        .Field("Prvni", tables::FieldType::String, 1)
+        .Field("Pocet", tables::FieldType::Integer)
+        .Field("Posledni", tables::FieldType::String, 1)
+        .Field("ObrName", tables::FieldType::String, 40)
+        .Field("nazev", tables::FieldType::String, 60)
+        .Field("FILEAGE", tables::FieldType::Integer);
+  }
 
-  for (const auto& leaf : leaves) {
-    // The top group's icon colour, so that the pictures of one department look alike.
-    const size_t top = static_cast<size_t>(text::IntegerOrZero(leaf.id.substr(0, 2)));
-    const uint32_t colour = kIconColours[2 + top % (kIconColours.size() - 2)];
-    for (const Item& item : leaf.items) {
-      const std::string& ean = item.col[kColEan];
-      stock.Record({ean, item.stock});
-      const double band = text::ParseNumber(item.customer_price).value_or(0);
-      for (size_t k = 0; k < item.variants.size(); ++k) {
-        // Sizes further up the list cost a little more.
-        const double price = band * (1 + 0.04 * static_cast<double>(k));
-        variants.Record({ean, ean + "-" + std::to_string(k + 1), item.variants[k], "",
-                         "Vel. " + item.variants[k], "", Money(price), Money(price * 1.05),
-                         Money(price * 1.1), Money(price * 1.3)});
-      }
-      if (item.quantity_discount) {
-        const double package = text::ParseNumber(item.col[kColPackage]).value_or(1);
-        discounts.Record({ean, item.col[kColGroup], text::FormatNumber(package * 10),
-                          text::FormatNumber(package * 50), Money(band * 0.95)});
-        discounts.Record({ean, item.col[kColGroup], text::FormatNumber(package * 50), "999999",
-                          Money(band * 0.9)});
-      }
-      if (item.picture == LocalPicture::None || item.picture == LocalPicture::Missing) continue;
-      if (f.pictures.size() >= kMaxPictureFiles) continue;
-      const uint32_t time =
-          item.picture == LocalPicture::Current ? kServerPictureTime : kOlderPictureTime;
-      f.pictures.push_back({ean + ".jpg", DrawPicture(colour, item.picture_seed, 96, 72), time});
-      const int count = item.extra_pictures + (item.data_sheet ? 1 : 0);
-      for (int k = 0; k < item.extra_pictures; ++k) {
-        const std::string name = ean + "_" + std::to_string(k + 2) + ".jpg";
-        f.pictures.push_back(
-            {name, DrawPicture(colour, item.picture_seed >> (k + 1), 96, 72), kServerPictureTime});
-        // Poradi, Prvni and Posledni are numbered by the client when it loads the file.
-        attachments.Record({ean, "0", "", "", std::to_string(count), "", name,
-                            "Obrázek " + std::to_string(k + 2),
-                            std::to_string(kServerPictureTime)});
-      }
-      if (item.data_sheet) {
-        attachments.Record({ean, "2", "", "", std::to_string(count), "", ean + ".pdf",
-                            "Technický list", std::to_string(kServerPictureTime)});
-      }
+  // The item's stock, variants and quantity discounts.
+  void Add(const Item& item) {
+    const std::string& ean = item.col[kColEan];
+    stock_.Record({ean, item.stock});
+    const double band = text::ParseNumber(item.customer_price).value_or(0);
+    for (size_t k = 0; k < item.variants.size(); ++k) {
+      // Sizes further up the list cost a little more.
+      const double price = band * (1 + 0.04 * static_cast<double>(k));
+      variants_.Record({ean, ean + "-" + std::to_string(k + 1), item.variants[k], "",
+                        "Vel. " + item.variants[k], "", Money(price), Money(price * 1.05),
+                        Money(price * 1.1), Money(price * 1.3)});
+    }
+    if (item.quantity_discount) {
+      const double package = text::ParseNumber(item.col[kColPackage]).value_or(1);
+      discounts_.Record({ean, item.col[kColGroup], text::FormatNumber(package * 10),
+                         text::FormatNumber(package * 50), Money(band * 0.95)});
+      discounts_.Record({ean, item.col[kColGroup], text::FormatNumber(package * 50), "999999",
+                         Money(band * 0.9)});
     }
   }
-  f.stock = stock.Bytes();
-  f.variants = variants.Bytes();
-  f.discounts = discounts.Bytes();
-  f.attachments = attachments.Bytes();
 
-  // Three run conditions: lead days per weekday ("" = no run) and the cut-off times.
+  // The drawn pictures of an item with its picture here (bounded in number), and the further
+  // pictures and data sheet in the attachment table.
+  void AddPictures(const Item& item, uint32_t colour, std::vector<PictureFile>& pictures) {
+    if (item.picture == LocalPicture::None || item.picture == LocalPicture::Missing) return;
+    if (pictures.size() >= kMaxPictureFiles) return;
+    const std::string& ean = item.col[kColEan];
+    const uint32_t time =
+        item.picture == LocalPicture::Current ? kServerPictureTime : kOlderPictureTime;
+    pictures.push_back({ean + ".jpg", DrawPicture(colour, item.picture_seed, 96, 72), time});
+    const std::string count = std::to_string(item.extra_pictures + (item.data_sheet ? 1 : 0));
+    const std::string server_time = std::to_string(kServerPictureTime);
+    for (int k = 0; k < item.extra_pictures; ++k) {
+      const std::string name = ean + "_" + std::to_string(k + 2) + ".jpg";
+      pictures.push_back(
+          {name, DrawPicture(colour, item.picture_seed >> (k + 1), 96, 72), kServerPictureTime});
+      // Poradi, Prvni and Posledni are numbered by the client when it loads the file.
+      attachments_.Record(
+          {ean, "0", "", "", count, "", name, "Obrázek " + std::to_string(k + 2), server_time});
+    }
+    if (item.data_sheet) {
+      attachments_.Record(
+          {ean, "2", "", "", count, "", ean + ".pdf", "Technický list", server_time});
+    }
+  }
+
+  void Finish(Folder& f) const {
+    f.stock = stock_.Bytes();
+    f.variants = variants_.Bytes();
+    f.discounts = discounts_.Bytes();
+    f.attachments = attachments_.Bytes();
+  }
+
+ private:
+  StreamBuilder stock_, variants_, discounts_, attachments_;
+};
+
+// Three run conditions: lead days per weekday ("" = no run) and the cut-off times.
+std::string RunsTable() {
   StreamBuilder runs;
   runs.Field("ID_Podminky", tables::FieldType::String, 4)
       .Field("Nazev", tables::FieldType::String, 60);
@@ -871,28 +916,33 @@ void GenerateSideFiles(const std::vector<Leaf>& leaves, Folder& f) {
       {"R2", "Rozvoz Olomouc", "", "2", "", "2", "", "", "", "", "10:00", "", "10:00", "", "", ""});
   runs.Record({"R3", "Dovoz ze skladu výrobce", "5", "5", "5", "5", "5", "", "", "", "", "", "", "",
                "", ""});
-  f.runs = runs.Bytes();
+  return runs.Bytes();
 }
 
-Folder Generate(const Sources& src, const DemoOptions& options) {
-  Random rng(options.seed);
-  Folder f;
-  f.supplier = src.supplier;
-  f.profile = src.profile;
-  for (const auto& line : src.settings) f.settings += text::Utf8ToCp1250(line) + "\r\n";
+// The side tables and pictures of the regular items (second listings share their item's).
+void GenerateSideFiles(const std::vector<Leaf>& leaves, Folder& f) {
+  SideTables side;
+  for (const auto& leaf : leaves) {
+    // The top group's icon colour, so that the pictures of one department look alike.
+    const size_t top = static_cast<size_t>(text::IntegerOrZero(leaf.id.substr(0, 2)));
+    const uint32_t colour = kIconColours[2 + top % (kIconColours.size() - 2)];
+    for (const Item& item : leaf.items) {
+      side.Add(item);
+      side.AddPictures(item, colour, f.pictures);
+    }
+  }
+  side.Finish(f);
+  f.runs = RunsTable();
+}
 
-  const auto total = static_cast<size_t>(options.items);
-  const size_t promotions = total / 50;
-  const size_t news = total / 100;
-  const size_t regular = total - promotions - news;
-
-  // Leaves in pre-order with hierarchical ids ("01", "0102", "010203").
-  std::vector<std::string> ids(src.groups.size());
-  std::vector<Leaf> leaves;
+// Group ids in pre-order, hierarchical ("01", "0102", "010203"), and the leaves of the tree.
+std::vector<std::string> AssignGroupIds(const std::vector<GroupNodeSource>& groups,
+                                        std::vector<Leaf>& leaves) {
+  std::vector<std::string> ids(groups.size());
   std::array<int, 3> counters = {0, 0, 0};
   std::array<std::string, 3> prefix;
-  for (size_t i = 0; i < src.groups.size(); ++i) {
-    const int depth = src.groups[i].depth;
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const int depth = groups[i].depth;
     ++counters[static_cast<size_t>(depth)];
     for (int d = depth + 1; d < 3; ++d) counters[static_cast<size_t>(d)] = 0;
     const std::string id = (depth > 0 ? prefix[static_cast<size_t>(depth - 1)] : std::string()) +
@@ -901,9 +951,12 @@ Folder Generate(const Sources& src, const DemoOptions& options) {
     ids[i] = id;
     if (depth == 2) leaves.push_back({i, id, {}});
   }
+  return ids;
+}
 
-  // Items per leaf: weighted at random, then generated leaf by leaf in tree order, so that each
-  // leaf's items are one run of the price list as the node data file describes it.
+// Items per leaf: weighted at random, then generated leaf by leaf in tree order, so that each
+// leaf's items are one run of the price list as the node data file describes it.
+void FillLeaves(const Sources& src, size_t regular, Random& rng, std::vector<Leaf>& leaves) {
   std::vector<double> weights;
   for (size_t i = 0; i < leaves.size(); ++i) weights.push_back(0.3 + rng.Unit() * 2.0);
   std::vector<double> cumulative(weights.size());
@@ -922,11 +975,15 @@ Folder Generate(const Sources& src, const DemoOptions& options) {
       leaves[l].items.push_back(
           MakeItem(src, src.groups[leaves[l].node], leaves[l].id, serial++, code_base, rng));
   }
+}
 
-  // Promotions and news: distinct regular items drawn at random, listed a second time under the
-  // special roots (Duplicita 1 on the copy).
+// Promotions and news: distinct regular items drawn at random, listed a second time under the
+// special roots (Duplicita 1 on the copy).
+std::pair<std::vector<Item>, std::vector<Item>> SecondListings(const Sources& src,
+                                                               size_t promotions, size_t news,
+                                                               Random& rng,
+                                                               std::vector<Leaf>& leaves) {
   std::vector<std::pair<size_t, size_t>> all;  // (leaf, item)
-  all.reserve(regular);
   for (size_t l = 0; l < leaves.size(); ++l)
     for (size_t n = 0; n < leaves[l].items.size(); ++n) all.emplace_back(l, n);
   for (size_t i = 0; i < promotions + news && i < all.size(); ++i)
@@ -939,48 +996,77 @@ Folder Generate(const Sources& src, const DemoOptions& options) {
     else
       news_lines.push_back(SecondListing(item, src.legend[1], kNewsId, false));
   }
+  return {std::move(promotion_lines), std::move(news_lines)};
+}
 
-  // Lines and tree nodes in pre-order: the two special roots, then the groups.
-  int64_t position = 0;
-  auto emit = [&](const Item& item) {
-    f.price_lines.push_back(JoinLine(item));
-    f.band_lines.push_back(item.customer_price);
-    ++position;
-  };
-  auto node_line = [](std::string_view id, int64_t first, int64_t last, std::string_view text,
-                      bool bold, int icon) {
+// The price list, its band prices, the tree and the node data in pre-order, as the catalogue
+// reads them: each node's range holds exactly its lines.
+class ListingWriter {
+ public:
+  explicit ListingWriter(Folder& f) : f_(f) {}
+
+  // A node with its own lines (a special root or a leaf).
+  void NodeWithItems(std::string_view caption, std::string_view id, const std::vector<Item>& items,
+                     std::string_view colour, bool bold, int icon) {
+    f_.tree_lines.emplace_back(caption);
+    f_.node_lines.push_back(NodeLine(
+        id, position_, position_ + static_cast<int64_t>(items.size()) - 1, colour, bold, icon));
+    for (const auto& item : items) {
+      f_.price_lines.push_back(JoinLine(item));
+      f_.band_lines.push_back(item.customer_price);
+      ++position_;
+    }
+  }
+  // A group with subgroups holds no items of its own: an empty range where its subtree starts,
+  // so that selecting it shows the whole subtree.
+  void NodeWithSubgroups(std::string_view caption, std::string_view id, bool bold, int icon) {
+    f_.tree_lines.emplace_back(caption);
+    f_.node_lines.push_back(NodeLine(id, position_, position_ - 1, "", bold, icon));
+  }
+
+ private:
+  static std::string NodeLine(std::string_view id, int64_t first, int64_t last,
+                              std::string_view text, bool bold, int icon) {
     const std::string n = std::to_string(icon);
     return text::JoinFields({id, std::to_string(first), std::to_string(last), text, "",
                              bold ? "1" : "0", "0", n, n, n});
-  };
+  }
+
+  Folder& f_;
+  int64_t position_ = 0;
+};
+
+Folder Generate(const Sources& src, const DemoOptions& options) {
+  Random rng(options.seed);
+  Folder f;
+  f.supplier = src.supplier;
+  f.profile = src.profile;
+  for (const auto& line : src.settings) f.settings += text::Utf8ToCp1250(line) + "\r\n";
+
+  const auto total = static_cast<size_t>(options.items);
+  const size_t promotions = total / 50;
+  const size_t news = total / 100;
+  std::vector<Leaf> leaves;
+  const std::vector<std::string> ids = AssignGroupIds(src.groups, leaves);
+  FillLeaves(src, total - promotions - news, rng, leaves);
+  const auto [promotion_lines, news_lines] = SecondListings(src, promotions, news, rng, leaves);
+
+  // The two special roots, then the groups.
+  ListingWriter listing(f);
   const int icon_count = static_cast<int>(kIconColours.size());
-  f.tree_lines.push_back("Akce");
-  f.node_lines.push_back(node_line(kPromotionsId, position,
-                                   position + static_cast<int64_t>(promotion_lines.size()) - 1,
-                                   "clMaroon", true, 0));
-  for (const auto& item : promotion_lines) emit(item);
-  f.tree_lines.push_back("Novinky");
-  f.node_lines.push_back(node_line(kNewsId, position,
-                                   position + static_cast<int64_t>(news_lines.size()) - 1, "clNavy",
-                                   true, 1));
-  for (const auto& item : news_lines) emit(item);
+  listing.NodeWithItems("Akce", kPromotionsId, promotion_lines, "clMaroon", true, 0);
+  listing.NodeWithItems("Novinky", kNewsId, news_lines, "clNavy", true, 1);
   size_t next_leaf = 0;
   int top = -1;
   for (size_t i = 0; i < src.groups.size(); ++i) {
     const auto& g = src.groups[i];
     if (g.depth == 0) ++top;
     const int icon = 2 + top % (icon_count - 2);
-    f.tree_lines.push_back(std::string(static_cast<size_t>(g.depth), '\t') + g.caption);
-    if (g.depth < 2) {
-      // A group with subgroups holds no items of its own: an empty range where its subtree
-      // starts, so that selecting it shows the whole subtree.
-      f.node_lines.push_back(node_line(ids[i], position, position - 1, "", g.depth == 0, icon));
-      continue;
-    }
-    const auto& leaf = leaves[next_leaf++];
-    f.node_lines.push_back(node_line(
-        ids[i], position, position + static_cast<int64_t>(leaf.items.size()) - 1, "", false, icon));
-    for (const auto& item : leaf.items) emit(item);
+    const std::string caption = std::string(static_cast<size_t>(g.depth), '\t') + g.caption;
+    if (g.depth < 2)
+      listing.NodeWithSubgroups(caption, ids[i], g.depth == 0, icon);
+    else
+      listing.NodeWithItems(caption, ids[i], leaves[next_leaf++].items, "", false, icon);
   }
 
   std::vector<const Item*> described;
@@ -1002,10 +1088,9 @@ Status SaveList(const securefile::SecureFiles& files, const std::vector<std::str
 Status SetDosTime(const fs::path& file, uint32_t dos) {
   fs::file_time_type time;
   std::error_code ec;
-  if (!text::FromDosDateTime(dos, time))
-    return Status::Error("Chybný čas souboru " + file.string());
+  if (!text::FromDosDateTime(dos, time)) return Status::Error("Bad file time for " + file.string());
   fs::last_write_time(file, time, ec);
-  if (ec) return Status::Error("Nelze nastavit čas souboru " + file.string());
+  if (ec) return Status::Error("Cannot set the file time of " + file.string());
   return Status::Ok();
 }
 
@@ -1064,7 +1149,7 @@ std::string MakeIconStrip(int count) {
 
 Status WriteDemoFolder(const DemoOptions& options, const securefile::SecureFiles& files) {
   if (options.items < 1 || options.items > 2000000)
-    return Status::Error("Počet položek musí být mezi 1 a 2 000 000.");
+    return Status::Error("The item count must be between 1 and 2,000,000.");
   auto sources = ReadSources(options.sources);
   if (!sources) return sources.status();
   const Folder f = Generate(*sources, options);
@@ -1072,7 +1157,7 @@ Status WriteDemoFolder(const DemoOptions& options, const securefile::SecureFiles
   std::error_code ec;
   const fs::path data = options.target / "Data";
   fs::create_directories(data, ec);
-  if (ec) return Status::Error("Nelze vytvořit adresář " + data.string());
+  if (ec) return Status::Error("Cannot create the folder " + data.string());
 
   if (Status s = tables::TINIStringList(f.supplier).SaveToZIPDes(files, data / "c.dez"); !s)
     return s;
@@ -1090,10 +1175,10 @@ Status WriteDemoFolder(const DemoOptions& options, const securefile::SecureFiles
   // The stock file counts only when it is newer than the price list, as after a stock update.
   const auto z_time = fs::last_write_time(data / "z.dez", ec);
   if (!ec) fs::last_write_time(data / "stavy.dez", z_time + std::chrono::seconds(1), ec);
-  if (ec) return Status::Error("Nelze nastavit čas souboru " + (data / "stavy.dez").string());
+  if (ec) return Status::Error("Cannot set the file time of " + (data / "stavy.dez").string());
   const fs::path pic = options.target / "Pic";
   fs::create_directories(pic, ec);
-  if (ec) return Status::Error("Nelze vytvořit adresář " + pic.string());
+  if (ec) return Status::Error("Cannot create the folder " + pic.string());
   // Pictures are many small files that the seed can always make again: each is written beside
   // its place and renamed over it, without a flush to the disk per file.
   for (const PictureFile& picture : f.pictures) {

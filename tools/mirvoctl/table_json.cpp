@@ -1,10 +1,13 @@
 #include "mirvoctl/table_json.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <type_traits>
+#include <variant>
 
 #include "securefile/cipher.h"
 #include "text/cp1250.h"
@@ -47,19 +50,13 @@ std::optional<double> FloatFromJson(const ordered_json& j) {
   constexpr std::string_view kPrefix = "NaN:0x";
   if (s.size() != kPrefix.size() + 16 || s.compare(0, kPrefix.size(), kPrefix) != 0)
     return std::nullopt;
+  // Exactly 16 hex digits of either case: from_chars takes no sign, prefix or blank here.
   uint64_t bits = 0;
-  for (size_t i = kPrefix.size(); i < s.size(); ++i) {
-    const char c = s[i];
-    int d = -1;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      d = c - 'A' + 10;
-    if (d < 0) return std::nullopt;
-    bits = (bits << 4) | static_cast<uint64_t>(d);
-  }
+  const char* digits = s.data() + kPrefix.size();
+  const char* end = s.data() + s.size();
+  if (const auto [stop, ec] = std::from_chars(digits, end, bits, 16);
+      ec != std::errc() || stop != end)
+    return std::nullopt;
   const double value = std::bit_cast<double>(bits);
   if (!std::isnan(value)) return std::nullopt;
   return value;
@@ -75,6 +72,50 @@ ordered_json ValueToJson(int32_t type_number, const StreamValue& value) {
   return text::Cp1250ToUtf8(bytes);
 }
 
+// Definitions ---------------------------------------------------------------------------------
+
+// One key of a field or index definition and the member it stands for.
+template <typename Def>
+struct Key {
+  const char* name;
+  std::variant<std::string Def::*, int32_t Def::*, bool Def::*> member;
+};
+
+using FieldDef = tables::StreamFieldDef;
+using IndexDef = tables::StreamIndexDef;
+
+// The keys of the definitions in the order they are written.
+const Key<FieldDef> kFieldKeys[] = {
+    {"name", &FieldDef::name},           {"type", &FieldDef::type_name},
+    {"size", &FieldDef::size},           {"label", &FieldDef::label},
+    {"edit_mask", &FieldDef::edit_mask}, {"display_width", &FieldDef::display_width},
+    {"required", &FieldDef::required},   {"read_only", &FieldDef::read_only},
+    {"kind", &FieldDef::kind},           {"default_expression", &FieldDef::default_expression}};
+const Key<IndexDef> kIndexKeys[] = {{"name", &IndexDef::name},
+                                    {"fields", &IndexDef::fields},
+                                    {"display_name", &IndexDef::display_name},
+                                    {"descending", &IndexDef::descending},
+                                    {"case_insensitive", &IndexDef::case_insensitive},
+                                    {"not_maintained", &IndexDef::not_maintained},
+                                    {"unique", &IndexDef::unique}};
+
+// A definition as one JSON object: texts as UTF-8, numbers and flags as they are.
+template <typename Def, size_t N>
+ordered_json DefinitionToJson(const Def& def, const Key<Def> (&keys)[N]) {
+  ordered_json j;
+  for (const auto& key : keys) {
+    std::visit(
+        [&](auto member) {
+          if constexpr (std::is_same_v<decltype(member), std::string Def::*>)
+            j[key.name] = text::Cp1250ToUtf8(def.*member);
+          else
+            j[key.name] = def.*member;
+        },
+        key.member);
+  }
+  return j;
+}
+
 // Parsing -------------------------------------------------------------------------------------
 
 // Collects the first error with the place where it happened.
@@ -82,50 +123,70 @@ struct Parser {
   std::string error;
 
   bool Fail(const std::string& where, std::string_view what) {
-    if (error.empty()) error = "Chybný popis tabulky v JSON (" + where + "): " + std::string(what);
+    if (error.empty()) error = "Bad table in JSON (" + where + "): " + std::string(what);
     return false;
   }
 
+  // Text, Int32Key and Bool leave `out` as it is when the key is absent.
   bool Text(const ordered_json& obj, const char* key, const std::string& where, std::string& out) {
-    out.clear();
     const auto it = obj.find(key);
     if (it == obj.end()) return true;
-    if (!it->is_string()) return Fail(where + "." + key, "očekáván text.");
+    if (!it->is_string()) return Fail(where + "." + key, "text expected.");
     const auto& utf8 = it->get_ref<const std::string&>();
     if (!text::IsCp1250Encodable(utf8))
-      return Fail(where + "." + key, "text obsahuje znaky mimo kódování Windows-1250.");
+      return Fail(where + "." + key, "the text has characters outside Windows-1250.");
     out = text::Utf8ToCp1250(utf8);
     return true;
   }
 
   bool Int32(const ordered_json& j, const std::string& where, int32_t& out) {
-    if (!j.is_number_integer()) return Fail(where, "očekáváno celé číslo.");
+    if (!j.is_number_integer()) return Fail(where, "whole number expected.");
     if (j.is_number_unsigned()) {
       const auto v = j.get<uint64_t>();
       if (v > uint64_t{std::numeric_limits<int32_t>::max()})
-        return Fail(where, "číslo je mimo rozsah.");
+        return Fail(where, "number out of range.");
       out = static_cast<int32_t>(v);
       return true;
     }
     const auto v = j.get<int64_t>();
     if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-      return Fail(where, "číslo je mimo rozsah.");
+      return Fail(where, "number out of range.");
     out = static_cast<int32_t>(v);
     return true;
   }
 
   bool Int32Key(const ordered_json& obj, const char* key, const std::string& where, int32_t& out) {
-    out = 0;
     const auto it = obj.find(key);
     return it == obj.end() || Int32(*it, where + "." + key, out);
   }
 
   bool Bool(const ordered_json& obj, const char* key, const std::string& where, bool& out) {
-    out = false;
     const auto it = obj.find(key);
     if (it == obj.end()) return true;
-    if (!it->is_boolean()) return Fail(where + "." + key, "očekáváno true nebo false.");
+    if (!it->is_boolean()) return Fail(where + "." + key, "true or false expected.");
     out = it->get<bool>();
+    return true;
+  }
+
+  // Reads a definition object key by key (the first error is the one reported); an absent key
+  // leaves the member's default.
+  template <typename Def, size_t N>
+  bool Definition(const ordered_json& obj, const std::string& where, const Key<Def> (&keys)[N],
+                  Def& def) {
+    if (!obj.is_object()) return Fail(where, "object expected.");
+    for (const auto& key : keys) {
+      const bool ok = std::visit(
+          [&](auto member) {
+            if constexpr (std::is_same_v<decltype(member), std::string Def::*>)
+              return Text(obj, key.name, where, def.*member);
+            else if constexpr (std::is_same_v<decltype(member), int32_t Def::*>)
+              return Int32Key(obj, key.name, where, def.*member);
+            else
+              return Bool(obj, key.name, where, def.*member);
+          },
+          key.member);
+      if (!ok) return false;
+    }
     return true;
   }
 
@@ -144,31 +205,32 @@ struct Parser {
         return true;
       }
       case ValueKind::Boolean:
-        if (!j.is_boolean()) return Fail(where, "očekáváno true nebo false.");
+        if (!j.is_boolean()) return Fail(where, "true or false expected.");
         out = j.get<bool>();
         return true;
       case ValueKind::Float: {
         const auto v = FloatFromJson(j);
-        if (!v) return Fail(where, "očekáváno číslo.");
+        if (!v) return Fail(where, "number expected.");
         out = *v;
         return true;
       }
       case ValueKind::String: {
-        if (!j.is_string()) return Fail(where, "očekáván text.");
+        if (!j.is_string()) return Fail(where, "text expected.");
         const auto& s = j.get_ref<const std::string&>();
         if (IsBinaryType(type)) {
           std::string bytes;
-          if (!securefile::detail::Base64DecodeStrict(s, bytes)) return Fail(where, "neplatný zápis Base64.");
+          if (!securefile::detail::Base64DecodeStrict(s, bytes))
+            return Fail(where, "invalid Base64.");
           out = std::move(bytes);
           return true;
         }
         if (!text::IsCp1250Encodable(s))
-          return Fail(where, "text obsahuje znaky mimo kódování Windows-1250.");
+          return Fail(where, "the text has characters outside Windows-1250.");
         out = text::Utf8ToCp1250(s);
         return true;
       }
     }
-    return Fail(where, "neznámý druh hodnoty.");
+    return Fail(where, "unknown kind of value.");
   }
 };
 
@@ -189,157 +251,131 @@ std::optional<std::vector<int32_t>> TypeNumbersOfFields(const TableStream& strea
   return numbers;
 }
 
+// The parts of the JSON form, each read into `stream` in the order the stream holds them: a part
+// may depend on the version and on the parts before it.
+class StreamReader {
+ public:
+  explicit StreamReader(const ordered_json& root) : root_(root) {}
+
+  bool Read() {
+    if (!root_.is_object()) return p_.Fail("root", "object expected.");
+    return Version() && Fields() && Indexes() && TypeNumbers() && Records() && RecordStatus();
+  }
+  TableStream& stream() { return stream_; }
+  const std::string& error() const { return p_.error; }
+
+ private:
+  // Calls `each` with every element of the array under `key` and its place; an absent key is an
+  // empty array.
+  template <typename Each>
+  bool ForEachElement(const char* key, Each each) {
+    const auto it = root_.find(key);
+    if (it == root_.end()) return true;
+    if (!it->is_array()) return p_.Fail(key, "array expected.");
+    for (size_t i = 0; i < it->size(); ++i)
+      if (!each((*it)[i], Place(key, i))) return false;
+    return true;
+  }
+
+  bool Version() {
+    if (const auto it = root_.find("version"); it != root_.end()) {
+      if (!p_.Int32(*it, "version", stream_.version)) return false;
+    }
+    if (stream_.version < 100 || stream_.version > 251)
+      return p_.Fail("version", "the version must be 100 to 251.");
+    if (!p_.Bool(root_, "version_written", "root", stream_.version_written)) return false;
+    if (!stream_.version_written && stream_.version != 100)
+      return p_.Fail("version_written", "only version 100 may go without a version number.");
+    return true;
+  }
+
+  bool Fields() {
+    return ForEachElement("fields", [this](const ordered_json& f, const std::string& where) {
+      FieldDef def;
+      if (!p_.Definition(f, where, kFieldKeys, def)) return false;
+      if (stream_.version < 250 && def.kind != "Data")
+        return p_.Fail(where + ".kind", "a field kind is written from version 250 on.");
+      if (stream_.version < 251 && !def.default_expression.empty())
+        return p_.Fail(where + ".default_expression",
+                       "a default expression is written from version 251 on.");
+      stream_.fields.push_back(std::move(def));
+      return true;
+    });
+  }
+
+  bool Indexes() {
+    if (const auto it = root_.find("indexes");
+        it != root_.end() && it->is_array() && !it->empty() && stream_.version < 200)
+      return p_.Fail("indexes", "indexes are written from version 200 on.");
+    return ForEachElement("indexes", [this](const ordered_json& x, const std::string& where) {
+      IndexDef def;
+      if (!p_.Definition(x, where, kIndexKeys, def)) return false;
+      stream_.indexes.push_back(std::move(def));
+      return true;
+    });
+  }
+
+  bool TypeNumbers() {
+    if (root_.find("type_numbers") == root_.end()) {
+      auto numbers = TypeNumbersOfFields(stream_);
+      if (!numbers) return p_.Fail("fields", "a field of an unknown type needs type_numbers.");
+      stream_.type_numbers = std::move(*numbers);
+      return true;
+    }
+    return ForEachElement("type_numbers", [this](const ordered_json& j, const std::string& where) {
+      int32_t n = 0;
+      if (!p_.Int32(j, where, n)) return false;
+      if (n < 0 || n >= tables::kFieldTypeCount) return p_.Fail(where, "unknown data type number.");
+      stream_.type_numbers.push_back(n);
+      return true;
+    });
+  }
+
+  bool Records() {
+    if (const auto it = root_.find("records"); it != root_.end() && it->is_array())
+      stream_.records.reserve(it->size());
+    return ForEachElement("records", [this](const ordered_json& rec, const std::string& where) {
+      const size_t width = stream_.type_numbers.size();
+      if (!rec.is_array() || rec.size() != width)
+        return p_.Fail(where, "a record must have " + std::to_string(width) + " values.");
+      tables::StreamRecord record;
+      record.values.resize(width);
+      for (size_t i = 0; i < width; ++i) {
+        const std::string place = where + "[" + std::to_string(i) + "]";
+        if (!p_.Value(rec[i], stream_.type_numbers[i], place, record.values[i])) return false;
+        if (rec[i].is_null() && stream_.version < 249)
+          return p_.Fail(place, "null values are written from version 249 on.");
+      }
+      stream_.records.push_back(std::move(record));
+      return true;
+    });
+  }
+
+  bool RecordStatus() {
+    const auto it = root_.find("record_status");
+    if (it == root_.end()) return true;
+    if (!it->is_array() || it->size() != stream_.records.size())
+      return p_.Fail("record_status", "an array with the status of every record expected.");
+    for (size_t r = 0; r < it->size(); ++r) {
+      if (!p_.Int32((*it)[r], Place("record_status", r), stream_.records[r].status)) return false;
+      if (stream_.records[r].status != 0 && stream_.version < 230)
+        return p_.Fail(Place("record_status", r),
+                       "a record status is written from version 230 on.");
+    }
+    return true;
+  }
+
+  const ordered_json& root_;
+  Parser p_;
+  TableStream stream_;
+};
+
 Result<TableStream> Parse(std::string_view json) {
   const auto root = ordered_json::parse(json.begin(), json.end(), nullptr, false);
-  if (root.is_discarded()) return Result<TableStream>::Error("Soubor JSON nelze přečíst.");
-  Parser p;
-  auto failure = [&p]() { return Result<TableStream>::Error(p.error); };
-  if (!root.is_object()) {
-    p.Fail("kořen", "očekáván objekt.");
-    return failure();
-  }
-
-  TableStream stream;
-  if (const auto it = root.find("version"); it != root.end()) {
-    if (!p.Int32(*it, "version", stream.version)) return failure();
-  }
-  if (stream.version < 100 || stream.version > 251) {
-    p.Fail("version", "verze musí být 100 až 251.");
-    return failure();
-  }
-  if (!p.Bool(root, "version_written", "kořen", stream.version_written)) return failure();
-  if (root.find("version_written") == root.end()) stream.version_written = true;
-  if (!stream.version_written && stream.version != 100) {
-    p.Fail("version_written", "bez čísla verze smí být jen verze 100.");
-    return failure();
-  }
-
-  if (const auto it = root.find("fields"); it != root.end()) {
-    if (!it->is_array()) {
-      p.Fail("fields", "očekáváno pole.");
-      return failure();
-    }
-    for (size_t i = 0; i < it->size(); ++i) {
-      const auto& f = (*it)[i];
-      const std::string where = Place("fields", i);
-      if (!f.is_object()) {
-        p.Fail(where, "očekáván objekt.");
-        return failure();
-      }
-      tables::StreamFieldDef def;
-      if (!p.Text(f, "name", where, def.name) || !p.Text(f, "type", where, def.type_name) ||
-          !p.Int32Key(f, "size", where, def.size) || !p.Text(f, "label", where, def.label) ||
-          !p.Text(f, "edit_mask", where, def.edit_mask) ||
-          !p.Int32Key(f, "display_width", where, def.display_width) ||
-          !p.Bool(f, "required", where, def.required) ||
-          !p.Bool(f, "read_only", where, def.read_only) ||
-          !p.Text(f, "default_expression", where, def.default_expression))
-        return failure();
-      if (f.find("kind") != f.end() && !p.Text(f, "kind", where, def.kind)) return failure();
-      if (stream.version < 250 && def.kind != "Data") {
-        p.Fail(where + ".kind", "druh pole se zapisuje až od verze 250.");
-        return failure();
-      }
-      if (stream.version < 251 && !def.default_expression.empty()) {
-        p.Fail(where + ".default_expression", "výchozí výraz se zapisuje až od verze 251.");
-        return failure();
-      }
-      stream.fields.push_back(std::move(def));
-    }
-  }
-
-  if (const auto it = root.find("indexes"); it != root.end()) {
-    if (!it->is_array()) {
-      p.Fail("indexes", "očekáváno pole.");
-      return failure();
-    }
-    if (!it->empty() && stream.version < 200) {
-      p.Fail("indexes", "indexy se zapisují až od verze 200.");
-      return failure();
-    }
-    for (size_t i = 0; i < it->size(); ++i) {
-      const auto& x = (*it)[i];
-      const std::string where = Place("indexes", i);
-      if (!x.is_object()) {
-        p.Fail(where, "očekáván objekt.");
-        return failure();
-      }
-      tables::StreamIndexDef def;
-      if (!p.Text(x, "name", where, def.name) || !p.Text(x, "fields", where, def.fields) ||
-          !p.Text(x, "display_name", where, def.display_name) ||
-          !p.Bool(x, "descending", where, def.descending) ||
-          !p.Bool(x, "case_insensitive", where, def.case_insensitive) ||
-          !p.Bool(x, "not_maintained", where, def.not_maintained) ||
-          !p.Bool(x, "unique", where, def.unique))
-        return failure();
-      stream.indexes.push_back(std::move(def));
-    }
-  }
-
-  if (const auto it = root.find("type_numbers"); it != root.end()) {
-    if (!it->is_array()) {
-      p.Fail("type_numbers", "očekáváno pole.");
-      return failure();
-    }
-    for (size_t i = 0; i < it->size(); ++i) {
-      int32_t n = 0;
-      if (!p.Int32((*it)[i], Place("type_numbers", i), n)) return failure();
-      if (n < 0 || n >= tables::kFieldTypeCount) {
-        p.Fail(Place("type_numbers", i), "neznámé číslo datového typu.");
-        return failure();
-      }
-      stream.type_numbers.push_back(n);
-    }
-  } else {
-    auto numbers = TypeNumbersOfFields(stream);
-    if (!numbers) {
-      p.Fail("fields", "pole neznámého typu potřebuje type_numbers.");
-      return failure();
-    }
-    stream.type_numbers = std::move(*numbers);
-  }
-
-  if (const auto it = root.find("records"); it != root.end()) {
-    if (!it->is_array()) {
-      p.Fail("records", "očekáváno pole.");
-      return failure();
-    }
-    stream.records.reserve(it->size());
-    for (size_t r = 0; r < it->size(); ++r) {
-      const auto& rec = (*it)[r];
-      const std::string where = Place("records", r);
-      if (!rec.is_array() || rec.size() != stream.type_numbers.size()) {
-        p.Fail(where, "záznam musí mít " + std::to_string(stream.type_numbers.size()) + " hodnot.");
-        return failure();
-      }
-      tables::StreamRecord record;
-      record.values.resize(rec.size());
-      for (size_t i = 0; i < rec.size(); ++i) {
-        const std::string place = where + "[" + std::to_string(i) + "]";
-        if (!p.Value(rec[i], stream.type_numbers[i], place, record.values[i])) return failure();
-        if (rec[i].is_null() && stream.version < 249) {
-          p.Fail(place, "prázdné hodnoty se zapisují až od verze 249.");
-          return failure();
-        }
-      }
-      stream.records.push_back(std::move(record));
-    }
-  }
-
-  if (const auto it = root.find("record_status"); it != root.end()) {
-    if (!it->is_array() || it->size() != stream.records.size()) {
-      p.Fail("record_status", "očekáváno pole se stavem každého záznamu.");
-      return failure();
-    }
-    for (size_t r = 0; r < it->size(); ++r) {
-      if (!p.Int32((*it)[r], Place("record_status", r), stream.records[r].status)) return failure();
-      if (stream.records[r].status != 0 && stream.version < 230) {
-        p.Fail(Place("record_status", r), "stav záznamu se zapisuje až od verze 230.");
-        return failure();
-      }
-    }
-  }
-  return stream;
+  if (root.is_discarded()) return Result<TableStream>::Error("The JSON file cannot be read.");
+  StreamReader reader(root);
+  if (!reader.Read()) return Result<TableStream>::Error(reader.error());
+  return std::move(reader.stream());
 }
 
 }  // namespace
@@ -370,33 +406,14 @@ std::string TableStreamToJson(const TableStream& stream) {
 
   out += ",\n  \"fields\": [";
   for (size_t i = 0; i < stream.fields.size(); ++i) {
-    const auto& f = stream.fields[i];
-    ordered_json j;
-    j["name"] = text::Cp1250ToUtf8(f.name);
-    j["type"] = text::Cp1250ToUtf8(f.type_name);
-    j["size"] = f.size;
-    j["label"] = text::Cp1250ToUtf8(f.label);
-    j["edit_mask"] = text::Cp1250ToUtf8(f.edit_mask);
-    j["display_width"] = f.display_width;
-    j["required"] = f.required;
-    j["read_only"] = f.read_only;
-    j["kind"] = text::Cp1250ToUtf8(f.kind);
-    j["default_expression"] = text::Cp1250ToUtf8(f.default_expression);
+    const ordered_json j = DefinitionToJson(stream.fields[i], kFieldKeys);
     out += (i == 0 ? "\n    " : ",\n    ") + dump(j);
   }
   out += stream.fields.empty() ? "]" : "\n  ]";
 
   out += ",\n  \"indexes\": [";
   for (size_t i = 0; i < stream.indexes.size(); ++i) {
-    const auto& x = stream.indexes[i];
-    ordered_json j;
-    j["name"] = text::Cp1250ToUtf8(x.name);
-    j["fields"] = text::Cp1250ToUtf8(x.fields);
-    j["display_name"] = text::Cp1250ToUtf8(x.display_name);
-    j["descending"] = x.descending;
-    j["case_insensitive"] = x.case_insensitive;
-    j["not_maintained"] = x.not_maintained;
-    j["unique"] = x.unique;
+    const ordered_json j = DefinitionToJson(stream.indexes[i], kIndexKeys);
     out += (i == 0 ? "\n    " : ",\n    ") + dump(j);
   }
   out += stream.indexes.empty() ? "]" : "\n  ]";
@@ -434,7 +451,7 @@ Result<TableStream> TableStreamFromJson(std::string_view json) {
   try {
     return Parse(json);
   } catch (const std::exception& e) {
-    return Result<TableStream>::Error(std::string("Soubor JSON nelze přečíst: ") + e.what());
+    return Result<TableStream>::Error(std::string("The JSON file cannot be read: ") + e.what());
   }
 }
 
