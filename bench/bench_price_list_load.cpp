@@ -6,70 +6,24 @@
 // 10,000 items, which should stay near 1.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <map>
-#include <string>
 
 #include "catalog/price_list_loader.h"
 #include "config/customer_profile.h"
 #include "config/program_folder.h"
 #include "config/supplier_config.h"
-#include "mirvoctl/demo.h"
-#include "text/user_prompts.h"
+#include "demo_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace mirvo;
 using namespace std::chrono_literals;
 
-class SilentPrompts : public text::UserPrompts {
- public:
-  void ShowInfo(std::string_view) override {}
-  void ShowTyped(std::string_view, text::MessageType, int) override {}
-  bool AskQuestion(std::string_view, int) override { return false; }
-  std::optional<std::string> AskPassword(std::string_view, std::string_view) override {
-    return std::nullopt;
-  }
-  void ShowWait(bool, std::string_view) override {}
-};
-
-// Demo supplier folders of the given sizes, written once per run by the demo writer (the same
-// generator as `mirvoctl demo`, fixed seed) into a temporary folder.
-struct Fixture {
-  fs::path root = fs::temp_directory_path() /
-                  ("mirvo_bench_price_list_" + std::to_string(static_cast<long>(::getpid())));
-  securefile::SecureFiles files{securefile::PassphraseFromEnvironment()};
-  std::map<int, fs::path> folders;
-
-  ~Fixture() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-
-  const fs::path& Folder(int items) {
-    if (auto it = folders.find(items); it != folders.end()) return it->second;
-    mirvoctl::DemoOptions options;
-    options.sources = mirvoctl::DefaultDemoSources();
-    options.target = root / std::to_string(items);
-    options.items = items;
-    options.seed = 20261212;
-    if (Status s = mirvoctl::WriteDemoFolder(options, files); !s) {
-      std::fprintf(stderr, "demo folder: %s\n", s.message().c_str());
-      std::abort();
-    }
-    return folders.emplace(items, options.target).first->second;
-  }
-};
-
-Fixture& TheFixture() {
-  static Fixture fixture;
+bench::DemoFolders& TheFixture() {
+  static bench::DemoFolders fixture("price_list");
   return fixture;
 }
 
@@ -78,31 +32,25 @@ Fixture& TheFixture() {
 std::map<int, double> best_per_item;
 std::map<int, double> best_cpu_per_item;
 
-double CpuSeconds() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 void BM_LoadPriceList(benchmark::State& state) {
   const int items = static_cast<int>(state.range(0));
-  Fixture& fixture = TheFixture();
+  bench::DemoFolders& fixture = TheFixture();
   const config::ProgramFolder folder(fixture.Folder(items));
   config::SupplierConfig supplier;
   config::CustomerProfile profile;
-  if (!supplier.Load(fixture.files, folder) || !profile.Load(fixture.files, folder)) {
+  if (!supplier.Load(fixture.files(), folder) || !profile.Load(fixture.files(), folder)) {
     state.SkipWithError("demo configuration did not load");
     return;
   }
   text::MessageCatalogue messages;
-  SilentPrompts prompts;
-  catalog::PriceListContext context(fixture.files, folder, messages, prompts);
+  bench::SilentPrompts prompts;
+  catalog::PriceListContext context(fixture.files(), folder, messages, prompts);
   context.settings = catalog::KlientPriceListSettings(supplier, profile);
   context.settings.today = std::chrono::year_month_day{2026y / 6 / 15};
   context.settings.picture_folder = folder.Root() / "Pic";
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const double cpu_start = CpuSeconds();
+    const double cpu_start = bench::CpuSeconds();
     catalog::PriceTables tables;
     catalog::PriceListState list_state;
     catalog::CreatePriceTables(context, tables);
@@ -115,7 +63,7 @@ void BM_LoadPriceList(benchmark::State& state) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = CpuSeconds() - cpu_start;
+    const double cpu = bench::CpuSeconds() - cpu_start;
     auto [it, added] = best_per_item.emplace(items, seconds / items);
     if (!added) it->second = std::min(it->second, seconds / items);
     auto [cit, cadded] = best_cpu_per_item.emplace(items, cpu / items);
