@@ -629,7 +629,15 @@ std::string HttpsChannel::HttpsDirectUpdate(const Lines& lines) {
   params.insert(params.end(), lines.begin(), lines.end());
   Lines answers;
   if (!Command(account, params, answers)) return std::string(kConnectionErrorResult);
-  return ValueOf(answers, "result");
+  std::string result = ValueOf(answers, "result");
+  // Callers take an empty result for a statement that ran. A refusal without a text of its own
+  // must not read as one.
+  if (!StatusOk(answers)) {
+    const std::string refused = "Server příkaz odmítl (status " + ValueOf(answers, "status") + ").";
+    connection_errors_.push_back(refused);
+    if (result.empty()) result = refused;
+  }
+  return result;
 }
 
 std::string HttpsChannel::HTTPSUpdate(std::string_view sql) {

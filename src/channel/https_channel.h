@@ -152,7 +152,8 @@ class HttpsChannel {
   // The same, handing back the decoded table stream (empty when the body was empty).
   bool HttpsDirectSelectStream(const Lines& lines, std::string& stream_bytes);
   bool HTTPSSelect(tables::MemTable& table, std::string_view sql);
-  // `dbupdate`: the answer value `result`, or "Connection Error!" when the request failed.
+  // `dbupdate`: the answer value `result`, or "Connection Error!" when the request failed. A
+  // non-zero status with an empty `result` answers a text saying so: never empty on failure.
   std::string HttpsDirectUpdate(const Lines& lines);
   std::string HTTPSUpdate(std::string_view sql);
   // Refreshes `ActiveServer` and sets `par1` = `DB`, `FBUser`, `FBPwd` in the list.

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "config/passwords.h"
-#include "mirvoctl/commands.h"
 #include "channel/channel_test_support.h"
 #include "channel/proxy_process.h"
+#include "config/passwords.h"
+#include "mirvoctl/commands.h"
 #include "support/supplier_server.h"
 #include "tables/memtable.h"
 
@@ -476,7 +476,22 @@ TEST_F(E2ETest, MirvoctlRemoteRunsEveryCommand) {
                                      h.dir.path().string(), "update", "delete from log"},
                                     out, err),
               1);
-    EXPECT_NE(err.str().find("the server refused the command (status="), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("the server refused the command (status="), std::string::npos)
+        << err.str();
+  }
+
+  // A statement the database cannot run answers its reason as the result: exit status 1, and
+  // the reason is printed.
+  {
+    std::ostringstream out, err;
+    EXPECT_EQ(
+        mirvoctl::RunMirvoctl(
+            {"--passphrase", passphrase, "remote", "--folder", h.dir.path().string(), "update",
+             "insert into log (ID_Zakaznika, Akce, Verze) values ('ctl', 2, '" +
+                 std::string(60, '9') + "')"},
+            out, err),
+        1);
+    EXPECT_NE(err.str().find("truncation"), std::string::npos) << err.str();
   }
 
   // A failure is one line and exit status 1.

@@ -714,6 +714,27 @@ TEST_F(ChannelTest, RequestFromInsideATransferIsRefused) {
   EXPECT_FALSE(tried);
 }
 
+// dbupdate's callers read an empty result as "the statement ran": only a status of 0 with an
+// empty result may give one.
+TEST_F(ChannelTest, UpdateResultIsEmptyOnlyForAStatementThatRan) {
+  const struct {
+    Lines answer;
+    std::string result;
+  } cases[] = {
+      {{"status=0", "size=0", "result="}, ""},
+      {{"status=0", "size=0"}, ""},
+      {{"status=0", "size=0", "result=Chyba v procedure"}, "Chyba v procedure"},
+      {{"status=5", "size=0", "result="}, "Server příkaz odmítl (status 5)."},
+      {{"status=2", "size=0"}, "Server příkaz odmítl (status 2)."},
+      {{"status=6", "size=0", "result=lock conflict"}, "lock conflict"},
+  };
+  UseServer(kPlainUrl);
+  for (const auto& c : cases) {
+    server.Queue(FakeReply::Answer(c.answer));
+    EXPECT_EQ(h.Channel().HTTPSUpdate("update a"), c.result) << c.answer[0];
+  }
+}
+
 TEST_F(ChannelTest, LogsOnlyWhenSwitchedOnAndNeverWithSecrets) {
   server.AnswerAlways(FakeReply::Answer({"status=0", "result="}));
   UseServer(kPlainUrl);

@@ -331,6 +331,28 @@ TEST(MemTableStream, LoadingFromBytesAgreesOnEveryCutAndDamage) {
   }
 }
 
+// A definition the table cannot hold fails the load whether records follow or not, on every
+// path a stream is loaded by.
+TEST(MemTableStream, UnusableTypeNameFailsWithAndWithoutRecords) {
+  const struct {
+    const char* type_name;
+    int32_t number;
+  } cases[] = {{"Bogus", 1}, {"string", 1}, {"Cursor", 22}, {"Unknown", 0}, {"", 1}};
+  for (const auto& c : cases) {
+    for (const bool with_records : {false, true}) {
+      TableStream s;
+      s.fields = {StreamDef("A", "String", 10), StreamDef("B", c.type_name, 10)};
+      s.type_numbers = {1, c.number};
+      if (with_records) s.records.push_back(StreamRecord{0, {std::string("x"), std::monostate{}}});
+      const std::string expected =
+          "error: Unknown field type (" + std::string(c.type_name) + ") rows 0";
+      const std::string bytes = WriteTableStream(s);
+      EXPECT_EQ(LoadedFromBytes(bytes), expected) << c.type_name << " " << with_records;
+      EXPECT_EQ(LoadedFromParsedStream(bytes), expected) << c.type_name << " " << with_records;
+    }
+  }
+}
+
 // A stream can be wrong twice: then the damage is reported, as it was when the stream was parsed
 // before the table saw its definitions.
 TEST(MemTableStream, DamageIsReportedBeforeAnUnusableDefinition) {

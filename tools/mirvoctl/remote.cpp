@@ -144,10 +144,16 @@ Status Update(channel::HttpsChannel& channel, const Args& args, std::ostream& ou
   const std::string result = channel.HTTPSUpdate(args[1]);
   if (result == channel::kConnectionErrorResult) return Failed("the statement failed", channel);
   // The server answered but did not run the statement: its result text is the reason.
-  if (!channel::StatusOk(channel.LastAnswers()))
+  if (!channel::StatusOk(channel.LastAnswers())) {
+    const std::string text = channel::ValueOf(channel.LastAnswers(), "result");
     return Status::Error("the statement failed: " + Reason(channel) +
-                         (result.empty() ? "" : " - " + result));
-  out << result << "\n";
+                         (text.empty() ? "" : " - " + text));
+  }
+  // The statement ran but answered a text: that is how a procedure reports a failure.
+  if (!result.empty()) {
+    out << result << "\n";
+    return Status::Error("the statement answered a result, which means it did not succeed");
+  }
   return Status::Ok();
 }
 
