@@ -355,7 +355,10 @@ bool MainController::OrdersFolderAndConnection() {
 
 // 28.
 bool MainController::FinishStatusBar() {
-  view_.version_panel = VersionPanelText();
+  view_.new_version_indicator =
+      config::NewVersionAvailable(findings_.configuration.values, ProgramVersion());
+  view_.version_panel =
+      view_.new_version_indicator ? std::string("Nová verze!") : VersionPanelText();
   view_.online_indicator =
       OnlineIndicatorFor(session_.modes(), session_.KlientFlag("OffLineCenyIC"));
   if (view_.online_indicator.sets_online) findings_.hybrid_online = true;
@@ -518,6 +521,31 @@ void MainController::ShowWait(bool show, std::string_view message) {
                                                  "WaitMessDef", "Čekejte prosím, načítám data...")
                                            : std::string(message);
   session_.prompts().ShowWait(true, text);
+}
+
+bool MainController::SupplierSettingsReapplied() {
+  // The prompt needs the indicator (a newer version on the server) and somewhere to upgrade to.
+  if (!session_.KlientFlag("NovaVerzeVyzva") || !view_.new_version_indicator ||
+      parts_.update == nullptr)
+    return false;
+  std::string question = session_.supplier().Klient("NovaVerzeHlaska");
+  if (question.empty())
+    question = session_.messages().LookupText(
+        "NewVersion",
+        "Na serveru je nová verze systému. Nové verze nabízejí vylepšené funkce. Přejete si "
+        "stáhnout novou verzi?");
+  if (!session_.prompts().AskQuestion(question)) return false;
+  parts_.update->OpenUpgrade(session_.supplier().Value("FTP", "UpgradeDir"), true);
+  return true;
+}
+
+void MainController::OpenUpgrade() {
+  if (parts_.update == nullptr) {
+    session_.prompts().ShowTyped("Aktualizace programu není v této instalaci k dispozici.",
+                                 text::MessageType::Info);
+    return;
+  }
+  parts_.update->OpenUpgrade(session_.supplier().Value("FTP", "UpgradeDir"), false);
 }
 
 }  // namespace mirvo::app

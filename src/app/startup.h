@@ -38,6 +38,9 @@ struct MainWindowView {
   int order_panel_min_height = 0;
   std::optional<ConnectionWatch::Change> connection_state;  // the last reported change
   std::string version_panel;
+  // The supplier's current version (`AktualniVerze`) is newer than this program: the version
+  // panel reads "Nová verze!" and opens the upgrade.
+  bool new_version_indicator = false;
   OnlineIndicator online_indicator;
   std::string start_panel;  // "Start: s:zzz"
   config::Colour background_colour = config::Colour::FromSystem(config::SystemColour::BtnFace);
@@ -143,6 +146,13 @@ class MainController {
   // `FormCloseQuery`: frees the shared stock table and stops `TimerCasu`. Closing saves
   // nothing: the settings file and the open order were written whenever they changed.
   void CloseQuery();
+
+  // `ApplySupplierSettings` after the configuration was read again (a new price list was
+  // installed): the new-version prompt, which the first call at start-up leaves out. True when
+  // the upgrade was started.
+  bool SupplierSettingsReapplied();
+  // A click on the "Nová verze!" indicator: opens the upgrade.
+  void OpenUpgrade();
 
   // The wait window with `message` (default "Čekejte prosím, načítám data...", `WaitMessDef`),
   // or closes it; suppressed everywhere when the supplier sets `ZakazCekaciForm`.

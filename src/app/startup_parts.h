@@ -44,6 +44,9 @@ class UpdateStartup {
   virtual void StartUpdateSequence(const std::string& aktualizace_pri_startu) = 0;
   // Closing: the stock table shared with other programs.
   virtual void ReleaseSharedStockTable() = 0;
+  // The program upgrade from the supplier's `upgrade_dir`: the "Nová verze!" indicator opens it,
+  // the new-version prompt opens it and starts it at once (`start_now`).
+  virtual void OpenUpgrade(const std::string& upgrade_dir, bool start_now) = 0;
 };
 
 // What the supplier's configuration brings along when it is read (step 13).

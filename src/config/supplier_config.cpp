@@ -423,7 +423,15 @@ ProcessOutcome ProcessDIniFile(ProcessContext& context, SupplierConfig& supplier
   outcome.profile_loaded = profile.Load(context.files, context.folder, context.dump).ok();
 
   // 2. The supplier configuration.
-  if (!supplier.Load(context.files, context.folder, context.dump)) {
+  const bool supplier_loaded = supplier.Load(context.files, context.folder, context.dump).ok();
+  // The identity change belongs to the profile: it runs whether the supplier's configuration
+  // loaded or not (a damaged c.dez must not keep the old identifier in use). Its message is the
+  // supplier's, so it can only be shown when the configuration was read.
+  if (outcome.profile_loaded)
+    ApplyIdentityChange(profile, context.settings,
+                        supplier_loaded ? supplier.Klient("NewIDMessage") : std::string(),
+                        context.prompts);
+  if (!supplier_loaded) {
     context.prompts.ShowTyped(
         "Chyba v konfiguračím souboru dodavatele. Aktualizujte si prosím ceníky.",
         text::MessageType::Error);
@@ -431,11 +439,6 @@ ProcessOutcome ProcessDIniFile(ProcessContext& context, SupplierConfig& supplier
     return outcome;
   }
   outcome.config_loaded = true;
-
-  // The identity change needs the supplier's `NewIDMessage`, so it runs once both are read.
-  if (outcome.profile_loaded)
-    ApplyIdentityChange(profile, context.settings, supplier.Klient("NewIDMessage"),
-                        context.prompts);
 
   // 3-4. Defaults and the command-line server.
   supplier.FillDefaults(context.executable_base_name, context.first_argument);

@@ -271,6 +271,7 @@ void MainWindow::BuildStatusBar() {
   panels_[1]->setMinimumWidth(130);
   panels_[3]->hide();
   panels_[5]->hide();
+  connect(panels_[4], &QLabel::linkActivated, this, [this] { controller().OpenUpgrade(); });
   connection_icon_ = new QLabel(bar);
   connection_icon_->setObjectName(QStringLiteral("PripojeniImg"));
   connection_icon_->setFixedSize(20, 18);
@@ -382,7 +383,7 @@ void MainWindow::ApplyState() {
   order_panel_->setMinimumHeight(std::max(view().order_panel_min_height, kOrderPanelFloor));
   ApplyLayout(view().layout);
 
-  panels_[4]->setText(ToQ(view().version_panel));
+  ApplyVersionPanel();
   ApplyOnlineIndicator();
   panels_[6]->setText(ToQ(view().start_panel));
   refreshClock();
@@ -401,6 +402,19 @@ void MainWindow::ApplyActionVisibility() {
   simplify_action_->setText(ToQ(view().simplified_toggle.caption));
   simplify_action_->setToolTip(ToQ(view().simplified_toggle.hint));
   simplify_action_->setStatusTip(ToQ(view().simplified_toggle.hint));
+}
+
+// The version, or the "Nová verze!" indicator as a link that opens the upgrade.
+void MainWindow::ApplyVersionPanel() {
+  QLabel* panel = panels_[4];
+  if (!view().new_version_indicator) {
+    panel->setTextFormat(Qt::PlainText);
+    panel->setText(ToQ(view().version_panel));
+    return;
+  }
+  panel->setTextFormat(Qt::RichText);
+  panel->setText(QStringLiteral("<a href=\"upgrade\" style=\"color:#c00000\">%1</a>")
+                     .arg(ToQ(view().version_panel).toHtmlEscaped()));
 }
 
 void MainWindow::ApplyOnlineIndicator() {

@@ -136,6 +136,7 @@ class MainWindow : public QMainWindow {
   void ApplyActionVisibility();
   void ApplyLayout(const app::LayoutSizes& sizes);
   void ApplyConnectionState();
+  void ApplyVersionPanel();
   void ApplyOnlineIndicator();
   void ApplyBackground();
   void LayoutMoved();

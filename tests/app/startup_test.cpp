@@ -63,6 +63,9 @@ class RecordingParts final : public OrderStartup,
     Record("StartUpdateSequence " + value);
   }
   void ReleaseSharedStockTable() override { Record("ReleaseSharedStockTable"); }
+  void OpenUpgrade(const std::string& upgrade_dir, bool start_now) override {
+    Record("OpenUpgrade " + upgrade_dir + (start_now ? " now" : " ask"));
+  }
   // ConfigurationStartup
   bool LoadDealerPrices() override {
     Record("LoadDealerPrices");
@@ -635,6 +638,67 @@ TEST_F(StartupTest, ConnectionWatchAndEnding) {
   controller.CloseQuery();
   EXPECT_EQ(calls_, (std::vector<std::string>{"ReleaseSharedStockTable", "Stop TimerCasu"}));
   EXPECT_EQ(ReadIni(), before);  // closing saves nothing
+}
+
+// The supplier names a newer version: the version panel becomes the indicator, which opens the
+// upgrade; the prompt comes only when the configuration is applied again, and only when asked for.
+TEST_F(StartupTest, NewVersionIndicatorAndPrompt) {
+  const struct {
+    const char* what;
+    std::vector<std::string> klient;
+    bool yes;
+    bool indicator;
+    std::string question;  // empty: none asked
+    bool started;
+  } cases[] = {
+      {"older on the server", {"AktualniVerze=0.9", "NovaVerzeVyzva=1"}, true, false, "", false},
+      {"unreadable", {"AktualniVerze=x", "NovaVerzeVyzva=1"}, true, false, "", false},
+      {"newer, no prompt wanted", {"AktualniVerze=1.5"}, true, true, "", false},
+      {"newer, prompt, yes",
+       {"AktualniVerze=1.5", "NovaVerzeVyzva=1"},
+       true,
+       true,
+       "Na serveru je nová verze systému. Nové verze nabízejí vylepšené funkce. Přejete si "
+       "stáhnout novou verzi?",
+       true},
+      {"newer, own text, no",
+       {"AktualniVerze=1.001", "NovaVerzeVyzva=1", "NovaVerzeHlaska=Stáhnout?"},
+       false,
+       true,
+       "Stáhnout?",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> lines = {"[FTP]", "UpgradeDir=Upgrade", "[Klient]"};
+    lines.insert(lines.end(), c.klient.begin(), c.klient.end());
+    WriteConfig(lines);
+    WriteIni("[Setup]\r\nVerze=1.000\r\n");
+    ASSERT_EQ(Start(), StartupResult::Running);
+    EXPECT_EQ(View().new_version_indicator, c.indicator);
+    EXPECT_EQ(View().version_panel, c.indicator ? "Nová verze!" : "1.000");
+    // Start-up itself never asks.
+    EXPECT_TRUE(prompts_.CallsOf(FakePrompts::Kind::Question).empty());
+
+    calls_.clear();
+    prompts_.clear();
+    // An answer is queued only where a question is expected: a stray one would be left over.
+    if (!c.question.empty()) prompts_.QueueAnswer(c.yes);
+    EXPECT_EQ(controller().SupplierSettingsReapplied(), c.started);
+    const auto questions = prompts_.CallsOf(FakePrompts::Kind::Question);
+    if (c.question.empty()) {
+      EXPECT_TRUE(questions.empty());
+    } else {
+      ASSERT_EQ(questions.size(), 1u);
+      EXPECT_EQ(questions[0].text, c.question);
+    }
+    EXPECT_EQ(Called("OpenUpgrade Upgrade now"), c.started);
+
+    calls_.clear();
+    controller().OpenUpgrade();
+    EXPECT_EQ(calls_, std::vector<std::string>{"OpenUpgrade Upgrade ask"});
+    prompts_.clear();
+  }
 }
 
 }  // namespace

@@ -404,6 +404,21 @@ TEST_F(ProcessFixture, MissingConfigurationIsReportedAndLeavesDefaults) {
   EXPECT_EQ(outcome.values.picture_extension, ".jpg");
 }
 
+// The identity change is the profile's: a supplier configuration that does not load does not
+// stop it (only the supplier's message for it is missing then).
+TEST_F(ProcessFixture, IdentityChangesAlsoWhenTheConfigurationFails) {
+  ASSERT_TRUE(ini.WriteString("Odberatel", "ID", "100").ok());
+  SaveZipList(dir / "mirvo.adr", {"NewID=200"});
+  const auto outcome = ProcessDIniFile(context, supplier, profile);
+  EXPECT_FALSE(outcome.config_loaded);
+  EXPECT_TRUE(outcome.profile_loaded);
+  EXPECT_EQ(ini.ReadString("Odberatel", "ID"), "200");
+  EXPECT_EQ(ini.ReadString("Odberatel", "OldID"), "100");
+  EXPECT_EQ(prompts.Messages(),
+            std::vector<std::string>{
+                "Chyba v konfiguračím souboru dodavatele. Aktualizujte si prosím ceníky."});
+}
+
 TEST_F(ProcessFixture, FullRunForADealer) {
   ASSERT_TRUE(ini.WriteString("Odberatel", "ID", "100").ok());
   SaveZipList(dir / "mirvo.adr", {"NewID=200", "DealerMaxSleva=7"});
