@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "catalog/round_by_mode.h"
+#include "catalog/search_text.h"
 #include "config/customer_profile.h"
 #include "config/program_folder.h"
 #include "config/supplier_config.h"
@@ -263,6 +264,14 @@ void DerivedPrices(const PriceListSettings& s, double cena, int64_t ne_sleva, do
 
 double Kurz(const PriceListSettings& s) {
   return s.mena_kurz == 0 ? 1 : s.mena_kurz;
+}
+
+// SDPH, the price with VAT in the display currency: a reward item's discounted price as it is,
+// any other item's net price with VAT, rounded by the supplier's rule for prices with VAT.
+double PriceWithVat(const PriceListSettings& s, double cena_s, double cena_e, double dph,
+                    int64_t odmena) {
+  if (odmena == 1) return cena_s / Kurz(s);
+  return RoundByMode(s.sdph_round_type, s.sdph_round_places, cena_e * (dph / 100 + 1));
 }
 
 // A record being built: one value per `Data` field.
@@ -1105,10 +1114,9 @@ class LineConverter {
 
   // KW, and NAZEV_KW (the precomputed search text: name and keywords, both in full).
   void SearchText(const LineColumns& cols, Record& rec) {
-    std::string kw = text::FoldDiacritics(cols[22]);
-    text::AsciiUpperInPlace(kw);
-    std::string name_kw = text::FoldDiacritics(cols[2]);
-    text::AsciiUpperInPlace(name_kw);
+    // The same folding and upper case as the search box gives its text, for every letter.
+    std::string kw = FoldUpper(cols[22]);
+    std::string name_kw = FoldUpper(cols[2]);
     name_kw += ' ';
     name_kw += kw;
     rec.Text(kKW, kw);
@@ -1121,10 +1129,7 @@ class LineConverter {
     DerivedPrices(s_, rec.Number(kCena), rec.Integer(kNeSleva), cena_s, cena_e);
     rec.Num(kCenaS, cena_s);
     rec.Num(kCenaE, cena_e);
-    const double dph = rec.Number(kDPH);
-    rec.Num(kSDPH, rec.Integer(kOdmena) == 1 ? cena_s / kurz_
-                                             : RoundByMode(s_.sdph_round_type, s_.sdph_round_places,
-                                                           cena_e * (dph / 100 + 1)));
+    rec.Num(kSDPH, PriceWithVat(s_, cena_s, cena_e, rec.Number(kDPH), rec.Integer(kOdmena)));
   }
 
   // What the line's item gets from outside the line: its position, the replacement code, the
@@ -1366,7 +1371,6 @@ void RepriceFromBands(const PriceListContext& c, PriceTables& t, const PriceList
   const uint32_t bookmark = had_record ? t.data.Bookmark() : 0;
   t.data.SetFiltered(false);
   t.data.BeginUpdate();
-  const double kurz = Kurz(s);
   const int64_t total = t.data.TotalRowCount();
   int64_t position = 0;
   for (uint32_t row = 0; row < t.data.TotalRowCount(); ++row, ++position) {
@@ -1388,8 +1392,9 @@ void RepriceFromBands(const PriceListContext& c, PriceTables& t, const PriceList
     rec.Num(kCena, price);
     rec.Num(kCenaS, cena_s);
     rec.Num(kCenaE, cena_e);
-    rec.Num(kSDPH,
-            t.data.AsInteger(kOdmena) == 1 ? cena_s / kurz : cena_s / kurz * (dph / 100 + 1));
+    // Rounded as loading rounds it: a new price band must not show other gross prices than a
+    // fresh load of the same band would.
+    rec.Num(kSDPH, PriceWithVat(s, cena_s, cena_e, dph, t.data.AsInteger(kOdmena)));
     ApplyComputedFields(s, rec);
     if (!t.data.Edit()) continue;
     bool ok = true;

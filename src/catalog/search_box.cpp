@@ -1,5 +1,10 @@
 #include "catalog/search_box.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+
 #include "catalog/catalog_filter.h"
 #include "catalog/search_text.h"
 
@@ -22,14 +27,26 @@ SearchButtonKinds FindButtonKinds(const std::vector<config::SearchFilter>& butto
   return kinds;
 }
 
-int SwitchSearchButton(std::string_view folded_text, int selected, const SearchButtonKinds& kinds) {
-  bool has_letters = false;
-  for (char c : folded_text) {
-    if (c == ' ' || (c >= 'A' && c <= 'Z')) {
-      has_letters = true;
-      break;
-    }
+namespace {
+
+// A blank or a letter: A-Z, which every Czech letter folds to, or a letter of another alphabet
+// that folding leaves as it is ("Ĺ", "Ł", "Ü"), which no item code is made of either.
+bool HasLetters(std::string_view folded_text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(folded_text.data());
+  const auto n = static_cast<int32_t>(folded_text.size());
+  int32_t i = 0;
+  while (i < n) {
+    UChar32 cp = 0;
+    U8_NEXT(bytes, i, n, cp);
+    if (cp == ' ' || (cp >= 'A' && cp <= 'Z') || (cp >= 0x80 && u_isalpha(cp))) return true;
   }
+  return false;
+}
+
+}  // namespace
+
+int SwitchSearchButton(std::string_view folded_text, int selected, const SearchButtonKinds& kinds) {
+  const bool has_letters = HasLetters(folded_text);
   if (selected >= 0 && selected == kinds.text) {
     const char first = folded_text.empty() ? '\0' : folded_text.front();
     if (first == '<' || first == '=' || first == '>') {

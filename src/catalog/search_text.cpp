@@ -1,5 +1,8 @@
 #include "catalog/search_text.h"
 
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
 #include <cstdint>
 
 #include "text/ascii.h"
@@ -24,53 +27,55 @@ constexpr FoldEntry kFold[] = {
     {0x0158, 'R'}, {0x0160, 'S'}, {0x0164, 'T'}, {0x0147, 'N'}, {0x017D, 'Z'}, {0x013D, 'L'},
 };
 
-// Simple upper case of the Latin-1 and Latin Extended-A letters (the Windows-1250 letters live
-// there); other code points unchanged.
-uint32_t UpperCodePoint(uint32_t cp) {
-  if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) return cp - 0x20;
-  if (cp == 0xFF) return 0x178;
-  if ((cp >= 0x100 && cp <= 0x137) || (cp >= 0x14A && cp <= 0x177)) {
-    return (cp & 1u) != 0 ? cp - 1 : cp;
+void AppendUtf8(uint32_t cp, std::string& out) {
+  if (cp < 0x80) {  // "ı" and "ſ" have ASCII capitals
+    out.push_back(static_cast<char>(cp));
+    return;
   }
-  if ((cp >= 0x139 && cp <= 0x148) || (cp >= 0x179 && cp <= 0x17E)) {
-    return (cp & 1u) == 0 ? cp - 1 : cp;
+  if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+  } else {
+    if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    }
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
   }
-  return cp;
+  out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
 }
 
 void AppendUpper(std::string_view text, std::string& out, bool fold) {
-  const size_t n = text.size();
-  size_t i = 0;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto n = static_cast<int32_t>(text.size());
+  int32_t i = 0;
   while (i < n) {
-    const auto b = static_cast<unsigned char>(text[i]);
+    const uint8_t b = bytes[i];
     if (b < 0x80) {
       out.push_back(text::AsciiUpperChar(static_cast<char>(b)));
       ++i;
       continue;
     }
-    // Only two-byte sequences can be letters of the range; anything else is copied.
-    if ((b & 0xE0) == 0xC0 && i + 1 < n &&
-        (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
-      const uint32_t cp = (static_cast<uint32_t>(b & 0x1F) << 6) |
-                          (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
-      bool folded = false;
-      for (const FoldEntry& e : kFold) {
-        if (!fold) break;
-        if (e.code_point == cp) {
-          out.push_back(e.plain_upper);
-          folded = true;
-          break;
-        }
-      }
-      if (!folded) {
-        const uint32_t up = UpperCodePoint(cp);
-        out.push_back(static_cast<char>(0xC0 | (up >> 6)));
-        out.push_back(static_cast<char>(0x80 | (up & 0x3F)));
-      }
-      i += 2;
+    const int32_t start = i;
+    UChar32 cp = 0;
+    U8_NEXT(bytes, i, n, cp);
+    if (cp < 0) {  // not UTF-8: copied as it is
+      out.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
       continue;
     }
-    out.push_back(text[i++]);
+    if (fold) {
+      const FoldEntry* found = nullptr;
+      for (const FoldEntry& e : kFold)
+        if (e.code_point == static_cast<uint32_t>(cp)) found = &e;
+      if (found != nullptr) {
+        out.push_back(found->plain_upper);
+        continue;
+      }
+    }
+    // Every other letter in its upper case, whatever its script: "ü", "ł" or "ĺ" typed into the
+    // search box must meet the same text as the price list's keywords hold.
+    AppendUtf8(static_cast<uint32_t>(u_toupper(cp)), out);
   }
 }
 

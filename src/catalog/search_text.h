@@ -10,8 +10,9 @@
 namespace mirvo::catalog {
 
 // Appends the folded upper-case form of `text` to `out`: the Czech letters with diacritics become
-// their plain letters (as text::FoldDiacritics does), then ASCII and the Latin letters of the
-// Windows-1250 range are upper-cased. Other bytes are copied unchanged.
+// their plain letters (as text::FoldDiacritics does), then every letter is upper-cased (Unicode
+// simple case mapping, any script). Bytes that are not UTF-8 are copied unchanged. The price
+// list's keyword columns (`KW`, `NAZEV_KW`) are made with it too, so both sides always agree.
 void AppendFoldedUpper(std::string_view text, std::string& out);
 std::string FoldUpper(std::string_view text);
 // The same upper case without folding (the search dialogs can keep diacritics).

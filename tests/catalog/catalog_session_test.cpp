@@ -528,3 +528,43 @@ TEST_F(CatalogSessionTest, GoodsSearchInLongDescriptionsUsesTheLanguage) {
 
 }  // namespace
 }  // namespace mirvo::catalog
+
+namespace mirvo::catalog {
+namespace {
+
+// Letters outside the Czech folding list: the keyword columns hold their upper case, and typing
+// them in any case finds the item, from the loaded files through the filter.
+TEST_F(CatalogSessionTest, LettersOutsideTheCzechFoldingAreFoundInAnyCase) {
+  WriteList("z.dez",
+            {Line({{1, "2001"}, {2, "Würth šroub"}, {3, "11"}, {5, "21"}, {6, "10"}, {22, "vrut"}}),
+             Line({{1, "2002"}, {2, "Mapa"}, {3, "11"}, {5, "21"}, {6, "20"}, {22, "Łódź plán"}}),
+             Line({{1, "2003"}, {2, "Kľúč ĺ"}, {3, "11"}, {5, "21"}, {6, "30"}, {22, "kľúč"}}),
+             Line({{1, "2004"}, {2, "óda"}, {3, "11"}, {5, "21"}, {6, "40"}, {22, "ąęść"}})});
+  Start();
+  ASSERT_EQ(Count(), 4);
+  std::map<std::string, std::string> keywords;
+  auto& data = Session().data();
+  for (uint32_t row : data.VisibleRows())
+    keywords[data.TextAt(row, kEAN)] = data.TextAt(row, kNAZEV_KW);
+  EXPECT_EQ(keywords["2001"], "WÜRTH SROUB VRUT");
+  EXPECT_EQ(keywords["2002"], "MAPA ŁODŹ PLAN");
+  // "ľ", "ú" and "č" are on the Czech folding list, "ĺ" is not.
+  EXPECT_EQ(keywords["2003"], "KLUC Ĺ KLUC");
+  EXPECT_EQ(keywords["2004"], "ODA ĄĘŚĆ");
+
+  const struct {
+    const char* typed;
+    std::vector<std::string> found;
+  } cases[] = {
+      {"würth", {"2001"}}, {"WÜRTH", {"2001"}}, {"Würth šroub", {"2001"}},
+      {"łódź", {"2002"}},  {"ŁÓDŹ", {"2002"}},  {"ĺ", {"2003"}},
+      {"ľúč", {"2003"}},   {"Ąęść", {"2004"}},  {"wurth", {}},
+  };
+  for (const auto& c : cases) {
+    Type(c.typed);
+    EXPECT_EQ(VisibleCodes(), c.found) << c.typed;
+  }
+}
+
+}  // namespace
+}  // namespace mirvo::catalog

@@ -559,6 +559,34 @@ TEST_F(LoaderTest, RepriceFromBandsTakesTheNewBand) {
   EXPECT_EQ(tables_.data.TotalRowCount(), 2u);
 }
 
+// Repricing gives the prices with VAT that loading the same band gives, rounding included.
+TEST_F(LoaderTest, RepriceRoundsThePriceWithVatAsLoadingDoes) {
+  WriteList("z.dez", {Line({{1, "A"}, {2, "a"}, {5, "21"}}), Line({{1, "B"}, {2, "b"}, {5, "15"}}),
+                      Line({{1, "C"}, {2, "c"}, {5, "21"}, {20, "1"}})});
+  WriteList("p.dez", {"1¶10,01", "1¶3,333", "1¶7,77"});
+  context_.settings.role = config::Role::Dealer;
+  context_.settings.customer_discount = 3;
+  context_.settings.mena_kurz = 1.5;
+  const struct {
+    int type;
+    int places;
+  } roundings[] = {{0, 2}, {0, 0}, {1, 1}};
+  for (const auto& r : roundings) {
+    context_.settings.sdph_round_type = r.type;
+    context_.settings.sdph_round_places = r.places;
+    context_.settings.price_band = 1;
+    ASSERT_EQ(Load().outcome, LoadOutcome::Loaded);
+    context_.settings.price_band = 2;
+    RepriceFromBands(context_, tables_, state_);
+    std::vector<double> repriced;
+    for (uint32_t row : RowsInIndexOrder()) repriced.push_back(Num(row, kSDPH));
+    ASSERT_EQ(Load().outcome, LoadOutcome::Loaded);
+    std::vector<double> loaded;
+    for (uint32_t row : RowsInIndexOrder()) loaded.push_back(Num(row, kSDPH));
+    EXPECT_EQ(repriced, loaded) << r.type << "/" << r.places;
+  }
+}
+
 TEST_F(LoaderTest, BuildCustomerPricesMergesByItem) {
   const fs::path file = root_ / "Data" / "ceny.dez";
   tables::FieldDef cena = FloatField("Cena");

@@ -46,7 +46,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SwitchTest,
                                            SwitchCase{"LettersBackToText", "AB1", 1, 0},
                                            SwitchCase{"DigitsStayOnCode", "123", 1, 1},
                                            SwitchCase{"DigitsStayOnSecondCode", "123", 3, 3},
-                                           SwitchCase{"EmptyTextToCode", "", 0, 1}),
+                                           SwitchCase{"EmptyTextToCode", "", 0, 1},
+                                           SwitchCase{"LetterOutsideFoldingIsText", "Ĺ", 0, 0},
+                                           SwitchCase{"OtherAlphabetBackToText", "ŁODŹ", 1, 0},
+                                           SwitchCase{"SignIsNoLetter", "12×3", 0, 1}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(SwitchTest, WithoutComparisonButtonStaysOnText) {
