@@ -332,10 +332,7 @@ bool CatalogSession::SearchTick(std::chrono::steady_clock::time_point now) {
   if (!search_box_ || !search_box_->Tick(now)) return false;
   const SearchEventResult r = search_box_->RunEvent(SearchEventSource::Box);
   if (r.check_all_items) ClearAllItemsState();
-  if (r.apply_filter) {
-    Apply();
-    if (r.go_to_first) tables_.data.First();
-  }
+  ApplySearchEvent(r);
   return r.apply_filter;
 }
 
@@ -365,15 +362,22 @@ void CatalogSession::SearchButtonClicked(int button) {
   if (!search_box_) return;
   const SearchEventResult r = search_box_->RunEvent(SearchEventSource::Button, button);
   view_.selected_button = r.selected_button;
-  if (r.apply_filter) Apply();
+  ApplySearchEvent(r);
 }
 
 void CatalogSession::StockOnlyChanged(bool checked) {
   view_.stock_only = checked;
   filter_.state().stock_only_checked = checked;
   if (!search_box_) return;
-  const SearchEventResult r = search_box_->RunEvent(SearchEventSource::StockCheckBox);
-  if (r.apply_filter) Apply();
+  ApplySearchEvent(search_box_->RunEvent(SearchEventSource::StockCheckBox));
+}
+
+// The end of every search event, whichever control raised it: the filter, then the first found
+// item when the user asked for it.
+void CatalogSession::ApplySearchEvent(const SearchEventResult& r) {
+  if (!r.apply_filter) return;
+  Apply();
+  if (r.go_to_first) tables_.data.First();
 }
 
 bool CatalogSession::TypedIntoGrid(char32_t ch, std::chrono::steady_clock::time_point now) {

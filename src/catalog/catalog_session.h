@@ -154,6 +154,7 @@ class CatalogSession {
 
  private:
   PriceListContext Context();
+  void ApplySearchEvent(const SearchEventResult& result);
   void ClearAllItemsState();
   void EmptySearchText();
   void RebuildListA();

@@ -566,5 +566,34 @@ TEST_F(CatalogSessionTest, LettersOutsideTheCzechFoldingAreFoundInAnyCase) {
   }
 }
 
+// "SelectFirst" moves to the first found item after every search event: typing, a search button
+// and the stock check box alike; without it the current item stays.
+TEST_F(CatalogSessionTest, SelectFirstAfterEverySearchEvent) {
+  const std::vector<std::pair<const char*, std::function<void(CatalogSession&)>>> events = {
+      {"stock box", [](CatalogSession& s) { s.StockOnlyChanged(true); }},
+      {"search button", [](CatalogSession& s) { s.SearchButtonClicked(0); }},
+  };
+  for (const bool select_first : {true, false}) {
+    for (const auto& [what, event] : events) {
+      SCOPED_TRACE(std::string(what) + (select_first ? " with SelectFirst" : " without"));
+      ASSERT_TRUE(settings_.WriteString("Setup", "SelectFirst", select_first ? "1" : "0").ok());
+      session_.reset();
+      Start();
+      Type("a");
+      auto& data = Session().data();
+      ASSERT_GE(data.VisibleRows().size(), 2u);
+      data.Last();
+      const auto last = data.CurrentRow();
+      event(Session());
+      ASSERT_TRUE(data.CurrentRow());
+      if (select_first) {
+        EXPECT_EQ(*data.CurrentRow(), data.VisibleRows().front());
+      } else {
+        EXPECT_EQ(data.CurrentRow(), last);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mirvo::catalog
