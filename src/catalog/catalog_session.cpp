@@ -27,16 +27,15 @@ CatalogSession::CatalogSession(CatalogEnvironment environment)
 PriceListContext CatalogSession::Context() {
   PriceListContext context(env_.files, env_.folder, env_.messages, env_.prompts);
   PriceListSettings& s = context.settings;
-  s = KlientPriceListSettings(env_.supplier, env_.profile);
-  // The dealer's band and customer come with the customer selection; until one is chosen the
-  // dealer sees the first band.
   if (env_.role == config::Role::Dealer) {
-    s.role = config::Role::Dealer;
-    s.price_band = 1;
-    s.computed_fields = ComputedFieldsFromConfig(env_.supplier, s.role, s.vat_applies);
-  }
-  // A Klient's own id: the side tables (payment methods, history) keep this customer's rows.
-  if (env_.role == config::Role::Klient) {
+    // A dealer's rules from the start: the supplier's dealer keys, and the customer's record of
+    // `OdbData` once the side tables are loaded. The customer and the band come with the
+    // customer selection; until one is chosen there is no customer record (no discount, VAT as
+    // the supplier says) and the first band.
+    s = DealerPriceListSettings(env_.supplier, env_.profile, tables_.odb_data, {}, 1);
+  } else {
+    s = KlientPriceListSettings(env_.supplier, env_.profile);
+    // A Klient's own id: the side tables (payment methods, history) keep this customer's rows.
     s.current_customer_id = env_.settings.ReadString(kOdberatel, "ID");
   }
   s.today = env_.today ? env_.today() : SystemToday();
@@ -65,6 +64,8 @@ LoadResult CatalogSession::LoadPriceList(const ProgressCallback& status) {
   if (!tables_created_) CreateTables();
   PriceListContext context = Context();
   LoadSideTables(context, tables_, price_list_);
+  // The dealer's settings read the customer table, which has just been loaded.
+  if (env_.role == config::Role::Dealer) context.settings = Context().settings;
 
   // A price list that exists but does not open is no empty price list: it is an error, and the
   // status must not then say "Data načtena.".

@@ -140,7 +140,7 @@ class CatalogSessionTest : public ::testing::Test {
     if (!session_) {
       session_ = std::make_unique<CatalogSession>(
           CatalogEnvironment{Cipher(), folder_, messages_, prompts_, supplier_, profile_, settings_,
-                             config::Role::Klient, [] { return 2026y / 6 / 15; }});
+                             role_, [] { return 2026y / 6 / 15; }});
     }
     return *session_;
   }
@@ -175,6 +175,7 @@ class CatalogSessionTest : public ::testing::Test {
   config::SupplierConfig supplier_;
   config::CustomerProfile profile_;
   config::SettingsFile settings_{root_ / "mirvo.ini"};
+  config::Role role_ = config::Role::Klient;
   std::unique_ptr<CatalogSession> session_;
   std::vector<std::string> statuses_;
   Clock::time_point now_ = Clock::time_point{} + 1h;
@@ -592,6 +593,31 @@ TEST_F(CatalogSessionTest, SelectFirstAfterEverySearchEvent) {
         EXPECT_EQ(data.CurrentRow(), last);
       }
     }
+  }
+}
+
+// A dealer's price list follows the dealer's rules from the first load: the profile's own
+// discount is a customer's and does not apply before a customer is chosen.
+TEST_F(CatalogSessionTest, DealerPricesFollowTheDealersRulesFromTheStart) {
+  profile_.LoadFromList(tables::TINIStringList({"Sleva=10"}));
+  // A dealer's prices come from the band list, one line per price-list line.
+  WriteList("p.dez", {"250", "300", "199,5", "120", "130", "250"});
+  const struct {
+    config::Role role;
+    double cena_s;
+  } cases[] = {{config::Role::Klient, 225}, {config::Role::Dealer, 250}};
+  for (const auto& c : cases) {
+    role_ = c.role;
+    session_.reset();
+    Start();
+    auto& data = Session().data();
+    bool seen = false;
+    for (uint32_t row : data.VisibleRows()) {
+      if (data.TextAt(row, kEAN) != "1001") continue;
+      EXPECT_DOUBLE_EQ(data.NumberAt(row, kCenaS), c.cena_s) << static_cast<int>(c.role);
+      seen = true;
+    }
+    EXPECT_TRUE(seen);
   }
 }
 
