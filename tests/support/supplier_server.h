@@ -23,6 +23,16 @@ struct SupplierServerOptions {
   std::vector<std::string> extra_statements;
   // When not empty, par1 of the database commands must name this database.
   std::string expected_db;
+  // Lines of [rights] (folder=right). Empty: "default=full", the whole area open to the tests of
+  // the commands themselves.
+  std::vector<std::string> rights;
+  // [area] profiles: the folder of the customer profiles.
+  std::string profiles;
+  // Accounts besides `user`; one with a customer is bound to it ([account_customer]).
+  struct Account {
+    std::string user, password, customer;
+  };
+  std::vector<Account> more_accounts;
 };
 
 class SupplierServer {
@@ -61,6 +71,7 @@ class SupplierServer {
 
  private:
   void Start();
+  std::string AccessSections(const SupplierServerOptions& options);
 
   SupplierServerOptions options_;
   fs::path folder_;
