@@ -1,5 +1,6 @@
 // A running mirvo-server for end-to-end tests: a free loopback port, a throw-away file area and
-// database in a temporary folder, one account, and the fault switches. Start it once per test
+// database in a temporary folder, one account (more, and bound ones, when a test asks), the whole
+// area open unless a test names folder rights, and the fault switches. Start it once per test
 // file (it creates its database on start) and share it between the tests.
 #pragma once
 
