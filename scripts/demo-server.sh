@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # Prepares and starts the reference supplier server for the demo program folder: a file area with
 # the folders the demo supplier's configuration names, an embedded Firebird database made from
-# supplier/sql on first start, and the demo account of demo/supplier.ini (stored hashed). The
-# server listens on the address the demo configuration names (127.0.0.1:8443) and makes its local
-# CA on first start; the client trusts that CA through the demo folder's settings.
+# supplier/sql on first start, and the demo account of demo/supplier.ini (stored hashed), bound to
+# the demo customer of demo/mirvo.ini. Each folder gets the right the client needs there: price
+# lists, pictures, upgrades and profiles are read only, orders and request files are dropped, the
+# answers folder is full (the client deletes each answer after downloading it). The server listens
+# on the address the demo configuration names (127.0.0.1:8443) and makes its local CA on first
+# start; the client trusts that CA through the demo folder's settings.
 # Usage: scripts/demo-server.sh [DIR]   (DIR default build/demo-server; runs in the foreground)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build/demo-server}
 server=${MIRVO_SERVER:-build/supplier/mirvo-server}
 
+ini_value() {  # the value of KEY in section [SECTION] of FILE: ini_value FILE SECTION KEY
+  awk -F= -v section="[$2]" -v key="$3" \
+    '/^\[/{inside=($0==section)} inside && $1==key {sub(/^[^=]*=/,""); print; exit}' "$1"
+}
 ftp_value() {  # the value of KEY in section [FTP] of demo/supplier.ini
-  awk -F= -v key="$1" '/^\[/{in_ftp=($0=="[FTP]")} in_ftp && $1==key {sub(/^[^=]*=/,""); print; exit}' \
-    demo/supplier.ini
+  ini_value demo/supplier.ini FTP "$1"
 }
 
 mkdir -p "$dir/area" "$dir/state"
@@ -22,10 +28,12 @@ for key in CenikDir PicIDir ObjDir OdbDir UpgradeDir KeyDir KeyRDir; do
   if [ -n "$sub" ]; then mkdir -p "$dir/area/$sub"; fi
 done
 
-if [ ! -f "$dir/server.ini" ]; then
+# Written again when a server folder of an older demo has no rights yet.
+if [ ! -f "$dir/server.ini" ] || ! grep -q '^\[rights\]' "$dir/server.ini"; then
   address=$(ftp_value Server)
   user=$(ftp_value Jmeno)
   hash=$(ftp_value Heslo | "$server" --hash-password)
+  customer=$(ini_value demo/mirvo.ini Odberatel ID)
   umask 077
   cat > "$dir/server.ini" <<INI
 ; The reference supplier server of the demo program folder (written by scripts/demo-server.sh).
@@ -38,9 +46,19 @@ state=state
 
 [area]
 root=area
+profiles=$(ftp_value OdbDir)
+
+[rights]
+default=read
+$(ftp_value ObjDir)=drop
+$(ftp_value KeyRDir)=drop
+$(ftp_value KeyDir)=full
 
 [accounts]
 ${user}=${hash}
+
+[account_customer]
+${user}=${customer}
 INI
 fi
 

@@ -61,10 +61,26 @@ CommandStatus StatusOf(AreaError error) {
       return CommandStatus::NameRefused;
     case AreaError::NotFound:
       return CommandStatus::NotFound;
+    case AreaError::Exists:
+      return CommandStatus::RightRefused;
     case AreaError::Io:
       break;
   }
   return CommandStatus::IoError;
+}
+
+CommandStatus StatusOf(Refusal refusal) {
+  switch (refusal) {
+    case Refusal::None:
+      return CommandStatus::Ok;
+    case Refusal::BadName:
+      return CommandStatus::NameRefused;
+    case Refusal::Statement:
+      return CommandStatus::StatementRefused;
+    case Refusal::Right:
+      break;
+  }
+  return CommandStatus::RightRefused;
 }
 
 // The answer to a file command, its lines not yet finished; the log names what was asked for and,
@@ -84,6 +100,7 @@ struct Commands::Request {
   std::string_view body;
   std::string command;  // lower case
   std::string who;      // "command=... user=..."
+  bool may_replace = true;  // upload and rename: set by the folder's right
 
   // False when a name is given twice: it could mean two different things to two readers.
   bool ReadParams(const std::vector<std::string>& lines) {
@@ -151,7 +168,7 @@ CommandAnswer Commands::Handle(const std::vector<std::string>& lines, std::strin
   return FileCommand(request);
 }
 
-CommandAnswer Commands::FileCommand(const Request& request) {
+CommandAnswer Commands::FileCommand(Request& request) {
   using Run = CommandAnswer (Commands::*)(const Request&, const std::string&);
   static constexpr struct {
     std::string_view name;
@@ -163,8 +180,18 @@ CommandAnswer Commands::FileCommand(const Request& request) {
   const std::string* par1 = request.Find("par1");
   if (par1 == nullptr || par1->empty())
     return Finished(Refuse(CommandStatus::BadRequest, request.who + " without par1"));
-  for (const auto& c : kFileCommands)
-    if (c.name == request.command) return (this->*c.run)(request, *par1);
+  if (request.command == "rename" && request.Get("par2").empty())
+    return Finished(Refuse(CommandStatus::BadRequest, request.who + " without par2"));
+  for (const auto& c : kFileCommands) {
+    if (c.name != request.command) continue;
+    const AccessDecision access = DecideFileCommand(config_.access, request.Get("user"),
+                                                    request.command, *par1, request.Get("par2"));
+    if (!access.allowed())
+      return Finished(Refuse(StatusOf(access.refusal),
+                             request.who + " par1=" + *par1 + " refused: " + access.reason));
+    request.may_replace = access.may_replace;
+    return (this->*c.run)(request, *par1);
+  }
   return Finished(Refuse(CommandStatus::BadRequest, request.who + " unknown command"));
 }
 
@@ -174,7 +201,8 @@ CommandAnswer Commands::Upload(const Request& request, const std::string& par1) 
     auto [p, ec] = std::from_chars(d->data(), d->data() + d->size(), date);
     if (ec != std::errc() || p != d->data() + d->size()) date = -1;
   }
-  return Finished(FromArea(area_.Upload(par1, request.body, date), request.who, "par1=" + par1));
+  return Finished(FromArea(area_.Upload(par1, request.body, date, request.may_replace), request.who,
+                           "par1=" + par1));
 }
 
 CommandAnswer Commands::Download(const Request& request, const std::string& par1) {
@@ -190,8 +218,8 @@ CommandAnswer Commands::Rename(const Request& request, const std::string& par1) 
   const std::string* par2 = request.Find("par2");
   if (par2 == nullptr || par2->empty())
     return Finished(Refuse(CommandStatus::BadRequest, request.who + " without par2"));
-  return Finished(
-      FromArea(area_.Rename(par1, *par2), request.who, "par1=" + par1 + " par2=" + *par2));
+  return Finished(FromArea(area_.Rename(par1, *par2, request.may_replace), request.who,
+                           "par1=" + par1 + " par2=" + *par2));
 }
 
 CommandAnswer Commands::Delete(const Request& request, const std::string& par1) {
@@ -226,6 +254,13 @@ CommandAnswer Commands::Database(const Request& request) {
   if (!matched)
     return finish(CommandStatus::StatementRefused, "Příkaz není povolen.",
                   "refused: statement of no known shape: " + sql.substr(0, 200));
+  if (const AccessDecision access =
+          DecideStatement(config_.access, request.Get("user"), request.command, *matched);
+      !access.allowed())
+    return finish(StatusOf(access.refusal),
+                  access.refusal == Refusal::Statement ? "Příkaz není povolen."
+                                                       : "Příkaz se týká jiného odběratele.",
+                  "refused: " + access.reason);
   if (database_ == nullptr)
     return finish(CommandStatus::DatabaseError, "Databáze není k dispozici.", "no database");
   if (update) {

@@ -26,6 +26,7 @@ enum class CommandStatus : int {
   StatementRefused = 5,  // a statement of no known shape
   DatabaseError = 6,
   IoError = 7,
+  RightRefused = 8,  // the folder's right, or another customer than the account is bound to
 };
 
 struct CommandAnswer {
@@ -47,7 +48,7 @@ class Commands {
   struct Request;
   bool AccountAllowed(const std::string& user, const std::string& password);
   // The file commands; each needs par1, a name in the file area.
-  CommandAnswer FileCommand(const Request& request);
+  CommandAnswer FileCommand(Request& request);
   CommandAnswer Upload(const Request& request, const std::string& par1);
   CommandAnswer Download(const Request& request, const std::string& par1);
   CommandAnswer Rename(const Request& request, const std::string& par1);

@@ -44,7 +44,7 @@ constexpr FaultKey kFaultKeys[] = {
 FaultCounts ParseFaults(std::string_view ini_text) {
   FaultCounts f;
   for (const IniEntry& e : ParseIni(ini_text)) {
-    if (e.section != "faults") continue;
+    if (e.section != "faults" || !e.has_value) continue;
     if (e.key == "command") f.command = text::AsciiLower(e.value);
     for (const FaultKey& k : kFaultKeys)
       if (e.key == k.key) f.*k.count = ToInt(e.value, k.fallback);

@@ -1,8 +1,13 @@
 // File commands on the area, with the name guard in one place.
 #include "supplier/file_area.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <system_error>
 #include <vector>
 
@@ -98,11 +103,14 @@ Result<fs::path> FileArea::Resolve(std::string_view name) const {
   return path;
 }
 
-AreaResult FileArea::Upload(std::string_view name, std::string_view bytes, int64_t dos_time) {
+AreaResult FileArea::Upload(std::string_view name, std::string_view bytes, int64_t dos_time,
+                            bool may_replace) {
   auto path = Resolve(name);
   if (!path) return Fail(AreaError::BadName, path.message());
   std::error_code ec;
   if (fs::is_directory(*path, ec)) return Fail(AreaError::BadName, "The name is a folder.");
+  if (!may_replace && fs::exists(fs::symlink_status(*path, ec)))
+    return Fail(AreaError::Exists, "The name exists already.");
   // Every folder on the way is inside the area (checked above); make the missing ones.
   fs::create_directories(path->parent_path(), ec);
   if (ec) return Fail(AreaError::Io, "Cannot create the folder: " + ec.message());
@@ -133,7 +141,7 @@ AreaResult FileArea::Download(std::string_view name, DownloadedFile& out) {
   return {};
 }
 
-AreaResult FileArea::Rename(std::string_view from, std::string_view to) {
+AreaResult FileArea::Rename(std::string_view from, std::string_view to, bool may_replace) {
   auto source = Resolve(from);
   if (!source) return Fail(AreaError::BadName, source.message());
   auto target = Resolve(to);
@@ -144,6 +152,13 @@ AreaResult FileArea::Rename(std::string_view from, std::string_view to) {
   if (fs::is_directory(*target, ec)) return Fail(AreaError::BadName, "The name is a folder.");
   fs::create_directories(target->parent_path(), ec);
   if (ec) return Fail(AreaError::Io, "Cannot create the folder: " + ec.message());
+  if (!may_replace) {
+    // Checked and renamed in one step, so that a file arriving in between is not replaced.
+    if (renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) == 0)
+      return {};
+    if (errno == EEXIST) return Fail(AreaError::Exists, "The target name exists already.");
+    return Fail(AreaError::Io, std::string("Cannot rename the file: ") + std::strerror(errno));
+  }
   fs::rename(*source, *target, ec);
   if (ec) return Fail(AreaError::Io, "Cannot rename the file: " + ec.message());
   return {};

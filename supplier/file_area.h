@@ -16,7 +16,7 @@ namespace mirvo::supplier {
 namespace fs = std::filesystem;
 
 // Why a file command failed; the HTTP layer turns these into status values.
-enum class AreaError { None, BadName, NotFound, Io };
+enum class AreaError { None, BadName, NotFound, Exists, Io };
 
 struct AreaResult {
   AreaError error = AreaError::None;
@@ -36,10 +36,12 @@ class FileArea {
   const fs::path& root() const { return root_; }
 
   // Stores the bytes through a temporary file and a rename; `dos_time` <= 0 keeps the time of
-  // writing, a value that is not a valid DOS date-time is ignored likewise.
-  AreaResult Upload(std::string_view name, std::string_view bytes, int64_t dos_time);
+  // writing, a value that is not a valid DOS date-time is ignored likewise. Without
+  // `may_replace`, an existing name is refused (Exists) and left as it is; so is Rename's target.
+  AreaResult Upload(std::string_view name, std::string_view bytes, int64_t dos_time,
+                    bool may_replace = true);
   AreaResult Download(std::string_view name, DownloadedFile& out);
-  AreaResult Rename(std::string_view from, std::string_view to);
+  AreaResult Rename(std::string_view from, std::string_view to, bool may_replace = true);
   AreaResult Delete(std::string_view name);
 
   // The path a remote name stands for, when it is a valid name inside the area (the file need

@@ -64,6 +64,13 @@ bool TakeUrlPath(ServerConfig& c, const std::string& value, const fs::path&) {
   return true;
 }
 
+bool TakeProfileFolder(ServerConfig& c, const std::string& value, const fs::path&) {
+  auto key = FolderKey(value);
+  if (!key || key->empty()) return false;
+  c.access.profiles = std::move(*key);
+  return true;
+}
+
 struct ConfigKey {
   std::string_view section;  // lower case
   std::string_view key;      // lower case
@@ -81,6 +88,7 @@ constexpr ConfigKey kConfigKeys[] = {
     {"server", "state", TakePath<&ServerConfig::state>},
     {"server", "log", TakeBool<&ServerConfig::log_requests>},
     {"area", "root", TakePath<&ServerConfig::area>},
+    {"area", "profiles", TakeProfileFolder},
     {"database", "database", TakeText<&ServerConfig::database>},
     {"database", "user", TakeText<&ServerConfig::db_user>},
     {"database", "password", TakeText<&ServerConfig::db_password>},
@@ -93,6 +101,7 @@ constexpr ConfigKey kConfigKeys[] = {
 
 // Takes one entry; false when its value is not valid. Unknown keys are passed over.
 bool TakeEntry(ServerConfig& c, const IniEntry& e, const fs::path& base) {
+  if (!e.has_value) return true;
   for (const ConfigKey& k : kConfigKeys)
     if (k.section == e.section && k.key == e.key) return k.take(c, e.value, base);
   if (e.section == "database" && e.key.starts_with("statement")) {
@@ -103,6 +112,40 @@ bool TakeEntry(ServerConfig& c, const IniEntry& e, const fs::path& base) {
     c.accounts.push_back(Account{e.key_as_written, e.value});
   }
   return true;
+}
+
+// The sections of access rules, where every line counts: a line that cannot be taken fails the
+// load, naming the line, rather than leaving a folder with a right nobody meant.
+Status TakeAccessLine(ServerConfig& c, const IniEntry& e) {
+  if (!e.has_value)
+    return Status::Error(e.section == "rights" ? "expected folder=right"
+                                               : "expected account=customer ID");
+  if (e.section == "rights") return c.access.rights.AddLine(e.key_as_written, e.value);
+  if (e.key_as_written.empty()) return Status::Error("no account named");
+  if (e.value.empty()) return Status::Error("no customer ID");
+  if (!c.access.customers.emplace(e.key_as_written, e.value).second)
+    return Status::Error("the account is bound twice");
+  return Status::Ok();
+}
+
+bool IsAccessSection(const std::string& section) {
+  return section == "rights" || section == "account_customer";
+}
+
+// A bound account must be one that can log in, and the server must know where the profiles are
+// to keep it to its own.
+Status CheckBindings(const ServerConfig& c) {
+  if (!c.access.customers.empty() && c.access.profiles.empty())
+    return Status::Error(
+        "[account_customer] needs the folder of the customer profiles: set [area] profiles=");
+  for (const auto& [user, customer] : c.access.customers) {
+    bool known = false;
+    for (const Account& a : c.accounts) known = known || a.user == user;
+    if (!known)
+      return Status::Error("[account_customer] binds the account " + user +
+                           ", which [accounts] does not list");
+  }
+  return Status::Ok();
 }
 
 // What holds before the file is read: the state beside the configuration, the database password
@@ -136,24 +179,30 @@ void PlaceUnnamedFilesInState(ServerConfig& c) {
 std::vector<IniEntry> ParseIni(std::string_view text) {
   std::vector<IniEntry> entries;
   std::string section;
-  size_t pos = 0;
+  size_t pos = 0, number = 0;
   while (pos <= text.size()) {
     size_t end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text::TrimAsciiBlanks(text.substr(pos, end - pos));
     pos = end + 1;
+    ++number;
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[' && line.back() == ']') {
       section = text::AsciiLower(text::TrimAsciiBlanks(line.substr(1, line.size() - 2)));
       continue;
     }
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos) continue;
     IniEntry e;
     e.section = section;
-    e.key_as_written = std::string(text::TrimAsciiBlanks(line.substr(0, eq)));
+    e.line = number;
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+      e.has_value = false;
+      e.key_as_written = std::string(line);
+    } else {
+      e.key_as_written = std::string(text::TrimAsciiBlanks(line.substr(0, eq)));
+      e.value = std::string(text::TrimAsciiBlanks(line.substr(eq + 1)));
+    }
     e.key = text::AsciiLower(e.key_as_written);
-    e.value = std::string(text::TrimAsciiBlanks(line.substr(eq + 1)));
     entries.push_back(std::move(e));
   }
   return entries;
@@ -170,10 +219,19 @@ bool IsLoopbackAddress(std::string_view address) {
 Result<ServerConfig> ParseServerConfig(std::string_view text, const fs::path& base_dir) {
   ServerConfig c = Defaults(base_dir);
   for (const IniEntry& e : ParseIni(text)) {
+    if (IsAccessSection(e.section)) {
+      if (auto s = TakeAccessLine(c, e); !s)
+        return Result<ServerConfig>::Error("Invalid line " + std::to_string(e.line) +
+                                           " of the server configuration ([" + e.section + "] " +
+                                           e.key_as_written + (e.has_value ? "=" + e.value : "") +
+                                           "): " + s.message() + ".");
+      continue;
+    }
     if (!TakeEntry(c, e, base_dir))
       return Result<ServerConfig>::Error("Invalid value in the server configuration: [" +
                                          e.section + "] " + e.key_as_written);
   }
+  if (auto s = CheckBindings(c); !s) return Result<ServerConfig>::Error(s.message());
   PlaceUnnamedFilesInState(c);
   if (!c.tls && !IsLoopbackAddress(c.listen)) {
     return Result<ServerConfig>::Error(

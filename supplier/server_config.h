@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "supplier/access_rules.h"
 #include "text/result.h"
 
 namespace mirvo::supplier {
@@ -31,6 +32,8 @@ struct ServerConfig {
   bool log_requests = true;
   // [area]
   fs::path area;
+  // [area] profiles, [rights], [account_customer]: who may do what once logged in
+  AccessPolicy access;
   // [database]
   std::string database;  // a file path (embedded engine) or host:path (a database server)
   std::string db_user = "SYSDBA";
@@ -60,6 +63,8 @@ struct IniEntry {
   std::string key;      // lower case
   std::string key_as_written;
   std::string value;
+  size_t line = 0;        // 1-based, for messages
+  bool has_value = true;  // false: a line without "=" (key_as_written holds the whole line)
 };
 std::vector<IniEntry> ParseIni(std::string_view text);
 

@@ -102,6 +102,20 @@ bool MatchName(std::string_view sql, size_t& i, const std::vector<std::string>& 
   return true;
 }
 
+// What a shape does, by its first word: select (also from a stored procedure, as the client
+// sends those with dbselect) and with read; everything else writes.
+StatementKind KindOfShape(std::string_view shape) {
+  size_t i = 0;
+  SkipBlanks(shape, i);
+  size_t end = i;
+  while (end < shape.size() && IsNameChar(shape[end])) ++end;
+  const std::string_view word = shape.substr(i, end - i);
+  return text::EqualsIgnoringAsciiCase(word, "select") ||
+                 text::EqualsIgnoringAsciiCase(word, "with")
+             ? StatementKind::Read
+             : StatementKind::Write;
+}
+
 }  // namespace
 
 std::string RestoreLineBreaks(std::string_view sql) {
@@ -139,9 +153,10 @@ Status StatementList::Add(std::string_view shape_text) {
   };
   for (size_t i = 0; i < shape_text.size();) {
     const std::string_view rest = shape_text.substr(i);
-    if (rest.starts_with("'%s'")) {
+    if (rest.starts_with("'%s'") || rest.starts_with("'%c'")) {
       flush();
-      shape.parts.push_back(Part{Part::Kind::String, {}, {}});
+      shape.parts.push_back(
+          Part{rest[2] == 'c' ? Part::Kind::Customer : Part::Kind::String, {}, {}});
       i += 4;
     } else if (rest.starts_with("%d")) {
       flush();
@@ -170,6 +185,8 @@ Status StatementList::Add(std::string_view shape_text) {
       // A bare %s would put the client's text into the statement itself.
       return Status::Error(
           "A statement shape holds %s without quotes and without a list of names.");
+    } else if (rest.starts_with("%c")) {
+      return Status::Error("A statement shape holds %c without quotes.");
     } else {
       literal.push_back(shape_text[i++]);
     }
@@ -182,6 +199,7 @@ Status StatementList::Add(std::string_view shape_text) {
     if (t.empty()) shape.parts.pop_back();
   }
   if (shape.parts.empty()) return Status::Error("Empty statement shape.");
+  shape.kind = KindOfShape(shape_text);
   shapes_.push_back(std::move(shape));
   return Status::Ok();
 }
@@ -230,6 +248,10 @@ std::optional<MatchedStatement> StatementList::MatchShape(const Shape& shape,
       case Part::Kind::String:
         matched = MatchString(sql, i, out);
         break;
+      case Part::Kind::Customer:
+        matched = MatchString(sql, i, out);
+        if (matched) out.customer_values.push_back(out.values.size() - 1);
+        break;
       case Part::Kind::Integer:
         matched = MatchInteger(sql, i, out);
         break;
@@ -241,6 +263,7 @@ std::optional<MatchedStatement> StatementList::MatchShape(const Shape& shape,
   }
   SkipBlanks(sql, i);
   if (i != sql.size()) return std::nullopt;
+  out.kind = shape.kind;
   return out;
 }
 

@@ -1,7 +1,9 @@
 // The allow-list of statement shapes. A shape is the text the client fills in, with '%s' (a
-// quoted string value or the word null), %d (an integer) and %s{A|B} (one of the listed names).
-// An incoming statement is run only when it has one of these shapes: the server then executes the
-// shape itself with ? markers and binds the values, so nothing the client wrote becomes SQL.
+// quoted string value or the word null), '%c' (the same, where the client puts its customer ID),
+// %d (an integer) and %s{A|B} (one of the listed names). An incoming statement is run only when it
+// has one of these shapes: the server then executes the shape itself with ? markers and binds the
+// values, so nothing the client wrote becomes SQL. A shape starting with select or with reads
+// (the client sends it with dbselect, also when it selects from a procedure); any other writes.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +25,14 @@ struct BoundValue {
   bool operator==(const BoundValue&) const = default;
 };
 
+enum class StatementKind { Read, Write };
+
 struct MatchedStatement {
   std::string sql;  // the shape with ? markers (UTF-8)
   std::vector<BoundValue> values;
+  StatementKind kind = StatementKind::Read;
+  // Which of `values` came from '%c': the customer the statement is run for.
+  std::vector<size_t> customer_values;
 };
 
 class StatementList {
@@ -42,13 +49,14 @@ class StatementList {
 
  private:
   struct Part {
-    enum class Kind { Text, String, Integer, Name };
+    enum class Kind { Text, String, Customer, Integer, Name };
     Kind kind = Kind::Text;
     std::string text;                // Text: blanks collapsed to one ' ', trimmed at the ends
     std::vector<std::string> names;  // Name: the allowed spellings
   };
   struct Shape {
     std::vector<Part> parts;
+    StatementKind kind = StatementKind::Read;
   };
   static std::optional<MatchedStatement> MatchShape(const Shape& shape, std::string_view sql);
   std::vector<Shape> shapes_;

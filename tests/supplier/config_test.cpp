@@ -114,6 +114,60 @@ TEST(ServerConfig, RefusesPlainHttpAwayFromLoopbackAndBadValues) {
         << loopback;
 }
 
+TEST(ServerConfig, ReadsRightsProfilesAndBindings) {
+  auto c = ParseServerConfig(
+      "[accounts]\nklient=h\nklient7=h\n"
+      "[area]\nroot=area\nprofiles=\\Odb\\\n"
+      "[Rights]\nCenik=read\nObj=DROP\nTmp=full\ndefault=none\n"
+      "[account_customer]\nklient7=ODB 0007\n",
+      "/etc/mirvo");
+  ASSERT_TRUE(c.ok()) << c.message();
+  EXPECT_EQ(c->access.profiles, std::vector<std::string>{"odb"});
+  EXPECT_EQ(c->access.rights.For({"obj"}), FolderRight::Drop);
+  EXPECT_EQ(c->access.rights.For({"tmp", "x"}), FolderRight::Full);
+  EXPECT_EQ(c->access.rights.For({"cenik"}), FolderRight::Read);
+  EXPECT_EQ(c->access.rights.For({"upgrade"}), FolderRight::None);
+  ASSERT_EQ(c->access.customers.size(), 1u);
+  EXPECT_EQ(c->access.customers.at("klient7"), "ODB 0007");
+  // Without a [rights] section every folder has the default, read.
+  auto plain = ParseServerConfig("[area]\nroot=area\n", "/etc/mirvo");
+  ASSERT_TRUE(plain.ok()) << plain.message();
+  EXPECT_EQ(plain->access.rights.For({"obj"}), FolderRight::Read);
+  EXPECT_TRUE(plain->access.customers.empty());
+}
+
+TEST(ServerConfig, RefusesBadAccessLinesNamingThem) {
+  const std::string accounts = "[accounts]\nklient=h\nklient7=h\n[area]\nprofiles=Odb\n";
+  const struct {
+    std::string ini;
+    std::vector<std::string> message_parts;
+  } cases[] = {
+      {"[rights]\nCenik=read\nObj=wirte\n", {"line 3", "[rights] Obj=wirte", "\"wirte\""}},
+      {"[rights]\n\n; comment\nObj\n", {"line 4", "[rights] Obj", "folder=right"}},
+      {"[rights]\nObj=drop ; orders\n", {"line 2", "unknown right"}},
+      {"[rights]\n../x=full\n", {"line 2", "\"..\""}},
+      {"[rights]\nObj=drop\nOBJ/=full\n", {"line 3", "twice"}},
+      {"[rights]\ndefault=read\ndefault=full\n", {"line 3", "default right"}},
+      {"[rights]\n=full\n", {"line 2", "no folder"}},
+      {accounts + "[account_customer]\nklient7\n",
+       {"line 7", "[account_customer] klient7", "account=customer ID"}},
+      {accounts + "[account_customer]\nklient7=\n", {"line 7", "no customer ID"}},
+      {accounts + "[account_customer]\n=1001\n", {"line 7", "no account"}},
+      {accounts + "[account_customer]\nklient7=1001\nklient7=1002\n", {"line 8", "twice"}},
+      // Account names are exact, as at the login.
+      {accounts + "[account_customer]\nKlient7=1001\n", {"Klient7", "[accounts] does not list"}},
+      {"[accounts]\nklient7=h\n[account_customer]\nklient7=1001\n", {"[area] profiles="}},
+      {"[area]\nprofiles=..\n", {"[area] profiles"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    auto config = ParseServerConfig(c.ini, "/tmp");
+    ASSERT_FALSE(config.ok());
+    for (const std::string& part : c.message_parts)
+      EXPECT_NE(config.message().find(part), std::string::npos) << config.message();
+  }
+}
+
 TEST(FaultSwitches, EveryCountIsWrittenAndReadBack) {
   FaultCounts f;
   f.http500 = 1;

@@ -110,6 +110,27 @@ TEST_F(FileAreaTest, UploadDownloadRenameDeleteWithFoldersAndTimes) {
   for (const auto& m : missing) EXPECT_EQ(m.result.error, AreaError::NotFound);
 }
 
+TEST_F(FileAreaTest, WithoutReplaceAnExistingNameIsLeftAsItIs) {
+  FileArea& area = Area();
+  const fs::path obj = top_ / "area" / "Obj";
+  ASSERT_TRUE(text::WriteFileAtomic(obj / "Kept.obj", "kept"));
+  ASSERT_TRUE(text::WriteFileAtomic(obj / "b.$$$", "new"));
+  // Found in any spelling, as every name of the area.
+  EXPECT_EQ(area.Upload("/obj/kept.OBJ", "other", -1, false).error, AreaError::Exists);
+  EXPECT_EQ(area.Rename("/Obj/b.$$$", "/Obj/KEPT.obj", false).error, AreaError::Exists);
+  EXPECT_EQ(text::ReadWholeFile(obj / "Kept.obj").value(), "kept");
+  EXPECT_EQ(text::ReadWholeFile(obj / "b.$$$").value(), "new");
+  EXPECT_EQ(CountFiles(obj), 2u);
+  // New names go in as they would with replacing allowed.
+  ASSERT_TRUE(area.Upload("/Obj/c.$$$", "c", -1, false).ok());
+  ASSERT_TRUE(area.Rename("/Obj/c.$$$", "/Obj/c.obj", false).ok());
+  EXPECT_EQ(text::ReadWholeFile(obj / "c.obj").value(), "c");
+  EXPECT_FALSE(fs::exists(obj / "c.$$$"));
+  // Allowed to replace, they do.
+  ASSERT_TRUE(area.Rename("/Obj/b.$$$", "/Obj/kept.obj", true).ok());
+  EXPECT_EQ(text::ReadWholeFile(obj / "Kept.obj").value(), "new");
+}
+
 TEST_F(FileAreaTest, DatesAreFileTimesAsStoredWhateverTheLocalZone) {
   // The client sends and reads `date` as the file time in UTC; a server in another zone must not
   // shift it. TZ is set for this test only.

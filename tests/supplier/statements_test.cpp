@@ -117,6 +117,103 @@ TEST(StatementList, ShippedListReadsAndAcceptsTheClientsStatements) {
   for (const char* sql : sent) EXPECT_TRUE(list->Match(sql).has_value()) << sql;
 }
 
+TEST(StatementList, ReadsCustomerMarksAndKinds) {
+  auto list = StatementList::FromText(
+      "select * from t where a='%s' and c='%c'\n"
+      "  SELECT x from t where c='%c'\n"
+      "with q as (select 1 as x from rdb$database) select x from q\n"
+      "execute procedure P('%c')\n"
+      "insert into t values ('%s')\n"
+      "update t set a='%s' where c='%c'\n");
+  ASSERT_TRUE(list.ok()) << list.message();
+  const struct {
+    const char* sql;
+    StatementKind kind;
+    std::vector<size_t> customer_values;
+  } cases[] = {
+      {"select * from t where a='x' and c='C'", StatementKind::Read, {1}},
+      {"select x from t where c=null", StatementKind::Read, {0}},
+      {"with q as (select 1 as x from rdb$database) select x from q", StatementKind::Read, {}},
+      {"execute procedure P('C')", StatementKind::Write, {0}},
+      {"insert into t values ('x')", StatementKind::Write, {}},
+      {"update t set a='x' where c='C'", StatementKind::Write, {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const auto m = list->Match(c.sql);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->kind, c.kind);
+    EXPECT_EQ(m->customer_values, c.customer_values);
+  }
+  // '%c' binds like '%s': the customer's value is a parameter, never statement text.
+  EXPECT_EQ(list->Match("select * from t where a='x' and c='C'")->sql,
+            "select * from t where a=? and c=?");
+  StatementList bad;
+  EXPECT_FALSE(bad.Add("select * from t where c=%c"));
+}
+
+// Every shape the client sends, filled as the client fills it with the customer ID "CUST" where
+// it puts its own ID: the shape is found, of the kind of the command the client sends it with,
+// and '%c' marks exactly the customer's values.
+TEST(StatementList, ShippedListMarksTheCustomerOfEveryShapeThatNamesOne) {
+  auto list = StatementList::FromFile(MIRVO_SOURCE_DIR "/supplier/statements.txt");
+  ASSERT_TRUE(list.ok()) << list.message();
+  using SK = StatementKind;
+  const struct {
+    std::string sql;
+    SK kind;
+    size_t customer_values;  // how many values are the customer's
+  } cases[] = {
+      {"select cast(id_zbozi as varchar(30)) as id_zbozi, cast(cena as numeric(15,2)) as cena, "
+       "cast(BARVA_POZADI as varchar(15)) as Barva_pozadi from SP_MIRVO_CENY('CUST')",
+       SK::Read, 1},
+      // Firm identifiers (UUID_FIRMA), orders and lines are not the customer's ID.
+      {"select * from SP_GET_MIRVO_CENY('FIRM')", SK::Read, 0},
+      {"select * from SP_GET_ONLINE_STAV('t1', 'FIRM', 'DOC', 'LINE', '1.2.2024', '0', 'CUST')",
+       SK::Read, 1},
+      {"select * from SP_MIRVO_POLOZKA('CUST', '0', 'DOC', 'LINE', 3, 't1', '2', '10.5')", SK::Read,
+       1},
+      {"select * from SP_GET_MIRVO_LINKY('FIRM')", SK::Read, 0},
+      {"select * from SP_MIRVO_JE_ZAMKLA ('OBJ-1')", SK::Read, 0},
+      {"select c.id_zbozi, sc.mnozstvi - (SELECT SDS.SUMA FROM SUMA_DOKLAD_STAV(SC.UUID_ZBOZI, "
+       "'OBP', 058) SDS) as Mnozstvi from skladove_ceny sc join ciszbozi c on c.uuid = "
+       "sc.uuid_zbozi where sc.id_sklad = 1 and c.mirvo_export = '1'",
+       SK::Read, 0},
+      {"select * from SP_BRENA_GET_HISTO_P('CUST','A1',null)", SK::Read, 1},
+      {"select * from SP_BRENA_GET_HISTO_P('CUST',null,null)", SK::Read, 1},
+      {"select * from SP_MIRVO_DEALER_VFA('FIRM')", SK::Read, 0},
+      {"select * from SP_MIRVO_INFO('FIRM','A1')", SK::Read, 0},
+      {"select * from SP_MIRVO_INFO('FIRM',null)", SK::Read, 0},
+      {"execute procedure SP_MIRVO_NOVA_OBJ('MirvoKlient', '0', 'DOC', 'FIRM', 'A1', 'P1', "
+       "'1.2.2024', '40', 'H', 'note')",
+       SK::Write, 0},
+      {"execute procedure SP_MIRVO_NOVA_OBJ('MirvoKlient', '0', 'DOC', 'FIRM', 'A1', 'P1', "
+       "'1.2.2024', '40', 'H', 'note', '1')",
+       SK::Write, 0},
+      {"insert into log (ID_Zakaznika, Akce, Verze) values ('CUST', 1, '2.761')", SK::Write, 1},
+      {"select ID_Objednavky, ID_Odberatele, Datum, Cas, Celkem, Jmeno, Nazev, Mesto, Poznamka "
+       "from Objednavka where ID_Odberatele='CUST' order by datum",
+       SK::Read, 1},
+      {"select Cast(Datum as Date) as Datum, ID_Objednavky, Text, PocetBodu from Body where "
+       "ID_Odberatele='CUST' order by datum",
+       SK::Read, 1},
+      {"select Cast(Datum as Date) as Datum, Kod_Adresy, Text, PocetBodu from Body where "
+       "ID_Odberatele='CUST' and Jmeno='novak'",
+       SK::Read, 1},
+      {"select * from vfa", SK::Read, 0},
+      {"select ID_Poznamky, ID_Odberatele, Datum, Cas, Poznamka, 0 as Added from Poznamky",
+       SK::Read, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    const auto m = list->Match(c.sql);
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->kind, c.kind);
+    ASSERT_EQ(m->customer_values.size(), c.customer_values);
+    for (const size_t i : m->customer_values) EXPECT_EQ(m->values.at(i).text, "CUST");
+  }
+}
+
 TEST(RestoreLineBreaks, TurnsTheMarkerBackIntoLineEnds) {
   EXPECT_EQ(RestoreLineBreaks("a\xC2\xB0"
                               "b\xC2\xB0"),

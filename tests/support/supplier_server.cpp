@@ -42,6 +42,27 @@ std::string SupplierServer::fb_password() const {
   return pw != nullptr && *pw != '\0' ? std::string(pw) : std::string("mirvodba");
 }
 
+// The further accounts, the profile folder, the rights and the bindings; empty on failure.
+std::string SupplierServer::AccessSections(const SupplierServerOptions& o) {
+  std::string accounts, bindings;
+  for (const SupplierServerOptions::Account& a : o.more_accounts) {
+    auto hash = supplier::HashPassword(a.password, 1000);
+    if (!hash) {
+      error_ = hash.message();
+      return {};
+    }
+    accounts += a.user + "=" + *hash + "\n";
+    if (!a.customer.empty()) bindings += a.user + "=" + a.customer + "\n";
+  }
+  std::string ini = accounts;
+  if (!o.profiles.empty()) ini += "[area]\nprofiles=" + o.profiles + "\n";
+  ini += "[rights]\n";
+  if (o.rights.empty()) ini += "default=full\n";
+  for (const std::string& line : o.rights) ini += line + "\n";
+  if (!bindings.empty()) ini += "[account_customer]\n" + bindings;
+  return ini;
+}
+
 void SupplierServer::Start() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern =
@@ -57,6 +78,8 @@ void SupplierServer::Start() {
     error_ = hash.message();
     return;
   }
+  std::string access = AccessSections(options_);
+  if (access.empty()) return;  // error_ set
   std::string ini;
   ini += "[server]\nlisten=127.0.0.1\nport=0\n";
   ini += std::string("tls=") + (options_.tls ? "1" : "0") + "\n";
@@ -67,6 +90,7 @@ void SupplierServer::Start() {
     ini += "statement" + std::to_string(i + 1) + "=" + options_.extra_statements[i] + "\n";
   if (!options_.expected_db.empty()) ini += "[client]\ndb=" + options_.expected_db + "\n";
   ini += "[accounts]\n" + options_.user + "=" + *hash + "\n";
+  ini += access;
   const fs::path config = folder_ / "server.ini";
   if (auto s = text::WriteFileAtomic(config, ini, 0600); !s) {
     error_ = s.message();

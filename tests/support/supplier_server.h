@@ -1,5 +1,6 @@
 // A running mirvo-server for end-to-end tests: a free loopback port, a throw-away file area and
-// database in a temporary folder, one account, and the fault switches. Start it once per test
+// database in a temporary folder, one account (more, and bound ones, when a test asks), the whole
+// area open unless a test names folder rights, and the fault switches. Start it once per test
 // file (it creates its database on start) and share it between the tests.
 #pragma once
 
@@ -23,6 +24,16 @@ struct SupplierServerOptions {
   std::vector<std::string> extra_statements;
   // When not empty, par1 of the database commands must name this database.
   std::string expected_db;
+  // Lines of [rights] (folder=right). Empty: "default=full", the whole area open to the tests of
+  // the commands themselves.
+  std::vector<std::string> rights;
+  // [area] profiles: the folder of the customer profiles.
+  std::string profiles;
+  // Accounts besides `user`; one with a customer is bound to it ([account_customer]).
+  struct Account {
+    std::string user, password, customer;
+  };
+  std::vector<Account> more_accounts;
 };
 
 class SupplierServer {
@@ -61,6 +72,7 @@ class SupplierServer {
 
  private:
   void Start();
+  std::string AccessSections(const SupplierServerOptions& options);
 
   SupplierServerOptions options_;
   fs::path folder_;
