@@ -257,6 +257,21 @@ BEGIN
   SUSPEND;
 END^
 
+-- Why a line of an order written online cannot be taken at all (for the user, in Czech): an item
+-- the back office does not offer, or an order it has locked. Empty when nothing stands in the way.
+CREATE PROCEDURE ODMITNUTI_POLOZKY (UUID_ZBOZI VARCHAR(40), UUID_DOKLAD VARCHAR(40))
+RETURNS (HLASENI VARCHAR(200))
+AS
+BEGIN
+  HLASENI = '';
+  IF (NOT EXISTS (SELECT 1 FROM CISZBOZI WHERE UUID = :UUID_ZBOZI)) THEN
+    HLASENI = 'Položka není v nabídce dodavatele.';
+  ELSE IF (EXISTS (SELECT 1 FROM OBJEDNAVKA_ONLINE
+                   WHERE UUID_DOKLAD = :UUID_DOKLAD AND ZAMKLA = 1)) THEN
+    HLASENI = 'Objednávku již není možné upravit, byla na serveru uzamčena pro změny.';
+  SUSPEND;
+END^
+
 -- Whether one item may be ordered on one order line, with its stock and prices. The customer is
 -- the firm when it is known, else the customer number (a customer orders for itself).
 CREATE PROCEDURE SP_GET_ONLINE_STAV (
@@ -282,19 +297,12 @@ BEGIN
   MNOZSTVI = 0;
   SELECT ID_ZBOZI, CENA, DPH, MIN_CENA, NEOMEZENE FROM CISZBOZI WHERE UUID = :TEXT1
     INTO :KOD, :CENA, :DPH, :MINCENA, :NEOMEZENE;
-  IF (KOD IS NULL) THEN
+  SELECT HLASENI FROM ODMITNUTI_POLOZKY(:TEXT1, :UUID_DOKLAD) INTO :HLASENI;
+  IF (HLASENI <> '') THEN
   BEGIN
-    HLASENI = 'Položka není v nabídce dodavatele.';
     SUSPEND;
     EXIT;
   END
-  IF (EXISTS (SELECT 1 FROM OBJEDNAVKA_ONLINE WHERE UUID_DOKLAD = :UUID_DOKLAD AND ZAMKLA = 1)) THEN
-  BEGIN
-    HLASENI = 'Objednávku již není možné upravit, byla na serveru uzamčena pro změny.';
-    SUSPEND;
-    EXIT;
-  END
-
   SELECT ID_ODBERATELE FROM ODBERATEL WHERE UUID_FIRMA = :UUID_FIRMA INTO :ZAKAZNIK;
   ZAKAZNIK = COALESCE(ZAKAZNIK, ID_ODBERATELE);
   SELECT CENA FROM CENY WHERE ID_ODBERATELE = :ZAKAZNIK AND ID_ZBOZI = :KOD INTO :DOHODNUTA;
@@ -350,15 +358,9 @@ BEGIN
   DISP_MNOZSTVI = 0;
   OUT_MNOZSTVI = 0;
   SELECT NEOMEZENE FROM CISZBOZI WHERE UUID = :TEXT1 INTO :NEOMEZENE;
-  IF (NEOMEZENE IS NULL) THEN
+  SELECT HLASENI FROM ODMITNUTI_POLOZKY(:TEXT1, :UUID_DOKLAD) INTO :HLASENI;
+  IF (HLASENI <> '') THEN
   BEGIN
-    HLASENI = 'Položka není v nabídce dodavatele.';
-    SUSPEND;
-    EXIT;
-  END
-  IF (EXISTS (SELECT 1 FROM OBJEDNAVKA_ONLINE WHERE UUID_DOKLAD = :UUID_DOKLAD AND ZAMKLA = 1)) THEN
-  BEGIN
-    HLASENI = 'Objednávku již není možné upravit, byla na serveru uzamčena pro změny.';
     SUSPEND;
     EXIT;
   END
