@@ -31,3 +31,22 @@ function(mirvo_test name)
   mirvo_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "MIRVO_PASSPHRASE=")
 endfunction()
+
+# Registers the test executable `name` (its tests matching FILTER, a gtest filter) once more as
+# the single test "fbserver.<name>", run against a Firebird server that the tests start for
+# themselves (MIRVO_TEST_FIREBIRD=server, tests/support/firebird_server.h) instead of the embedded
+# engine. One process runs them all, so that they share one Firebird server.
+function(mirvo_test_with_firebird_server name)
+  cmake_parse_arguments(ARG "" "FILTER" "" ${ARGN})
+  if(NOT MIRVO_FIREBIRD_SERVER_TESTS)
+    return()
+  endif()
+  set(args)
+  if(ARG_FILTER)
+    set(args "--gtest_filter=${ARG_FILTER}")
+  endif()
+  add_test(NAME fbserver.${name} COMMAND ${name} ${args})
+  set_tests_properties(fbserver.${name} PROPERTIES
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    ENVIRONMENT "MIRVO_PASSPHRASE=;MIRVO_TEST_FIREBIRD=server")
+endfunction()

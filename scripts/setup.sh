@@ -18,11 +18,18 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
   # the request channel (libcurl) and the reference supplier server (cpp-httplib, embedded Firebird 3)
   libcurl4-openssl-dev libcpp-httplib-dev firebird-dev libfbclient2 firebird3.0-server-core
+  # a Firebird server (and isql-fb), which the end-to-end tests start privately for a second run
+  firebird3.0-server
   # end-to-end tests of the channel: an HTTP proxy, a SOCKS5 proxy and curl for comparison
   tinyproxy microsocks curl
   # tests, benchmarks, fuzzing, screenshots of the running client
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth imagemagick
 )
+
+# firebird3.0-server brings the system service firebird3.0. Nothing of Mirvo needs it: the tests
+# start a server of their own as the current user, and mirvo-server is pointed at whichever server
+# its administrator names. Where services cannot start (a container without systemd), the
+# package's set-up leaves it stopped and still succeeds; elsewhere it may be stopped and disabled.
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -143,8 +143,21 @@ Result<std::unique_ptr<Database>> Database::Open(const DatabaseSettings& setting
       if (auto s = db->Create(); !s) return R(s);
       return db;
     }
+    if (auto s = db->AttachAtStart(); !s) return R(s);
+    return db;
   }
-  if (auto s = db->AttachAtStart(); !s) return R(s);
+  // A database server's files are not ours to look at: a missing one shows in the attach.
+  ISC_STATUS_ARRAY status;
+  if (AttachTo(settings, db->handles_->db, status)) return db;
+  const std::string attach_error = ErrorText(status, kUnknownError);
+  if (!firebird::IsOpenFailure(status))
+    return R::Error("Cannot attach to the database: " + attach_error);
+  if (auto s = db->Create(); !s) {
+    // Another instance starting at the same time may have created it meanwhile. (Creating never
+    // replaces a file that is there.)
+    if (AttachTo(settings, db->handles_->db, status)) return db;
+    return R::Error("Cannot attach to the database: " + attach_error + "; " + s.message());
+  }
   return db;
 }
 
@@ -166,20 +179,31 @@ Status Database::AttachAtStart() {
   return Status::Ok();
 }
 
-// Creates the database file, attaches to it and applies the schema.
+// Creates the database, attaches to it and applies the schema.
 Status Database::Create() {
+  std::string script;
+  if (!settings_.schema.empty()) {
+    auto bytes = text::ReadWholeFile(settings_.schema);
+    if (!bytes)
+      return Status::Error("Cannot read the database schema: " + settings_.schema.string());
+    script = std::move(*bytes);
+  }
+  const bool remote = IsRemoteDatabaseName(settings_.database);
   const fs::path file(settings_.database);
   std::error_code ec;
-  if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+  if (!remote && file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
   if (auto s = CreateDatabaseFile(settings_); !s) return s;
   if (auto s = AttachAtStart(); !s) return s;
-  if (settings_.schema.empty()) return Status::Ok();
-  auto script = text::ReadWholeFile(settings_.schema);
-  if (!script)
-    return Status::Error("Cannot read the database schema: " + settings_.schema.string());
-  if (auto s = RunScript(*script); !s) {
-    Detach();
-    fs::remove(file, ec);  // a half-made database would be taken as ready next time
+  if (script.empty()) return Status::Ok();
+  if (auto s = RunScript(script); !s) {
+    // A half-made database would be taken as ready next time.
+    ISC_STATUS_ARRAY status;
+    if (isc_drop_database(status, &handles_->db) == 0) {
+      handles_->db = 0;
+    } else {
+      Detach();
+      if (!remote) fs::remove(file, ec);
+    }
     return s;
   }
   return Status::Ok();

@@ -1,6 +1,7 @@
 // The supplier's back-office database through Firebird's client library: embedded in this process
-// for a file path, a database server for "host:path". Creates a missing database file and applies
-// the schema. One attachment, used by one request at a time.
+// for a file path, a database server for "host:path". Creates a missing database (on a database
+// server too, where the account needs the right to create one) and applies the schema. One
+// attachment, used by one request at a time.
 #pragma once
 
 #include <filesystem>

@@ -19,6 +19,21 @@ std::string ErrorText(const ISC_STATUS* status, std::string_view unknown) {
   return out.empty() ? std::string(unknown) : text::Cp1250ToUtf8(out);
 }
 
+bool IsOpenFailure(const ISC_STATUS* status) {
+  // The vector is a run of (kind, value) pairs, (kind, length, text) for a counted string; error
+  // codes come as isc_arg_gds. The open error follows the I/O error that names the file.
+  bool io_error = false;
+  for (const ISC_STATUS* p = status; *p != isc_arg_end;) {
+    const ISC_STATUS kind = *p;
+    const ISC_STATUS value = p[1];
+    p += kind == isc_arg_cstring ? 3 : 2;
+    if (kind != isc_arg_gds) continue;
+    if (value == isc_io_error) io_error = true;
+    if (io_error && value == isc_io_open_err) return true;
+  }
+  return false;
+}
+
 void SqlDaDeleter::operator()(XSQLDA* p) const {
   std::free(p);
 }

@@ -18,6 +18,10 @@ inline constexpr std::string_view kUnknownError = "unknown database error";
 // Firebird's messages for the status vector, joined by "; ", as UTF-8.
 std::string ErrorText(const ISC_STATUS* status, std::string_view unknown = kUnknownErrorForClient);
 
+// True when the status says that the database file could not be opened (missing, or not a file
+// the engine may open): the one failure of an attach after which creating the database may help.
+bool IsOpenFailure(const ISC_STATUS* status);
+
 struct SqlDaDeleter {
   void operator()(XSQLDA* p) const;
 };

@@ -301,7 +301,7 @@ TEST_F(E2ETest, PlainHttpWithSealedParameters) {
   ASSERT_TRUE(h.Channel().DownloadFile("/Příjem/p.txt", h.dir / "q.txt")) << Why();
   EXPECT_EQ(ReadFile(h.dir / "q.txt"), "plain čeština");
   tables::MemTable table;
-  EXPECT_TRUE(h.Channel().HTTPSSelect(table, "select * from SP_GET_MIRVO_CENY('1001')")) << Why();
+  EXPECT_TRUE(h.Channel().HTTPSSelect(table, "select * from SP_GET_MIRVO_CENY('FIRMA-1001')")) << Why();
   EXPECT_GT(table.TotalRowCount(), 0u);
   // Nothing is kept between plain requests.
   EXPECT_NE(std::find_if(h.Channel().RequestLog().begin(), h.Channel().RequestLog().end(),
@@ -461,7 +461,7 @@ TEST_F(E2ETest, MirvoctlRemoteRunsEveryCommand) {
   EXPECT_EQ(ReadFile(h.dir / "down.txt"), "remote");
   EXPECT_EQ(run({"delete", "/R/down.txt"}), 0);
   std::string json;
-  EXPECT_EQ(run({"select", "select * from SP_GET_MIRVO_CENY('1001')"}, &json), 0);
+  EXPECT_EQ(run({"select", "select * from SP_GET_MIRVO_CENY('FIRMA-1001')"}, &json), 0);
   EXPECT_NE(json.find("\"records\""), std::string::npos) << json;
   EXPECT_NE(json.find("8590001"), std::string::npos) << json;
   std::string result;

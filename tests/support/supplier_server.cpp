@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "supplier/password_hash.h"
+#include "support/firebird_server.h"
 #include "text/files.h"
 
 extern char** environ;
@@ -85,7 +86,20 @@ void SupplierServer::Start() {
   ini += std::string("tls=") + (options_.tls ? "1" : "0") + "\n";
   ini += "state=state\nlog=1\n";
   ini += "[area]\nroot=area\n";
-  ini += "[database]\ndatabase=" + (folder_ / "state" / "mirvo.fdb").string() + "\n";
+  ini += "[database]\n";
+  const fs::path database = folder_ / "state" / "mirvo.fdb";
+  if (UseFirebirdServer()) {
+    // The server creates its database on the test run's Firebird server, over the network.
+    const FirebirdServer& firebird = FirebirdServer::Shared();
+    if (!firebird.running()) {
+      error_ = firebird.error();
+      return;
+    }
+    ini += "database=" + firebird.DatabaseName(database) + "\nuser=" + firebird.user() +
+           "\npassword=" + firebird.password() + "\n";
+  } else {
+    ini += "database=" + database.string() + "\n";
+  }
   for (size_t i = 0; i < options_.extra_statements.size(); ++i)
     ini += "statement" + std::to_string(i + 1) + "=" + options_.extra_statements[i] + "\n";
   if (!options_.expected_db.empty()) ini += "[client]\ndb=" + options_.expected_db + "\n";

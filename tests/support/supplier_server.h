@@ -1,7 +1,9 @@
 // A running mirvo-server for end-to-end tests: a free loopback port, a throw-away file area and
 // database in a temporary folder, one account (more, and bound ones, when a test asks), the whole
 // area open unless a test names folder rights, and the fault switches. Start it once per test
-// file (it creates its database on start) and share it between the tests.
+// file (it creates its database on start) and share it between the tests. The database is opened
+// by the embedded engine, or with MIRVO_TEST_FIREBIRD=server on the test run's own Firebird
+// server (support/firebird_server.h).
 #pragma once
 
 #include <sys/types.h>

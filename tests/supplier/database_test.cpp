@@ -1,0 +1,122 @@
+// Opening the back-office database, with the embedded engine and (MIRVO_TEST_FIREBIRD=server) on
+// a Firebird server over the network: a missing database is created with the schema, an existing
+// one is opened as it is, and a schema that fails leaves nothing behind, so that the next start
+// creates it afresh.
+#include <gtest/gtest.h>
+
+#include "supplier/database.h"
+#include "support/firebird_server.h"
+#include "support/temp_files.h"
+
+namespace mirvo::supplier {
+namespace {
+
+using testing::FirebirdServer;
+using testing::TempDir;
+using testing::UseFirebirdServer;
+using testing::WriteFile;
+
+// The embedded engine keeps one lock folder for the life of the process.
+const fs::path& LockFolder() {
+  static TempDir folder("mirvo-database-lock");
+  return folder.path();
+}
+
+// The settings a server would have for `file`, on the test run's Firebird server when asked for.
+DatabaseSettings SettingsFor(const fs::path& file, const fs::path& schema) {
+  DatabaseSettings settings;
+  settings.schema = schema;
+  settings.lock_folder = LockFolder();
+  if (UseFirebirdServer()) {
+    const FirebirdServer& firebird = FirebirdServer::Shared();
+    settings.database = firebird.DatabaseName(file);
+    settings.user = firebird.user();
+    settings.password = firebird.password();
+  } else {
+    settings.database = file.string();
+  }
+  return settings;
+}
+
+size_t Rows(Database& db, const std::string& sql) {
+  auto table = db.Select(sql, {});
+  EXPECT_TRUE(table.ok()) << table.message();
+  return table ? table->records.size() : 0;
+}
+
+class DatabaseOpen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (UseFirebirdServer()) {
+      ASSERT_TRUE(FirebirdServer::Shared().running()) << FirebirdServer::Shared().error();
+    }
+    WriteFile(dir / "schema.sql",
+              "CREATE TABLE T (ID INTEGER, POPIS VARCHAR(20));\n"
+              "INSERT INTO T (ID, POPIS) VALUES (1, 'ze schématu');\n");
+  }
+  TempDir dir{"mirvo-database"};
+};
+
+TEST_F(DatabaseOpen, CreatesAMissingDatabaseOnceAndThenOpensItAsItIs) {
+  const DatabaseSettings settings = SettingsFor(dir / "back-office.fdb", dir / "schema.sql");
+  {
+    auto db = Database::Open(settings);
+    ASSERT_TRUE(db.ok()) << db.message();
+    EXPECT_EQ(Rows(**db, "select ID from T"), 1u);
+    BoundValue id{BoundValue::Kind::Integer, {}, 2};
+    BoundValue text{BoundValue::Kind::Text, "druhý", 0};
+    ASSERT_TRUE((*db)->Execute("insert into T (ID, POPIS) values (?, ?)", {id, text}).ok());
+  }
+  EXPECT_TRUE(fs::exists(dir / "back-office.fdb"));
+  // The next start finds it: the schema is not applied again and the row written stays.
+  auto db = Database::Open(settings);
+  ASSERT_TRUE(db.ok()) << db.message();
+  EXPECT_EQ(Rows(**db, "select ID from T"), 2u);
+  EXPECT_EQ(Rows(**db, "select ID from T where POPIS = 'druhý'"), 1u);
+}
+
+TEST_F(DatabaseOpen, AFailingSchemaLeavesNoDatabaseBehind) {
+  WriteFile(dir / "broken.sql",
+            "CREATE TABLE T (ID INTEGER);\nCREATE TABLE T (ID INTEGER);\n");  // twice
+  const fs::path file = dir / "back-office.fdb";
+  auto broken = Database::Open(SettingsFor(file, dir / "broken.sql"));
+  ASSERT_FALSE(broken.ok());
+  EXPECT_NE(broken.message().find("Error in the database schema"), std::string::npos)
+      << broken.message();
+  EXPECT_FALSE(fs::exists(file));
+  // A good schema next time makes the database afresh.
+  auto db = Database::Open(SettingsFor(file, dir / "schema.sql"));
+  ASSERT_TRUE(db.ok()) << db.message();
+  EXPECT_EQ(Rows(**db, "select ID from T"), 1u);
+}
+
+TEST_F(DatabaseOpen, AnUnreadableSchemaCreatesNothing) {
+  const fs::path file = dir / "back-office.fdb";
+  auto db = Database::Open(SettingsFor(file, dir / "missing.sql"));
+  ASSERT_FALSE(db.ok());
+  EXPECT_NE(db.message().find("Cannot read the database schema"), std::string::npos)
+      << db.message();
+  EXPECT_FALSE(fs::exists(file));
+}
+
+// Only a database that is not there is created: a refused account must not end in a second
+// database or in a confusing "cannot create" message.
+TEST_F(DatabaseOpen, ARefusedAccountIsReportedAndCreatesNothing) {
+  if (!UseFirebirdServer()) GTEST_SKIP() << "the embedded engine takes any account";
+  const fs::path file = dir / "back-office.fdb";
+  ASSERT_TRUE(Database::Open(SettingsFor(file, dir / "schema.sql")).ok());
+  DatabaseSettings wrong = SettingsFor(file, dir / "schema.sql");
+  wrong.password = "not-the-password";
+  auto db = Database::Open(wrong);
+  ASSERT_FALSE(db.ok());
+  EXPECT_EQ(db.message().rfind("Cannot attach to the database: ", 0), 0u) << db.message();
+  EXPECT_EQ(db.message().find("create"), std::string::npos) << db.message();
+
+  wrong = SettingsFor(dir / "other.fdb", dir / "schema.sql");
+  wrong.password = "not-the-password";
+  EXPECT_FALSE(Database::Open(wrong).ok());
+  EXPECT_FALSE(fs::exists(dir / "other.fdb"));
+}
+
+}  // namespace
+}  // namespace mirvo::supplier
