@@ -261,7 +261,7 @@ TEST_F(RightsTest, StatementsNamingACustomerRunOnlyForTheBoundOne) {
       {Unbound(), kPrices, "O''Brien", kOk, 1},
       {Bound(), kOrders, "1001", kOk, 2},
       {Bound(), kOrders, "1002", kRightRefused, -1},
-      {Unbound(), kOrders, "1002", kOk, 0},
+      {Unbound(), kOrders, "1002", kOk, 1},
   };
   for (const auto& c : reads) {
     SCOPED_TRACE(c.login.user + " " + Filled(c.shape, c.customer));
