@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "app/version.h"
 #include "config/customer_profile.h"
@@ -57,27 +58,37 @@ Status SaveLayout(config::SettingsFile& settings, const LayoutSizes& s) {
   return result;
 }
 
-bool StandardLayoutMaximises(int window_width, int window_height) {
-  return window_width < 400 || window_height < 400;
+LayoutSizes StandardLayout(int order_panel_min_height) {
+  LayoutSizes s;
+  s.o_height = std::max(s.o_height, order_panel_min_height);
+  return s;
 }
 
-LayoutSizes StandardLayout(const StandardLayoutInputs& in) {
-  LayoutSizes s = in.current;
-  const int w = in.window_width;
-  s.g_width = w / 8;
-  s.d_width = w / 10 + w / 2;
-  s.o_height = std::max(in.send_button_bottom + 10, in.order_panel_min_height);
-  s.f_height = in.left_panel_height / 4;
-  s.fi_height = in.left_panel_height / 4;
-  if (in.additional_filter_visible && in.additional_filter2_visible) {
-    s.af_height = s.fi_height / 2;
-    s.af_height2 = s.fi_height / 2;
-  } else if (in.additional_filter_visible) {
-    s.af_height = s.fi_height;
-  } else if (in.additional_filter2_visible) {
-    s.af_height2 = s.fi_height;
-  }
-  return s;
+std::optional<WindowGeometry> ReadWindowGeometry(const config::SettingsFile& settings) {
+  constexpr int64_t kMissing = std::numeric_limits<int64_t>::min();
+  const int64_t x = settings.ReadInteger(kSetup, "OknoX", kMissing);
+  const int64_t y = settings.ReadInteger(kSetup, "OknoY", kMissing);
+  const int64_t width = settings.ReadInteger(kSetup, "OknoSirka", 0);
+  const int64_t height = settings.ReadInteger(kSetup, "OknoVyska", 0);
+  // A place may be negative (a screen left of the main one), a size must be real.
+  const auto place = [](int64_t v) { return v > -100000 && v < 100000; };
+  const auto size = [](int64_t v) { return v > 0 && v < 100000; };
+  if (!place(x) || !place(y) || !size(width) || !size(height)) return std::nullopt;
+  WindowGeometry g;
+  g.x = static_cast<int>(x);
+  g.y = static_cast<int>(y);
+  g.width = static_cast<int>(width);
+  g.height = static_cast<int>(height);
+  g.maximised = settings.ReadFlag(kSetup, "OknoMax");
+  return g;
+}
+
+Status SaveWindowGeometry(config::SettingsFile& settings, const WindowGeometry& g) {
+  return settings.WriteValues(kSetup, {{"OknoX", std::to_string(g.x)},
+                                       {"OknoY", std::to_string(g.y)},
+                                       {"OknoSirka", std::to_string(g.width)},
+                                       {"OknoVyska", std::to_string(g.height)},
+                                       {"OknoMax", g.maximised ? "1" : "0"}});
 }
 
 Status ResetStoredColumnWidths(config::SettingsFile& settings) {

@@ -49,24 +49,27 @@ LayoutSizes ReadLayout(const config::SettingsFile& settings);
 // Writes all seven keys (whenever any splitter or panel size changed after start-up).
 Status SaveLayout(config::SettingsFile& settings, const LayoutSizes& sizes);
 
-// `StandardA`, the default layout. A window smaller than 400 × 400 in either direction is
-// maximised first; the layout is then computed from the window's size after that.
-bool StandardLayoutMaximises(int window_width, int window_height);
+// `StandardA`, the default layout: the layout of a first start, that is the keys' defaults, with
+// the order panel at least the supplier's minimum (`ObjPanelMinHeight`). Sizes taken from the
+// window (an eighth of its width for the groups and the like) cut the captions of a narrow
+// window and were kept; the defaults, under the panels' own minimum sizes, fit every window.
+LayoutSizes StandardLayout(int order_panel_min_height);
 
-struct StandardLayoutInputs {
-  int window_width = 0;
-  int left_panel_height = 0;                // `LevyP` height
-  int send_button_bottom = 0;               // bottom of the send button inside the order panel
-  bool additional_filter_visible = false;   // first additional filter panel
-  bool additional_filter2_visible = false;  // second additional filter panel
-  int order_panel_min_height = 0;           // `ObjPanelMinHeight`
-  LayoutSizes current;                      // sizes kept where the rule changes nothing
+// The main window's place and size on the screen, kept in `Setup` beside the layout sizes
+// (`OknoX`, `OknoY`, `OknoSirka`, `OknoVyska`, and `OknoMax` = "1" when it is maximised; the
+// place and size are then those it returns to).
+struct WindowGeometry {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool maximised = false;
+  bool operator==(const WindowGeometry&) const = default;
 };
-// `LevyP` width = W / 8; `GridPanel` width = W / 10 + W / 2; order panel height = send button
-// bottom + 10, at least the supplier's minimum; favourites tree and filter panel = `LevyP`
-// height / 4; the additional filter panels share the filter panel's height (half each when both
-// are visible, all of it when one is).
-LayoutSizes StandardLayout(const StandardLayoutInputs& inputs);
+// Nothing stored (a first start), or a size that is not a positive number: nullopt, and the
+// window takes its own default.
+std::optional<WindowGeometry> ReadWindowGeometry(const config::SettingsFile& settings);
+Status SaveWindowGeometry(config::SettingsFile& settings, const WindowGeometry& geometry);
 
 // Every stored column width of the price-list grid (`DataGrid`) and the order grid (`ObjGrid`)
 // becomes "0", so that the columns are sized again proportionally.

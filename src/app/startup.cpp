@@ -146,7 +146,11 @@ bool MainController::AskAccessPassword() {
   config::PasswordContext context{
       session_.prompts(), session_.messages(), session_.user_settings(),
       config::ServicePassword::FromEnvironment(session_.user_settings()), std::string()};
-  return config::AskPassword(config::PasswordMode::Access, context);
+  const auto asked = session_.run().Monotonic();
+  const bool confirmed = config::AskPassword(config::PasswordMode::Access, context);
+  // "Start:" tells how long the program took, not how long the user took to type.
+  start_instant_ += session_.run().Monotonic() - asked;
+  return confirmed;
 }
 
 // 13.
@@ -288,6 +292,7 @@ bool MainController::ApplyFurtherSettingsAndCaption() {
 // 24.
 bool MainController::RestoreLayout() {
   view_.layout = ReadLayout(session_.settings());
+  view_.window_geometry = ReadWindowGeometry(session_.settings());
   const int64_t min_height = session_.supplier().KlientInteger("ObjPanelMinHeight");
   view_.order_panel_min_height =
       min_height > 0 && min_height < 100000 ? static_cast<int>(min_height) : 0;
@@ -428,6 +433,12 @@ ActivationResult MainController::FormActivate() {
     result.first_run = true;
     front().OpenConfigurationDialog();
     (void)session_.settings().Reload();
+    // Left without a settings file, every start would be a first start again; the layout the
+    // window started with makes it.
+    if (!session_.settings().Exists()) {
+      if (Status saved = SaveLayout(session_.settings(), view_.layout); !saved.ok())
+        (void)session_.logs().LogError(saved.message());
+    }
     ApplyFilterDelay();
     ApplyCaption();
     return result;
@@ -482,10 +493,8 @@ void MainController::ToggleSimplifiedMode() {
   ApplySimplifiedMode();
 }
 
-LayoutSizes MainController::ApplyStandardLayout(StandardLayoutInputs inputs) {
-  inputs.order_panel_min_height = view_.order_panel_min_height;
-  inputs.current = view_.layout;
-  view_.layout = StandardLayout(inputs);
+LayoutSizes MainController::ApplyStandardLayout() {
+  view_.layout = StandardLayout(view_.order_panel_min_height);
   if (Status saved = SaveLayout(session_.settings(), view_.layout); !saved.ok())
     (void)session_.logs().LogError(saved.message());
   if (Status reset = ResetStoredColumnWidths(session_.settings()); !reset.ok())
@@ -497,6 +506,13 @@ void MainController::LayoutChanged(const LayoutSizes& sizes) {
   if (sizes == view_.layout) return;
   view_.layout = sizes;
   if (Status saved = SaveLayout(session_.settings(), sizes); !saved.ok())
+    (void)session_.logs().LogError(saved.message());
+}
+
+void MainController::WindowGeometryChanged(const WindowGeometry& geometry) {
+  if (view_.window_geometry == geometry) return;
+  view_.window_geometry = geometry;
+  if (Status saved = SaveWindowGeometry(session_.settings(), geometry); !saved.ok())
     (void)session_.logs().LogError(saved.message());
 }
 

@@ -35,6 +35,7 @@ struct MainWindowView {
   ToggleTexts simplified_toggle;
   bool import_module_visible = false;  // `ImportA` and the menu `ModulyM`
   LayoutSizes layout;
+  std::optional<WindowGeometry> window_geometry;  // none stored: the window's own default
   int order_panel_min_height = 0;
   std::optional<ConnectionWatch::Change> connection_state;  // the last reported change
   std::string version_panel;
@@ -74,7 +75,9 @@ struct FormShowResult {
 
 struct ActivationResult {
   bool ran = false;        // false on every activation after the first
-  bool first_run = false;  // no mirvo.ini: the configuration dialog was opened
+  // No mirvo.ini: the configuration dialog was opened, and when it wrote no settings file, one
+  // with the layout was written.
+  bool first_run = false;
   bool version_changed = false;
   bool price_list_prompt = false;
   bool update_started = false;
@@ -136,11 +139,13 @@ class MainController {
 
   // `ZjednodusitA`: toggles `JV`, stores it in `Setup` and applies the mode again.
   void ToggleSimplifiedMode();
-  // `StandardA`, after the window was maximised when StandardLayoutMaximises asked for it:
-  // computes, stores and returns the default layout and resets the stored column widths.
-  LayoutSizes ApplyStandardLayout(StandardLayoutInputs inputs);
+  // `StandardA`: stores and returns the default layout (a first start's) and resets the stored
+  // column widths.
+  LayoutSizes ApplyStandardLayout();
   // Whenever a splitter or panel size changed after start-up.
   void LayoutChanged(const LayoutSizes& sizes);
+  // Whenever the user moved or resized the window: kept beside the layout sizes.
+  void WindowGeometryChanged(const WindowGeometry& geometry);
   // `PripojeniTimer`: the connection check; returns the change to show, if any.
   std::optional<ConnectionWatch::Change> ConnectionTick();
   // `FormCloseQuery`: frees the shared stock table and stops `TimerCasu`. Closing saves

@@ -112,6 +112,7 @@ bool CatalogRecordFilter::Accept(const tables::MemTable& table, uint32_t row) {
   bool accept = true;
   if (s.rewards_view) {
     accept = table.NumberAt(row, col_.odmena) == 1;
+    if (accept) ++collection_.unsearched_count;
   } else {
     // 1. Membership.
     if (s.favourite_items.empty()) {
@@ -138,8 +139,11 @@ bool CatalogRecordFilter::Accept(const tables::MemTable& table, uint32_t row) {
     }
     if (accept) {
       if (!s.legend_all_colours.empty()) {
-        accept =
-            s.legend_all_colours.find(table.RawTextAt(row, col_.barva_pozadi)) != std::string::npos;
+        // Whole colours, not a search in their concatenation: an item without a background
+        // colour would be found in any list, and "$00FFFF" inside "$00FFFF00".
+        const std::string_view back = table.RawTextAt(row, col_.barva_pozadi);
+        accept = std::find(s.legend_all_colours.begin(), s.legend_all_colours.end(), back) !=
+                 s.legend_all_colours.end();
       } else if (!s.legend_back_colour.empty()) {
         accept = table.RawTextAt(row, col_.barva_pozadi) == s.legend_back_colour;
       }
@@ -154,8 +158,11 @@ bool CatalogRecordFilter::Accept(const tables::MemTable& table, uint32_t row) {
     if (accept && options_.stock_only_enabled && s.stock_only_checked) {
       accept = table.NumberAt(row, col_.ks) > 0;
     }
-    // 10. The search text.
-    if (accept && !s.search_terms.empty()) accept = SearchAccepts(table, row);
+    // 10. The search text, which selects from what passed so far.
+    if (accept) {
+      ++collection_.unsearched_count;
+      if (!s.search_terms.empty()) accept = SearchAccepts(table, row);
+    }
   }
   if (accept && options_.alternative_lists && s.tree_drives_view) {
     const std::string_view code = table.RawTextAt(row, col_.filtr);
@@ -234,7 +241,8 @@ std::string CatalogFilter::CountCaption(const ApplyInputs& inputs, const std::st
                                 "Kliknutím sem se zobrazí počet zobrazených položek.");
   }
   const std::string count = std::to_string(visible);
-  const std::string loaded = std::to_string(inputs.records_loaded);
+  // A selection is counted out of what the same view shows without the search text.
+  const std::string loaded = std::to_string(record_filter_.collection().unsearched_count);
   std::string caption;
   if (!state_.favourite_items.empty() || (!state_.all_items_mode && !name.empty())) {
     caption = has_search_text ? FillPlaces(messages_.LookupText("SelectionS", "%s (Výběr %d/%d)"),
@@ -273,6 +281,7 @@ bool CatalogFilter::TakeSearchInputs(const ApplyInputs& inputs) {
   FilterCollection& collected = record_filter_.collection();
   // 1. Without counting the record filter counts.
   if (options_.counting_off) collected.visible_count = 0;
+  collected.unsearched_count = 0;
   // 2, 3, 4. The search terms.
   state_.search_text = FoldUpper(inputs.search_box_text);
   if (options_.alternative_lists && state_.tree_drives_view) collected.visible_filter_codes.clear();

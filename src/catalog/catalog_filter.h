@@ -50,7 +50,9 @@ struct CatalogFilterState {
   std::string special_code2;                 // `SpecialFilterCode2`
   std::string legend_text_colour;            // `LegendTextColour`
   std::string legend_back_colour;            // `LegendBackColour`
-  std::string legend_all_colours;            // `LegendAllColours`
+  // `LegendAllColours`: the background colours of every legend entry ("Všechny legendy"); an
+  // item passes when its background is one of them. Empty = off.
+  std::vector<std::string> legend_all_colours;
   bool stock_only_checked = false;           // the check box "Pouze skladem"
   bool rewards_view = false;                 // the points system's rewards view
   bool tree_drives_view = false;             // a tree selection drives the view
@@ -65,6 +67,9 @@ std::vector<std::string> SplitVisibilityCodes(std::string_view codes);
 struct FilterCollection {
   std::vector<std::string> visible_filter_codes;  // `VisibleFilterCodes`, sorted, unique
   int64_t visible_count = 0;                      // counted here only when counting is off
+  // The records that passed every step but the search text: what a search is a selection from,
+  // so that "Výběr 3/45" speaks of the 45 the caption showed before typing.
+  int64_t unsearched_count = 0;
 };
 
 // `CatalogRecordFilter`, bound to one table's columns. The table's predicate calls Accept.
@@ -123,7 +128,6 @@ struct ApplyInputs {
   std::string search_field;          // column 2 of the selected button's `Filtr`n
   bool comparison_selected = false;
   std::string special_filter_label;  // `FiltrInfoTopPol` or the alternative filter's label
-  int64_t records_loaded = 0;
   int64_t local_pictures = 0;  // items with a local picture, counted by the price list load
 };
 

@@ -221,7 +221,6 @@ void CatalogSession::Apply() {
   in.search_field = search_box_ ? search_box_->SearchField() : std::string("Nazev");
   in.comparison_selected = search_box_ && search_box_->ComparisonSelected();
   in.special_filter_label = SpecialFilterLabel();
-  in.records_loaded = static_cast<int64_t>(tables_.data.TotalRowCount());
   in.local_pictures = price_list_.local_picture_count;
   filter_.state().stock_only_checked = view_.stock_only;
   view_.outcome = filter_.Apply(tables_.data, in);
@@ -379,6 +378,12 @@ void CatalogSession::ApplySearchEvent(const SearchEventResult& r) {
   if (!r.apply_filter) return;
   Apply();
   if (r.go_to_first) tables_.data.First();
+}
+
+void CatalogSession::AskAllGoodsBeforeTyping() {
+  if (!AllGoodsQuestionDue() || !search_box_->AskAllGoods()) return;
+  ClearAllItemsState();
+  Apply();
 }
 
 bool CatalogSession::TypedIntoGrid(char32_t ch, std::chrono::steady_clock::time_point now) {

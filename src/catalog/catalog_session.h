@@ -129,6 +129,12 @@ class CatalogSession {
   // focus there with the new text).
   bool TypedIntoGrid(char32_t ch, std::chrono::steady_clock::time_point now);
   bool PassKeyToGrid() const { return search_box_ && search_box_->PassKeyToGrid(); }
+  // The one-time all-goods question is still to come; the window asks it through
+  // AskAllGoodsBeforeTyping on the first key typed into the box (or into the grid, which starts a
+  // search), before the key is taken, and then delivers that key.
+  bool AllGoodsQuestionDue() const { return search_box_ && search_box_->AllGoodsQuestionDue(); }
+  // Asks it; "Ano" checks `VseR` (and applies the filter) at once.
+  void AskAllGoodsBeforeTyping();
 
   // --- Legend and lists ---------------------------------------------------------------------
   void LegendClicked(int index);

@@ -81,7 +81,10 @@ void Legend::ToggleAll(CatalogFilterState& state) {
   all_on_ = !all_on_;
   state.legend_all_colours.clear();
   if (all_on_) {
-    for (const LegendEntry& e : entries_) state.legend_all_colours += e.back_colour_text;
+    // An entry without a background colour filters on no background, as its own button does.
+    for (const LegendEntry& e : entries_) {
+      if (!e.back_colour_text.empty()) state.legend_all_colours.push_back(e.back_colour_text);
+    }
   }
 }
 

@@ -10,6 +10,22 @@
 
 namespace mirvo::catalog {
 
+namespace {
+bool IsDigit(char32_t ch) {
+  return ch >= U'0' && ch <= U'9';
+}
+bool IsComparison(char32_t ch) {
+  return ch == U'<' || ch == U'=' || ch == U'>';
+}
+}  // namespace
+
+bool StartsSearch(char32_t ch) {
+  // Letters: ASCII and the Latin letters a Czech keyboard types.
+  const bool letter = (ch >= U'a' && ch <= U'z') || (ch >= U'A' && ch <= U'Z') ||
+                      (ch >= 0xC0 && ch <= 0x17F && ch != 0xD7 && ch != 0xF7);
+  return letter || IsDigit(ch) || IsComparison(ch);
+}
+
 std::optional<std::chrono::milliseconds> SearchDelay(int64_t prodleva) {
   if (prodleva == 21) return std::nullopt;
   if (prodleva <= 0) return std::chrono::milliseconds(1);
@@ -105,14 +121,7 @@ SearchEventResult SearchBox::RunEvent(SearchEventSource source, int button) {
   }
   const std::string folded = FoldUpper(text_);
   if (settings_.automatic_switching && source == SearchEventSource::Box) {
-    if (!asked_ && !folded.empty() && settings_.ask_all_goods) {
-      asked_ = true;
-      result.check_all_items = prompts_.AskQuestion(messages_.LookupText(
-          "MSfiltrSkupinF",
-          "Má se zadaný název vyhledávat ve všem zboží (volba \"ANO\") nebo ve vybrané skupině "
-          "(volba \"NE\") ?\r\n(tuto volbu můžete trvale vypnout v Konfiguraci, záložka "
-          "nastavení)"));
-    }
+    if (AllGoodsQuestionDue() && !folded.empty()) result.check_all_items = AskAllGoods();
     selected_ = SwitchSearchButton(folded, selected_, kinds_);
   }
   result.selected_button = selected_;
@@ -122,13 +131,36 @@ SearchEventResult SearchBox::RunEvent(SearchEventSource source, int button) {
   return result;
 }
 
+bool SearchBox::AllGoodsQuestionDue() const {
+  // Without a delay timer the delayed event never runs, and the question was never asked.
+  return !asked_ && settings_.ask_all_goods && settings_.automatic_switching &&
+         SearchDelay(settings_.prodleva).has_value();
+}
+
+bool SearchBox::AskAllGoods() {
+  if (asked_) return false;
+  asked_ = true;
+  return prompts_.AskQuestion(AllGoodsQuestion());
+}
+
+std::string SearchBox::AllGoodsQuestion() const {
+  std::string text = messages_.LookupText(
+      "MSfiltrSkupinF",
+      "Má se zadaný název vyhledávat ve všem zboží (volba \"ANO\") nebo ve vybrané skupině "
+      "(volba \"NE\") ?\r\n(tuto volbu můžete trvale vypnout v Konfiguraci, záložka "
+      "nastavení)");
+  if (!settings_.configuration_offered) {
+    const size_t line_end = text.find_first_of("\r\n");
+    if (line_end != std::string::npos) text.erase(line_end);
+  }
+  return text;
+}
+
 bool SearchBox::TypedIntoGrid(char32_t ch, std::chrono::steady_clock::time_point now) {
-  const bool digit = ch >= U'0' && ch <= U'9';
-  const bool comparison = ch == U'<' || ch == U'=' || ch == U'>';
-  // Letters: ASCII and the Latin letters a Czech keyboard types.
-  const bool letter = (ch >= U'a' && ch <= U'z') || (ch >= U'A' && ch <= U'Z') ||
-                      (ch >= 0xC0 && ch <= 0x17F && ch != 0xD7 && ch != 0xF7);
-  if (!digit && !comparison && !letter) return false;
+  if (!StartsSearch(ch)) return false;
+  const bool digit = IsDigit(ch);
+  const bool comparison = IsComparison(ch);
+  const bool letter = !digit && !comparison;
   std::string utf8;
   if (ch < 0x80) {
     utf8.push_back(static_cast<char>(ch));

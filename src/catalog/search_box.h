@@ -31,6 +31,10 @@ SearchButtonKinds FindButtonKinds(const std::vector<config::SearchFilter>& butto
 // selected one. Unchanged when no rule applies.
 int SwitchSearchButton(std::string_view folded_text, int selected, const SearchButtonKinds& kinds);
 
+// Whether a character typed while the grid or the catalogue view has focus starts a search: a
+// letter (ASCII or a Latin letter a Czech keyboard types), a digit, "<", "=" or ">".
+bool StartsSearch(char32_t ch);
+
 // What the window does after the delayed event.
 struct SearchEventResult {
   bool check_all_items = false;  // the user answered yes: check `VseR` and run its handler
@@ -51,6 +55,9 @@ class SearchBox {
     bool ask_all_goods = true;        // off when the customer set `NefiltrovatSkupiny`
     bool select_first = false;        // `SelectFirst`
     bool keys_pass_at_once = true;    // `FiltrKlavesaHned`
+    // The configuration dialog offers the setting that switches the all-goods question off; the
+    // question points to it only then.
+    bool configuration_offered = false;
   };
   SearchBox(Settings settings, const text::MessageCatalogue& messages, text::UserPrompts& prompts);
 
@@ -64,6 +71,17 @@ class SearchBox {
   bool ComparisonSelected() const { return selected_ >= 0 && selected_ == kinds_.comparison; }
   // "Filtrovat podle pole %s" with the caption.
   std::string ButtonHint(int button) const;
+
+  // The one-time question whether to search all goods or the selected group is still to come
+  // (automatic switching on, a delay timer, the customer has not switched it off). The window
+  // asks it on the box's first keystroke, before the key is taken, so that it never pops up in
+  // the middle of typing; the delayed event asks it only when text arrived another way.
+  bool AllGoodsQuestionDue() const;
+  // Asks it, once per run; true when the user wants all goods (`VseR`).
+  bool AskAllGoods();
+  // The question's text: the catalogue's "MSfiltrSkupinF", without its second line (which
+  // points to the configuration dialog) while the program offers no such dialog.
+  std::string AllGoodsQuestion() const;
 
   // A keystroke changed the text: typing is pending and, with a delay, the deadline is set.
   void TextChanged(std::string text, std::chrono::steady_clock::time_point now);

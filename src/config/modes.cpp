@@ -48,8 +48,11 @@ std::string WindowCaption(const RunModes& modes, std::string_view customer_text,
   std::string caption = "MIRVO ";
   if (modes.online) caption += "online ";
   caption += modes.IsDealer() ? std::string("- Dealer") : std::string(customer_text);
-  caption += " ";
-  caption += company;
+  // Without a company name the caption ends with the role, not with a blank.
+  if (!company.empty()) {
+    caption += " ";
+    caption += company;
+  }
   return caption;
 }
 

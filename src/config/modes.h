@@ -58,7 +58,8 @@ bool BrowseOnlyCheck(const ProgramFolder& folder,
                          CanOpenReadWrite);
 
 // Window caption: "MIRVO " + "online " in online mode + "- Dealer" or the customer text
-// (`RegText`, "- registrovaný zákazník", looked up by the caller) + " " + the company name.
+// (`RegText`, "- registrovaný zákazník", looked up by the caller) + " " + the company name; the
+// blank goes with the name, so that a customer without one gets no trailing blank.
 std::string WindowCaption(const RunModes& modes, std::string_view customer_text,
                           std::string_view company);
 

@@ -38,6 +38,39 @@ QStandardItemModel* ListModel(QListView* list) {
   return list != nullptr ? qobject_cast<QStandardItemModel*>(list->model()) : nullptr;
 }
 
+// A key that types a character (no Ctrl or Alt chord, nothing unprintable).
+bool TypesText(const QKeyEvent& key) {
+  const QString text = key.text();
+  return !text.isEmpty() && text.at(0).isPrint() &&
+         (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
+}
+
+// While it lives, the characters typed anywhere in the program are taken and kept: the user who
+// types on while a question pops up loses no letter to the question's buttons.
+class KeyKeeper : public QObject {
+ public:
+  KeyKeeper() { qApp->installEventFilter(this); }
+  ~KeyKeeper() override { qApp->removeEventFilter(this); }
+  KeyKeeper(const KeyKeeper&) = delete;
+  KeyKeeper& operator=(const KeyKeeper&) = delete;
+  const QString& kept() const { return kept_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (TypesText(*key)) {
+        kept_ += key->text();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QString kept_;
+};
+
 }  // namespace
 
 CatalogPanel::CatalogPanel(CatalogWidgets widgets, app::Session& app, QWidget* window)
@@ -103,6 +136,14 @@ CatalogPanel::CatalogPanel(CatalogWidgets widgets, app::Session& app, QWidget* w
       sync();
     });
   }
+  connect(w_.prices.search, &SearchBar::clearClicked, this, [this] {
+    // The box's clear button empties the search at once; the chosen search field stays (the
+    // delayed event would switch an empty text to the code button).
+    typing_.stop();
+    session_->ClearSearch();
+    sync();
+  });
+  w_.prices.search->edit()->installEventFilter(this);
   w_.prices.grid->installEventFilter(this);
   w_.tree->installEventFilter(this);
   // Tab goes from the groups to the search box and on to the price list.
@@ -244,24 +285,57 @@ void CatalogPanel::LeaveToGrid(int key) {
   }
 }
 
+QString CatalogPanel::AskAllGoodsKeepingKeys() {
+  QString kept;
+  {
+    const KeyKeeper keeper;
+    session_->AskAllGoodsBeforeTyping();
+    kept = keeper.kept();
+  }
+  // "Ano" checked `VseR`; the box still holds the text from before the key.
+  sync();
+  return kept;
+}
+
+void CatalogPanel::TypeIntoBox(const QString& text) {
+  SearchEdit* edit = w_.prices.search->edit();
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QCoreApplication::sendEvent(edit, &press);
+  }
+}
+
 bool CatalogPanel::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) {
     return QObject::eventFilter(watched, event);
   }
   auto* key = static_cast<QKeyEvent*>(event);
+  if (watched == w_.prices.search->edit()) {
+    // The one-time question comes before the first key is taken, not in the middle of typing
+    // when the typing delay runs out; then the key goes in, and whatever was typed meanwhile.
+    if (!TypesText(*key) || !session_->AllGoodsQuestionDue()) return false;
+    const QString kept = AskAllGoodsKeepingKeys();
+    TypeIntoBox(key->text() + kept);
+    return true;
+  }
   if (watched == w_.prices.grid) {
     if (key->key() == Qt::Key_Left && key->modifiers() == Qt::NoModifier && w_.tree->isVisible()) {
       w_.tree->setFocus();
       return true;
     }
     const QString text = key->text();
-    if (text.size() == 1 && (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0 &&
-        session_->TypedIntoGrid(text.at(0).unicode(), SteadyClock::now())) {
+    if (text.size() != 1 || !TypesText(*key) || !catalog::StartsSearch(text.at(0).unicode())) {
+      return QObject::eventFilter(watched, event);
+    }
+    // The key starts a search: the one-time question comes before it is taken.
+    const QString kept = session_->AllGoodsQuestionDue() ? AskAllGoodsKeepingKeys() : QString();
+    if (session_->TypedIntoGrid(text.at(0).unicode(), SteadyClock::now())) {
       w_.prices.search->setText(session_->view().search_text);
       w_.prices.search->setSelectedButton(session_->view().selected_button);
       w_.prices.search->edit()->setFocus();
       w_.prices.search->edit()->end(false);
       StartTypingTimer();
+      TypeIntoBox(kept);
       return true;
     }
   } else if (watched == w_.tree) {
@@ -410,11 +484,17 @@ void CatalogPanel::SyncGridCursor() {
   if (!row) return;
   const auto position = data.VisiblePosition(*row);
   if (!position) return;
-  const QModelIndex index = w_.prices.grid->model()->index(static_cast<int>(*position), 0);
+  PriceGrid* grid = w_.prices.grid;
+  const QModelIndex index = grid->model()->index(static_cast<int>(*position), 0);
   if (!index.isValid()) return;
-  w_.prices.grid->selectionModel()->setCurrentIndex(
+  // An item brought into view from elsewhere (a found item, the one the filter came back to)
+  // stands in the middle of the grid with its neighbours around it; one in view stays put.
+  const QRect rect = grid->visualRect(index);
+  const bool in_view = rect.top() >= 0 && rect.bottom() < grid->viewport()->height();
+  grid->selectionModel()->setCurrentIndex(
       index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  w_.prices.grid->scrollTo(index);
+  grid->scrollTo(index,
+                 in_view ? QAbstractItemView::EnsureVisible : QAbstractItemView::PositionAtCenter);
 }
 
 }  // namespace mirvo::ui

@@ -75,6 +75,10 @@ class CatalogPanel : public QObject {
   void TextEdited(const QString& text);
   void TypingTimeout();
   void LeaveToGrid(int key);
+  // The one-time all-goods question, asked before a typed key is taken. Keys typed while it is
+  // open are kept and come back as text, to be typed into the box after the key that asked.
+  QString AskAllGoodsKeepingKeys();
+  void TypeIntoBox(const QString& text);
   void SyncTree();
   void SyncLists();
   void SyncGridCursor();

@@ -78,6 +78,11 @@ void LegendBar::rebuild(const catalog::Legend* legend, int per_row, bool remaind
       all_->setFixedHeight(kRowHeight);
       all_->setCheckable(true);
       all_->setFocusPolicy(Qt::TabFocus);
+      // Pressed like the colour buttons while it filters, so that the user sees why the grid
+      // shows only the legend's items (not bold: the button is as wide as its plain caption).
+      all_->setStyleSheet(QStringLiteral(
+          "QPushButton{border:1px solid #909090;padding:0 6px;background:palette(button);}"
+          "QPushButton:checked{border:2px inset #404040;background:palette(mid);}"));
       connect(all_, &QPushButton::clicked, this, &LegendBar::allClicked);
       row->addWidget(all_);
     }

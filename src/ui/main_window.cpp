@@ -3,24 +3,29 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/timers.h"
+#include "catalog/catalog_filter.h"
 #include "config/passwords.h"
 #include "ui/catalog_panel.h"
 #include "ui/colours.h"
@@ -40,6 +45,13 @@ namespace {
 
 // The least height of the order panel when the supplier sets no minimum.
 constexpr int kOrderPanelFloor = 30;
+// The rows the group tree and the price list keep in a low window (the other panels give way).
+constexpr int kTreeRowsKept = 10;
+constexpr int kGridRowsKept = 15;
+// The window of a first start, when the screen has room for it.
+constexpr QSize kDefaultWindowSize(1024, 700);
+// How long the window must rest after a move or a resize before its place is written.
+constexpr int kGeometryStoreDelayMs = 500;
 
 QPixmap ConnectionPixmap(bool connected) {
   QPixmap pixmap(16, 16);
@@ -58,7 +70,11 @@ MainWindow::MainWindow(app::Session& session, QtUserPrompts& prompts)
     : session_(session), prompts_(prompts) {
   setObjectName(QStringLiteral("MainF"));
   setWindowTitle(QStringLiteral("MIRVO"));
-  resize(1024, 700);
+  resize(kDefaultWindowSize);
+  geometry_timer_.setSingleShot(true);
+  geometry_timer_.setInterval(kGeometryStoreDelayMs);
+  connect(&geometry_timer_, &QTimer::timeout, this, &MainWindow::StoreGeometry);
+  url_opener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 
   BuildActions();
   BuildMenus();
@@ -109,6 +125,7 @@ void MainWindow::BuildActions() {
 
   web_action_ = make("WebDodA", QStringLiteral("Dodavatel na WWW"), QKeySequence());
   web_action_->setVisible(false);
+  connect(web_action_, &QAction::triggered, this, &MainWindow::OpenSupplierWeb);
 
   // The search commands; the catalogue runs them once it is there.
   search_action_ =
@@ -168,6 +185,7 @@ void MainWindow::BuildCentralArea() {
   // Left panel: the view choice, the group tree, the favourites and the additional filters.
   const GroupsPanel groups = BuildGroupsPanel();
   groups_panel_ = groups.panel;
+  view_choice_ = groups.choice;
   groups_tree_ = groups.tree;
   favourites_tree_ = BuildFavouritesTree();
   const FiltersPanel filters = BuildFiltersPanel();
@@ -189,7 +207,11 @@ void MainWindow::BuildCentralArea() {
   price_grid_ = prices.grid;
   legend_bar_ = prices.legend;
   picture_splitter_ = NamedSplitter("ObrSplitter", Qt::Horizontal);
-  AddPanes(picture_splitter_, {{grid_panel_, 0}, {BuildPicturePanel(), 1}});
+  picture_panel_ = BuildPicturePanel();
+  // The price list takes the width the window has; the picture panel has nothing to show yet and
+  // stays hidden until the item pictures fill it.
+  picture_panel_->hide();
+  AddPanes(picture_splitter_, {{grid_panel_, 1}, {picture_panel_, 0}});
   const OrderPanel order = BuildOrderPanel();
   order_panel_ = order.panel;
   send_button_ = order.send;
@@ -226,11 +248,16 @@ void MainWindow::AddPanes(QSplitter* splitter,
   }
 }
 
-// The stored sizes rule, not the contents: a narrow panel clips its controls, as it always did,
-// instead of pushing the splitter away from the size the user chose.
+// The stored sizes rule where there is room. The left panel is never narrower than the captions
+// of the view choice, and in a low window the group tree and the price list keep rows enough to
+// work with: the favourites, the filter lists and the order panel give up their height first.
 void MainWindow::SetPanelMinimums() {
-  left_panel_->setMinimumWidth(40);
+  left_panel_->setMinimumWidth(std::max(40, view_choice_->minimumSizeHint().width()));
   grid_panel_->setMinimumWidth(80);
+  const int row = fontMetrics().height() + 4;
+  groups_tree_->setMinimumHeight(kTreeRowsKept * row);
+  price_grid_->setMinimumHeight(kGridRowsKept * row +
+                                price_grid_->horizontalHeader()->sizeHint().height());
   favourites_tree_->setMinimumHeight(20);
   filter_panel_->setMinimumHeight(20);
   filter_a_panel_->setMinimumHeight(10);
@@ -389,8 +416,63 @@ void MainWindow::ApplyState() {
   refreshClock();
   ApplyConnectionState();
   ApplyBackground();
-  if (view().pda_window) resize(app::kPdaWindowSize, app::kPdaWindowSize);
+  if (view().pda_window) {
+    // The small window of PDA mode keeps no rows for anything.
+    groups_tree_->setMinimumHeight(0);
+    price_grid_->setMinimumHeight(0);
+    resize(app::kPdaWindowSize, app::kPdaWindowSize);
+  } else {
+    ApplyGeometry();
+  }
   started_ = true;
+}
+
+void MainWindow::ApplyGeometry() {
+  const QScreen* screen =
+      this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+  const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+  const std::optional<app::WindowGeometry>& kept = view().window_geometry;
+  if (!kept) {
+    // A first start: the usual size where the screen has room for it, in the middle.
+    resize(area.isValid() ? kDefaultWindowSize.boundedTo(area.size()) : kDefaultWindowSize);
+    if (area.isValid()) move(area.center() - QPoint(width() / 2, height() / 2));
+    return;
+  }
+  QRect wanted(kept->x, kept->y, kept->width, kept->height);
+  if (area.isValid()) {
+    // A place kept from a larger screen, or from one that is gone, comes back onto this one.
+    wanted.setSize(wanted.size().boundedTo(area.size()));
+    if (!area.contains(wanted)) {
+      wanted.moveLeft(std::clamp(wanted.left(), area.left(), area.right() - wanted.width() + 1));
+      wanted.moveTop(std::clamp(wanted.top(), area.top(), area.bottom() - wanted.height() + 1));
+    }
+  }
+  resize(wanted.size());
+  move(wanted.topLeft());
+  normal_geometry_ = {wanted.x(), wanted.y(), wanted.width(), wanted.height(), false};
+  if (kept->maximised) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+app::WindowGeometry MainWindow::currentGeometry() const {
+  app::WindowGeometry g = normal_geometry_;
+  if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))) {
+    g = {x(), y(), width(), height(), false};
+  }
+  g.maximised = (windowState() & Qt::WindowMaximized) != 0;
+  return g;
+}
+
+void MainWindow::GeometryMoved() {
+  if (!tracking_geometry_) return;
+  if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+    normal_geometry_ = {x(), y(), width(), height(), false};
+  geometry_timer_.start();
+}
+
+void MainWindow::StoreGeometry() {
+  geometry_timer_.stop();
+  if (windowState() & Qt::WindowMinimized) return;
+  controller().WindowGeometryChanged(currentGeometry());
 }
 
 void MainWindow::ApplyActionVisibility() {
@@ -478,7 +560,8 @@ app::LayoutSizes MainWindow::currentLayout() const {
   app::LayoutSizes sizes = view().layout;
   const auto at = [](QSplitter* splitter, int index) { return splitter->sizes().value(index); };
   sizes.g_width = at(main_splitter_, 0);
-  sizes.d_width = at(picture_splitter_, 0);
+  // Without the picture panel the price list has the whole width: `DWidth` waits as it was.
+  if (picture_panel_->isVisibleTo(this)) sizes.d_width = at(picture_splitter_, 0);
   if (order_panel_->isVisibleTo(this)) sizes.o_height = at(order_splitter_, 1);
   if (favourites_tree_->isVisibleTo(this)) sizes.f_height = at(left_splitter_, 1);
   if (filter_panel_->isVisibleTo(this)) {
@@ -494,15 +577,8 @@ void MainWindow::LayoutMoved() {
 }
 
 void MainWindow::applyStandardLayout() {
-  if (app::StandardLayoutMaximises(width(), height())) showMaximized();
-  app::StandardLayoutInputs inputs;
-  inputs.window_width = width();
-  inputs.left_panel_height = left_panel_->height();
-  inputs.send_button_bottom =
-      send_button_->mapTo(order_panel_, QPoint(0, send_button_->height())).y();
-  inputs.additional_filter_visible = filter_a_panel_->isVisibleTo(this);
-  inputs.additional_filter2_visible = filter_b_panel_->isVisibleTo(this);
-  ApplyLayout(controller().ApplyStandardLayout(inputs));
+  // The layout of a first start, on the window as it is.
+  ApplyLayout(controller().ApplyStandardLayout());
   // The stored column widths are "0" now: the columns are sized from their descriptions again.
   price_grid_->applyColumnWidths();
 }
@@ -547,8 +623,19 @@ void MainWindow::showEvent(QShowEvent* event) {
   if (shown.pda_window) resize(app::kPdaWindowSize, app::kPdaWindowSize);
 }
 
+void MainWindow::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  GeometryMoved();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  GeometryMoved();
+}
+
 void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) GeometryMoved();
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && !controller().activated()) {
     // Not inside the event: the first activation may open dialogs of its own.
     QTimer::singleShot(0, this, &MainWindow::firstActivation);
@@ -558,7 +645,14 @@ void MainWindow::changeEvent(QEvent* event) {
 void MainWindow::firstActivation() {
   const app::ActivationResult result = controller().FormActivate();
   if (!result.ran) return;
-  if (result.first_run) setWindowTitle(ToQ(view().caption));
+  if (result.first_run) {
+    setWindowTitle(ToQ(view().caption));
+    // The settings file of a first start keeps the window's place too.
+    StoreGeometry();
+  }
+  // From now on a move or a resize is the user's.
+  tracking_geometry_ = true;
+  if (windowState() == Qt::WindowNoState) normal_geometry_ = {x(), y(), width(), height(), false};
   price_grid_->setFocus();
 }
 
@@ -566,6 +660,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   // `FormCloseQuery`: nothing to save, the settings and the order were written as they changed.
   controller().CloseQuery();
   for (auto& [name, timer] : timers_) timer->stop();
+  // A move that has not rested yet is still the user's.
+  if (geometry_timer_.isActive()) StoreGeometry();
   event->accept();
   QApplication::quit();
 }
@@ -594,12 +690,26 @@ void MainWindow::ChangeAccessPassword() {
                        ToQ(session_.messages().LookupWord("Storno")), /*accept_closes=*/false);
   QDialogButtonBox* buttons = dialog_buttons.box;
   QPushButton* ok = dialog_buttons.accept;
+  // Why OK is disabled, said beside it.
+  auto* mismatch = new QLabel(ToQ(session_.messages().LookupText(
+                                  "PwdNotSame", "Nové heslo a jeho potvrzení se neshodují.")),
+                              &dialog);
+  mismatch->setObjectName(QStringLiteral("NeshodaL"));
+  mismatch->setWordWrap(true);
+  QPalette warning = mismatch->palette();
+  warning.setColor(QPalette::WindowText, QColor(192, 0, 0));
+  mismatch->setPalette(warning);
   auto* layout = new QVBoxLayout(&dialog);
   layout->addLayout(form);
+  layout->addWidget(mismatch);
   layout->addWidget(buttons);
 
   // OK only while the new password and its confirmation agree.
-  const auto update_ok = [=] { ok->setEnabled(new_password->text() == confirmation->text()); };
+  const auto update_ok = [=] {
+    const bool same = new_password->text() == confirmation->text();
+    ok->setEnabled(same);
+    mismatch->setVisible(!same);
+  };
   connect(new_password, &QLineEdit::textChanged, &dialog, update_ok);
   connect(confirmation, &QLineEdit::textChanged, &dialog, update_ok);
   connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
@@ -617,6 +727,29 @@ void MainWindow::ChangeAccessPassword() {
   update_ok();
   dialog.exec();
   for (QLineEdit* edit : {old_password, new_password, confirmation}) edit->clear();
+}
+
+// --- Supplier on the web (`WebDodA`) -------------------------------------------------------------
+
+void MainWindow::OpenSupplierWeb() {
+  const std::string address = session_.supplier().Value("Dodavatel", "WWW");
+  if (address.empty()) {
+    prompts_.ShowTyped(
+        session_.messages().LookupText("NoSupplierWeb",
+                                       "Dodavatel nemá v konfiguraci uvedenou webovou adresu."),
+        text::MessageType::Warning);
+    return;
+  }
+  const QUrl url = QUrl::fromUserInput(ToQ(address));
+  if (url.isValid() && url_opener_ && url_opener_(url)) return;
+  // Without a web browser the command would do nothing at all: the user gets the address.
+  prompts_.ShowTyped(
+      catalog::FillPlaces(session_.messages().LookupText(
+                              "NoWebBrowser",
+                              "Stránky dodavatele %s nelze otevřít, v počítači není nastaven "
+                              "webový prohlížeč."),
+                          {address}),
+      text::MessageType::Warning);
 }
 
 void MainWindow::setConfigurationDialog(std::function<void()> open) {

@@ -7,6 +7,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -30,7 +31,7 @@ class QPushButton;
 class QRadioButton;
 class QSplitter;
 class QTableView;
-class QTimer;
+class QUrl;
 class QTreeView;
 class QLineEdit;
 class QListView;
@@ -76,6 +77,10 @@ class MainWindow : public QMainWindow {
   QLabel* statusPanel(int index) const;
   QLabel* connectionIcon() const { return connection_icon_; }
   app::LayoutSizes currentLayout() const;
+  // Where the window is, as it is kept in the settings (the place it returns to when maximised).
+  app::WindowGeometry currentGeometry() const;
+  // How `WebDodA` opens the supplier's pages (the desktop's browser; tests give their own).
+  void setUrlOpener(std::function<bool(const QUrl&)> opener) { url_opener_ = std::move(opener); }
 
   // The work a timer does; timers of features not built yet stop at their first tick.
   void setTimerTask(std::string_view name, std::function<void()> task);
@@ -117,6 +122,8 @@ class MainWindow : public QMainWindow {
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BuildActions();
@@ -140,7 +147,12 @@ class MainWindow : public QMainWindow {
   void ApplyOnlineIndicator();
   void ApplyBackground();
   void LayoutMoved();
+  // The kept place and size of the window, fitted onto the screen; a first start's default.
+  void ApplyGeometry();
+  void GeometryMoved();
+  void StoreGeometry();
   void ChangeAccessPassword();
+  void OpenSupplierWeb();
 
   const app::MainWindowView& view() const { return session_.main().view(); }
 
@@ -163,12 +175,14 @@ class MainWindow : public QMainWindow {
   QSplitter* picture_splitter_ = nullptr;  // GridPanel | ObrPoznP (`ObrSplitter`)
   QFrame* left_panel_ = nullptr;
   QFrame* groups_panel_ = nullptr;
+  QFrame* view_choice_ = nullptr;     // `ZobrazP`: its captions set the left panel's least width
   QTreeView* groups_tree_ = nullptr;  // `SkupinyTree`
   QTreeView* favourites_tree_ = nullptr;
   QFrame* filter_panel_ = nullptr;
   QFrame* filter_a_panel_ = nullptr;
   QFrame* filter_b_panel_ = nullptr;
   QFrame* grid_panel_ = nullptr;
+  QFrame* picture_panel_ = nullptr;  // `ObrPoznP`, hidden until it shows the item pictures
   QFrame* order_panel_ = nullptr;
   QFrame* developer_panel_ = nullptr;
   QPushButton* send_button_ = nullptr;
@@ -193,6 +207,11 @@ class MainWindow : public QMainWindow {
 
   bool started_ = false;  // start-up finished: size changes are the user's and are stored
   bool shown_once_ = false;
+  // The window's place: followed from the first activation on, written once it rests.
+  bool tracking_geometry_ = false;
+  app::WindowGeometry normal_geometry_;
+  QTimer geometry_timer_;
+  std::function<bool(const QUrl&)> url_opener_;
 };
 
 }  // namespace mirvo::ui

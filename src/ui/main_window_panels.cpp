@@ -119,6 +119,7 @@ GroupsPanel BuildGroupsPanel() {
   GroupsPanel out;
   out.panel = NamedPanel("SkupinyP");
   QFrame* choice = BuildViewChoice(out.panel, out.radios);
+  out.choice = choice;
   out.tree = new QTreeView(out.panel);
   out.tree->setObjectName(QStringLiteral("SkupinyTree"));
   out.tree->setHeaderHidden(true);

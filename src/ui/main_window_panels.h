@@ -34,6 +34,7 @@ QSplitter* NamedSplitter(const char* name, Qt::Orientation orientation);
 
 struct GroupsPanel {
   QFrame* panel = nullptr;                // `SkupinyP`
+  QFrame* choice = nullptr;               // `ZobrazP`, the radio buttons
   std::array<QRadioButton*, 4> radios{};  // `VseR`, `SkupinyR`, `AkceR`, `NovinkyR`
   QTreeView* tree = nullptr;              // `SkupinyTree`
 };

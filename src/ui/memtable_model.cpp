@@ -16,6 +16,17 @@ QString FromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A cell of a calculated field as a number (its handler runs on every read).
+double NumberOf(const tables::Value& value) {
+  if (const auto* i = std::get_if<int64_t>(&value)) return static_cast<double>(*i);
+  if (const auto* d = std::get_if<double>(&value)) return *d;
+  if (const auto* b = std::get_if<bool>(&value)) return *b ? 1.0 : 0.0;
+  if (const auto* s = std::get_if<std::string>(&value)) return text::ParseNumber(*s).value_or(0.0);
+  return 0.0;
+}
+
+}  // namespace
+
 bool IsNumericKind(DisplayKind kind) {
   switch (kind) {
     case DisplayKind::Integer:
@@ -28,17 +39,6 @@ bool IsNumericKind(DisplayKind kind) {
       return false;
   }
 }
-
-// A cell of a calculated field as a number (its handler runs on every read).
-double NumberOf(const tables::Value& value) {
-  if (const auto* i = std::get_if<int64_t>(&value)) return static_cast<double>(*i);
-  if (const auto* d = std::get_if<double>(&value)) return *d;
-  if (const auto* b = std::get_if<bool>(&value)) return *b ? 1.0 : 0.0;
-  if (const auto* s = std::get_if<std::string>(&value)) return text::ParseNumber(*s).value_or(0.0);
-  return 0.0;
-}
-
-}  // namespace
 
 DisplayKind DisplayKindOf(const tables::FieldDef& field) {
   using tables::FieldType;

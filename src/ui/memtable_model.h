@@ -40,6 +40,8 @@ enum class DisplayKind {
 // What a field shows by its type and display format: a float field with the money format is
 // Money, with the quantity format Quantity, with another format Masked.
 DisplayKind DisplayKindOf(const tables::FieldDef& field);
+// Numbers of every kind: right-aligned, and never cut short in the price list.
+bool IsNumericKind(DisplayKind kind);
 
 struct ColumnSpec {
   std::string field;  // the data field the column reads (compared without regard to case)

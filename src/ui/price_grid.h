@@ -1,8 +1,12 @@
 // `DataGrid`, the price-list grid: a table view over a MemTableModel whose columns come from the
-// supplier's `Fields` description (shown to a `Klient` by field 4, to a `Dealer` by field 5),
-// sized proportionally to the grid's width from the widths the user stored ("@" + field in the
-// settings section `DataGrid`, 0 or less = the description's width). A column the user resizes
-// is stored and the columns right of it are rescaled so that the grid stays filled.
+// supplier's `Fields` description (shown to a `Klient` by field 4, to a `Dealer` by field 5), with
+// the widths the user stored ("@" + field in the settings section `DataGrid`, 0 or less = the
+// description's width). A grid wider than the columns shares the extra width among them in
+// proportion; a narrower one keeps them and scrolls sideways, so that no column is squeezed to
+// "…": numbers and the item code keep at least the width of their widest value and captions stay
+// readable. A
+// column the user resizes is stored and the others keep their widths. A cell that does not fit
+// shows its whole text as a tooltip.
 #pragma once
 
 #include <QTableView>
@@ -20,6 +24,8 @@ class SettingsFile;
 }
 
 namespace mirvo::ui {
+
+class CellTips;
 
 class PriceGrid : public QTableView {
   Q_OBJECT
@@ -46,30 +52,44 @@ class PriceGrid : public QTableView {
 
   // W: the width the columns share.
   int availableWidth() const;
-  // Sizes the columns proportionally from the stored widths (or the descriptions' widths) so
-  // that they fill W. Run after loading and after the stored widths were reset (`StandardA`).
+  // Sizes the columns from the stored widths (or the descriptions' widths): stretched in
+  // proportion to fill W when they are narrower, else as they are. Run after loading and after
+  // the stored widths were reset (`StandardA`).
   void applyColumnWidths();
   std::vector<int> columnWidths() const;
   // A drag resizes a column many times a second; its widths are written once it rests. This
   // writes what is still waiting (also done when the grid goes away).
   void storePendingWidths();
 
+  // The whole text of a cell that its column shows cut short (its tooltip); empty when it fits.
+  QString hiddenCellText(const QModelIndex& index) const;
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
  private:
   void SectionResized(int logical, int old_size, int new_size);
   void SetWidths(const std::vector<int>& widths);
-  std::vector<int> WithReadableCaptions(std::vector<int> widths) const;
-  void StoreWidths(const std::vector<int>& widths);
+  // The widths for W: the base widths, stretched to fill W when they are narrower, each at least
+  // as wide as its caption and, for numbers, its widest value.
+  std::vector<int> FittedWidths() const;
+  std::vector<int> ReadableMinimums() const;
+  int WidestValueWidth(int column) const;
 
   MemTableModel* model_;
+  CellTips* tips_;
   config::SettingsFile* settings_ = nullptr;
   std::string section_ = "DataGrid";
   bool indicator_ = false;
   bool applying_ = false;  // our own width changes are not the user's
-  // The widths the proportions are taken from when the grid is resized.
+  // The widths the grid is fitted from when it is resized: the stored or described ones, or what
+  // the user made of them.
   std::vector<int> base_widths_;
+  // Per column: the least width that shows the caption and, for numbers and the item code, the
+  // widest value.
+  // Taken when the columns are built, so that a resize does not read the whole table.
+  std::vector<int> minimums_;
   QTimer store_timer_;
   bool store_pending_ = false;
 };

@@ -1,11 +1,13 @@
 #include "ui/search_bar.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "ui/qt_text.h"
@@ -40,7 +42,12 @@ SearchBar::SearchBar(QWidget* parent) : QWidget(parent) {
   edit_->setObjectName(QStringLiteral("FiltrE"));
   edit_->setPlaceholderText(QStringLiteral("Zadejte text, který chcete vyhledat"));
   edit_->setStatusTip(QStringLiteral("Vyhledávání v ceníku podle zadaného textu"));
-  edit_->setClearButtonEnabled(true);
+  // Our own clear button, not the edit's: that one reports an edit to an empty text, which the
+  // search box's automatic switching answers with the code button.
+  clear_ = edit_->addAction(style()->standardIcon(QStyle::SP_LineEditClearButton),
+                            QLineEdit::TrailingPosition);
+  clear_->setObjectName(QStringLiteral("FiltrSmazatA"));
+  clear_->setVisible(false);
   edit_->setMinimumWidth(120);
   label_->setBuddy(edit_);
   group_ = new QButtonGroup(this);
@@ -68,6 +75,12 @@ SearchBar::SearchBar(QWidget* parent) : QWidget(parent) {
   layout->addLayout(options_row);
 
   connect(edit_, &QLineEdit::textEdited, this, &SearchBar::textEdited);
+  connect(edit_, &QLineEdit::textChanged, clear_,
+          [this](const QString& text) { clear_->setVisible(!text.isEmpty()); });
+  connect(clear_, &QAction::triggered, this, [this] {
+    edit_->clear();
+    emit clearClicked();
+  });
   connect(group_, &QButtonGroup::idClicked, this, &SearchBar::buttonClicked);
   connect(stock_only_, &QCheckBox::toggled, this, &SearchBar::stockToggled);
 }

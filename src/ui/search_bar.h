@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QHBoxLayout;
@@ -39,6 +40,8 @@ class SearchBar : public QWidget {
 
   SearchEdit* edit() const { return edit_; }
   QCheckBox* stockOnly() const { return stock_only_; }
+  // The box's clear button (×), shown while the box holds text.
+  QAction* clearAction() const { return clear_; }
   // The search field buttons: captions and hints, the first one checked.
   void setButtons(const std::vector<std::string>& captions, const std::vector<std::string>& hints);
   QRadioButton* button(int index) const;
@@ -52,6 +55,8 @@ class SearchBar : public QWidget {
   void textEdited(const QString& text);
   void buttonClicked(int index);
   void stockToggled(bool checked);
+  // The clear button was clicked: the box is empty, which is no edit of the text.
+  void clearClicked();
 
  private:
   QLabel* label_;
@@ -60,6 +65,7 @@ class SearchBar : public QWidget {
   QButtonGroup* group_;
   std::vector<QRadioButton*> buttons_;
   QCheckBox* stock_only_;
+  QAction* clear_;
 };
 
 }  // namespace mirvo::ui

@@ -51,39 +51,41 @@ TEST_F(SettingsFixture, LayoutIsSavedAsSevenKeysAndReadBack) {
   EXPECT_EQ(again.ReadSection("Setup").size(), 8u);
 }
 
-TEST(StandardLayoutTest, SizesFromTheWindow) {
-  EXPECT_TRUE(StandardLayoutMaximises(399, 800));
-  EXPECT_TRUE(StandardLayoutMaximises(800, 399));
-  EXPECT_FALSE(StandardLayoutMaximises(400, 400));
-
-  StandardLayoutInputs in;
-  in.window_width = 1280;
-  in.left_panel_height = 600;
-  in.send_button_bottom = 150;
-  in.current = LayoutSizes{};
+TEST(StandardLayoutTest, IsTheLayoutOfAFirstStart) {
   struct Case {
-    bool af1, af2;
     int min_height;
-    int af_height, af_height2, o_height;
+    int o_height;
   };
-  const Case cases[] = {
-      {true, true, 0, 75, 75, 160},    // both share the filter panel's 150
-      {true, false, 0, 150, 54, 160},  // the visible one takes all of it
-      {false, true, 0, 79, 150, 160},
-      {false, false, 200, 79, 54, 200},  // the supplier's minimum wins
+  for (const Case& c : {Case{0, 187}, Case{150, 187}, Case{250, 250}}) {
+    SCOPED_TRACE(c.min_height);
+    LayoutSizes expected;  // what a start without stored sizes has
+    expected.o_height = c.o_height;
+    EXPECT_EQ(StandardLayout(c.min_height), expected);
+  }
+}
+
+TEST_F(SettingsFixture, WindowGeometryIsKeptBesideTheLayout) {
+  config::SettingsFile settings(Ini("[Setup]\r\nGWidth=200\r\n"));
+  EXPECT_EQ(ReadWindowGeometry(settings), std::nullopt);  // a first start
+  const WindowGeometry geometry{-1200, 40, 1000, 700, true};
+  ASSERT_TRUE(SaveWindowGeometry(settings, geometry));
+  config::SettingsFile again(dir_ / "mirvo.ini");
+  EXPECT_EQ(ReadWindowGeometry(again), geometry);
+  EXPECT_EQ(again.ReadString("Setup", "OknoMax"), "1");
+  EXPECT_EQ(again.ReadInteger("Setup", "GWidth"), 200);
+
+  struct Bad {
+    const char* key;
+    const char* value;
   };
-  for (const Case& c : cases) {
-    in.additional_filter_visible = c.af1;
-    in.additional_filter2_visible = c.af2;
-    in.order_panel_min_height = c.min_height;
-    const LayoutSizes s = StandardLayout(in);
-    EXPECT_EQ(s.g_width, 160);
-    EXPECT_EQ(s.d_width, 128 + 640);
-    EXPECT_EQ(s.f_height, 150);
-    EXPECT_EQ(s.fi_height, 150);
-    EXPECT_EQ(s.af_height, c.af_height);
-    EXPECT_EQ(s.af_height2, c.af_height2);
-    EXPECT_EQ(s.o_height, c.o_height);
+  for (const Bad& bad :
+       {Bad{"OknoSirka", "0"}, Bad{"OknoVyska", "-3"}, Bad{"OknoX", "vlevo"}, Bad{"OknoY", ""}}) {
+    SCOPED_TRACE(bad.key);
+    config::SettingsFile broken(
+        Ini("[Setup]\r\nOknoX=10\r\nOknoY=20\r\nOknoSirka=800\r\n"
+            "OknoVyska=600\r\n"));
+    ASSERT_TRUE(broken.WriteString("Setup", bad.key, bad.value));
+    EXPECT_EQ(ReadWindowGeometry(broken), std::nullopt);
   }
 }
 

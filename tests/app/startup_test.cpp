@@ -332,19 +332,17 @@ TEST_F(StartupTest, LayoutAndOrderPanelMinimum) {
   EXPECT_EQ(View().layout.g_width, 210);
   EXPECT_EQ(View().order_panel_min_height, 150);
 
-  // StandardA stores the new sizes at once and resets the stored column widths.
-  WriteIni("[Setup]\r\nOHeight=0\r\n[DataGrid]\r\nNazev=300\r\n");
+  // StandardA stores the first start's sizes at once and resets the stored column widths.
+  WriteConfig({"[Klient]", "ObjPanelMinHeight=250"});
+  WriteIni("[Setup]\r\nOHeight=90\r\nGWidth=400\r\n[DataGrid]\r\nNazev=300\r\n");
   ASSERT_EQ(Start(), StartupResult::Running);
-  StandardLayoutInputs in;
-  in.window_width = 800;
-  in.left_panel_height = 400;
-  in.send_button_bottom = 100;
-  const LayoutSizes s = controller().ApplyStandardLayout(in);
-  EXPECT_EQ(s.o_height, 150);  // the supplier's minimum over 110
+  const LayoutSizes s = controller().ApplyStandardLayout();
+  EXPECT_EQ(s.o_height, 250);  // the supplier's minimum over the default 187
+  EXPECT_EQ(View().layout, s);
   config::SettingsFile again(folder_ / "mirvo.ini");
-  EXPECT_EQ(again.ReadInteger("Setup", "GWidth"), 100);
-  EXPECT_EQ(again.ReadInteger("Setup", "DWidth"), 480);
-  EXPECT_EQ(again.ReadInteger("Setup", "OHeight"), 150);
+  EXPECT_EQ(again.ReadInteger("Setup", "GWidth"), 159);
+  EXPECT_EQ(again.ReadInteger("Setup", "DWidth"), 441);
+  EXPECT_EQ(again.ReadInteger("Setup", "OHeight"), 250);
   EXPECT_EQ(again.ReadString("DataGrid", "Nazev"), "0");
 }
 
@@ -494,6 +492,41 @@ TEST_F(StartupTest, RefusedAccessPasswordEndsTheStart) {
   prompts_.QueuePassword("tajne");
   ASSERT_EQ(Start(), StartupResult::Running);
   EXPECT_TRUE(Called("GroupTreeBuilt"));
+}
+
+// A first start whose configuration dialog writes nothing (or that has none) writes the settings
+// file itself, so that the next start is no first start again.
+TEST_F(StartupTest, FirstRunWithoutAnyDialogWritesTheSettingsFile) {
+  dialog_writes_ini_ = false;
+  WriteConfig({"[Klient]", "HistorieVerzi=1"});
+  ASSERT_EQ(Start(), StartupResult::Running);
+  ASSERT_FALSE(fs::exists(folder_ / "mirvo.ini"));
+  EXPECT_TRUE(controller().FormActivate().first_run);
+  ASSERT_TRUE(fs::exists(folder_ / "mirvo.ini"));
+  EXPECT_EQ(ReadLayout(config::SettingsFile(folder_ / "mirvo.ini")), LayoutSizes{});
+  EXPECT_EQ(View().caption, "MIRVO - registrovaný zákazník");
+
+  calls_.clear();
+  ASSERT_EQ(Start(), StartupResult::Running);
+  EXPECT_FALSE(controller().FormActivate().first_run);
+  EXPECT_FALSE(Called("OpenConfigurationDialog"));
+}
+
+// The time at the access-password prompt is the user's, not the start-up's.
+TEST_F(StartupTest, StartTimeLeavesOutTheAccessPasswordPrompt) {
+  config::UserSettings user(dir_ / "user" / "user.ini");
+  ASSERT_TRUE(user.SetAccessDigest(config::MakeAccessDigest("tajne")));
+  prompts_.QueuePassword("tajne");
+  SessionOptions options = Options();
+  // Step 7 at 0 ms; the prompt opens at 100 ms and is answered a minute later; start-up ends
+  // at 60,345 ms.
+  options.monotonic = [calls = 0]() mutable {
+    static constexpr long long kTimes[] = {0, 100, 60'100, 60'345};
+    const long long ms = kTimes[std::min(calls++, 3)];
+    return std::chrono::steady_clock::time_point(std::chrono::milliseconds(ms));
+  };
+  ASSERT_EQ(Start(std::move(options)), StartupResult::Running);
+  EXPECT_EQ(View().start_panel, "Start: 0:345");
 }
 
 TEST_F(StartupTest, FirstRunOpensTheConfigurationAndSkipsTheRest) {

@@ -190,13 +190,17 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "C1"},
         DecisionCase{"LegendBackColour", [](O&, S& s) { s.legend_back_colour = "clYellow"; }, "C2"},
-        DecisionCase{"AllLegendsAsSubstring",
+        // "Všechny legendy": the items with one of the legend's backgrounds, and only those;
+        // an item without a background colour is in no legend.
+        DecisionCase{"AllLegendsShowItemsWithALegendColour",
                      [](O&, S& s) {
-                       s.legend_all_colours = "$00FFFFclYellow";
+                       s.legend_all_colours = {"$00FFFF", "clYellow"};
                        s.legend_back_colour = "nothing";  // ignored while all legends are on
                      },
-                     // An empty background is a substring of any text, as it always was.
-                     "8590001,8590002,8590003,R1,C1,C2,H1,H2"},
+                     "C1,C2"},
+        // Whole colours only: C1's "$00FFFF" is part of "$00FFFF00" but not that colour.
+        DecisionCase{"AllLegendsCompareWholeColours",
+                     [](O&, S& s) { s.legend_all_colours = {"$00FFFF00", "Yellow"}; }, ""},
         // 7. Special codes.
         DecisionCase{"SpecialCodes",
                      [](O&, S& s) {
@@ -319,7 +323,6 @@ TEST_F(CatalogFilterTest, ApplyGroupCaptionCountsAndSubgroups) {
   in.tree = &tree;
   in.selected_node = 0;
   in.search_field = "Nazev";
-  in.records_loaded = data_.TotalRowCount();
   ApplyOutcome out = filter_->Apply(data_, in);
   EXPECT_FALSE(out.all_items_checked);
   EXPECT_EQ(out.visible_count, 3);
@@ -329,7 +332,8 @@ TEST_F(CatalogFilterTest, ApplyGroupCaptionCountsAndSubgroups) {
   in.search_box_text = "matice";
   out = filter_->Apply(data_, in);
   EXPECT_EQ(out.visible_count, 1);
-  EXPECT_EQ(out.count_caption, "Spojovací (Výběr 1/9).  Zobrazeno zboží z podskupin (2).");
+  // Out of the group's three, not out of every record loaded.
+  EXPECT_EQ(out.count_caption, "Spojovací (Výběr 1/3).  Zobrazeno zboží z podskupin (2).");
 
   in.search_box_text = "nic takového";
   out = filter_->Apply(data_, in);
@@ -340,7 +344,6 @@ TEST_F(CatalogFilterTest, ApplyGroupCaptionCountsAndSubgroups) {
 TEST_F(CatalogFilterTest, ApplyWithoutSelectionShowsAllItemsAndReturnsToTheItem) {
   ApplyInputs in;
   in.search_field = "Nazev";
-  in.records_loaded = 9;
   in.local_pictures = 4;
   ASSERT_TRUE(data_.Locate("EAN", tables::Value{std::string("C1")}));
   std::vector<std::string> traces;
@@ -353,6 +356,20 @@ TEST_F(CatalogFilterTest, ApplyWithoutSelectionShowsAllItemsAndReturnsToTheItem)
   ASSERT_FALSE(traces.empty());
   EXPECT_EQ(traces.front(), "ZmenFiltr - zacatek");
   EXPECT_EQ(traces.back(), "ZmenFiltr - po DataAfterScroll - konec");
+}
+
+// The captions agree: a search selects from the count shown before typing, with the other
+// filters (here stock only) still applied, and without the second listing of an item.
+TEST_F(CatalogFilterTest, ASelectionIsCountedOutOfWhatTheViewShowsWithoutTheText) {
+  filter_->options().stock_only_enabled = true;
+  filter_->state().stock_only_checked = true;
+  ApplyInputs in;
+  in.search_field = "Nazev";
+  EXPECT_EQ(filter_->Apply(data_, in).count_caption, "Položky ceníku (7), Obrázky (0)");
+  in.search_box_text = "m6";
+  const ApplyOutcome out = filter_->Apply(data_, in);
+  EXPECT_EQ(out.visible_count, 2);
+  EXPECT_EQ(out.count_caption, "Výběr z ceníku (2/7)");
 }
 
 TEST_F(CatalogFilterTest, CountingOffCountsInTheFilterAndCollectsCodes) {

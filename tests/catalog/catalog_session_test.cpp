@@ -202,7 +202,7 @@ TEST_F(CatalogSessionTest, LoadSelectGroupAndTypeNarrowTheCount) {
   EXPECT_EQ(VisibleCodes(), std::vector<std::string>{"1001"});
   EXPECT_EQ(prompts_.CallsOf(FakePrompts::Kind::Question).size(), 1u);
   EXPECT_EQ(Session().view().outcome.count_caption,
-            "Nářadí (Výběr 1/6).  Zobrazeno zboží z podskupin (2).");
+            "Nářadí (Výběr 1/3).  Zobrazeno zboží z podskupin (2).");
   Type("kladivo");
   EXPECT_EQ(Count(), 2);
   EXPECT_EQ(prompts_.CallsOf(FakePrompts::Kind::Question).size(), 1u) << "asked only once";
@@ -224,7 +224,24 @@ TEST_F(CatalogSessionTest, AnsweringYesSearchesAllGoods) {
   EXPECT_EQ(Session().view().radio, GroupRadio::All);
   EXPECT_FALSE(Session().view().selected_node);
   EXPECT_EQ(VisibleCodes(), (std::vector<std::string>{"1001", "1002"}));
-  EXPECT_EQ(Session().view().outcome.count_caption, "Výběr z ceníku (2/6)");
+  // Out of the five items "Položky ceníku" counts, not the six records with the second listing.
+  EXPECT_EQ(Session().view().outcome.count_caption, "Výběr z ceníku (2/5)");
+}
+
+// The window asks on the first key, before the text is taken: "Ano" shows all goods at once,
+// and the search that follows asks nothing.
+TEST_F(CatalogSessionTest, TheQuestionAskedBeforeTypingChecksAllItems) {
+  Start();
+  Session().SelectGroup(kBarvy);
+  ASSERT_TRUE(Session().AllGoodsQuestionDue());
+  prompts_.QueueAnswer(true);
+  Session().AskAllGoodsBeforeTyping();
+  EXPECT_FALSE(Session().AllGoodsQuestionDue());
+  EXPECT_EQ(Session().view().radio, GroupRadio::All);
+  EXPECT_EQ(Count(), 5);
+  Type("kladivo");
+  EXPECT_EQ(VisibleCodes(), (std::vector<std::string>{"1001", "1002"}));
+  EXPECT_EQ(prompts_.CallsOf(FakePrompts::Kind::Question).size(), 1u);
 }
 
 TEST_F(CatalogSessionTest, RadioButtonsSelectTheirNodes) {

@@ -62,13 +62,15 @@ TEST(LegendTest, ClickActivatesAndSecondClickClears) {
   EXPECT_TRUE(state.legend_back_colour.empty());
 }
 
-TEST(LegendTest, AllLegendsConcatenateBackgroundsAndAClickEndsThem) {
+TEST(LegendTest, AllLegendsTakeEveryBackgroundAndAClickEndsThem) {
   text::MessageCatalogue messages;
   Legend legend(ParseLegend(LegendSection()), messages);
   CatalogFilterState state;
   legend.Click(0, state);
   legend.ToggleAll(state);
-  EXPECT_EQ(state.legend_all_colours, "$0000FFFFclYellow");
+  // "Novinka" has no background colour: it adds none, so items without one stay out.
+  EXPECT_EQ(state.legend_all_colours, (std::vector<std::string>{"$0000FFFF", "clYellow"}));
+  EXPECT_TRUE(legend.all_on());
   EXPECT_TRUE(state.legend_text_colour.empty());
   EXPECT_TRUE(legend.Look(1).active);
   legend.Click(1, state);

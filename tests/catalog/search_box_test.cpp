@@ -102,6 +102,60 @@ TEST_F(SearchBoxTest, AsksAboutAllGoodsOncePerRun) {
   EXPECT_EQ(prompts_.CallsOf(testing::FakePrompts::Kind::Question).size(), 1u);
 }
 
+// The window asks before the first key is taken; the delayed event then asks no more.
+TEST_F(SearchBoxTest, TheQuestionAskedBeforeTypingIsNotAskedAgain) {
+  SearchBox box = Make();
+  ASSERT_TRUE(box.AllGoodsQuestionDue());
+  prompts_.QueueAnswer(true);
+  EXPECT_TRUE(box.AskAllGoods());
+  EXPECT_FALSE(box.AllGoodsQuestionDue());
+  EXPECT_FALSE(box.AskAllGoods());
+  box.TextChanged("kladivo", t0_);
+  EXPECT_FALSE(box.RunEvent(SearchEventSource::Box).check_all_items);
+  EXPECT_EQ(prompts_.CallsOf(testing::FakePrompts::Kind::Question).size(), 1u);
+}
+
+struct QuestionDueCase {
+  const char* name;
+  int64_t prodleva;
+  bool automatic;
+  bool ask;
+  bool due;
+};
+
+class QuestionDueTest : public SearchBoxTest,
+                        public ::testing::WithParamInterface<QuestionDueCase> {};
+
+TEST_P(QuestionDueTest, OnlyWhereTheDelayedEventWouldAsk) {
+  SearchBox::Settings s;
+  s.buttons = Buttons();
+  s.prodleva = GetParam().prodleva;
+  s.automatic_switching = GetParam().automatic;
+  s.ask_all_goods = GetParam().ask;
+  EXPECT_EQ(SearchBox(s, messages_, prompts_).AllGoodsQuestionDue(), GetParam().due);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuestionDueTest,
+                         ::testing::Values(QuestionDueCase{"Default", 5, true, true, true},
+                                           QuestionDueCase{"NoDelayTimer", 21, true, true, false},
+                                           QuestionDueCase{"FiltrManual", 5, false, true, false},
+                                           QuestionDueCase{"SwitchedOff", 5, true, false, false}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(SearchBoxTest, TheQuestionPointsToTheConfigurationOnlyWhenItIsOffered) {
+  const std::string question =
+      "Má se zadaný název vyhledávat ve všem zboží (volba \"ANO\") nebo ve vybrané skupině "
+      "(volba \"NE\") ?";
+  EXPECT_EQ(Make().AllGoodsQuestion(), question);
+  SearchBox::Settings s;
+  s.configuration_offered = true;
+  EXPECT_EQ(SearchBox(s, messages_, prompts_).AllGoodsQuestion(),
+            question + "\r\n(tuto volbu můžete trvale vypnout v Konfiguraci, záložka nastavení)");
+  // A language file's text is cut the same way.
+  messages_.SetMessages({"#MSfiltrSkupinF=Search all goods?~(see the configuration)"});
+  EXPECT_EQ(Make().AllGoodsQuestion(), "Search all goods?");
+}
+
 TEST_F(SearchBoxTest, NoDelayTimerMeansButtonsDoNotApply) {
   SearchBox box = Make(21);
   box.TextChanged("x", t0_);
@@ -132,6 +186,8 @@ TEST_F(SearchBoxTest, KeysTypedIntoTheGrid) {
   EXPECT_EQ(box.text(), "ž");
   EXPECT_EQ(box.selected_button(), 0);
   EXPECT_FALSE(box.TypedIntoGrid(U'+', t0_));
+  EXPECT_FALSE(StartsSearch(U' '));
+  EXPECT_TRUE(StartsSearch(U'Ř'));
   EXPECT_EQ(box.ButtonHint(1), "Filtrovat podle pole EAN");
 }
 

@@ -126,9 +126,11 @@ TEST(ModesTest, CaptionAndFilterDelay) {
   RunModes m;
   EXPECT_EQ(WindowCaption(m, "- registrovaný zákazník", "Firma"),
             "MIRVO - registrovaný zákazník Firma");
+  EXPECT_EQ(WindowCaption(m, "- registrovaný zákazník", ""), "MIRVO - registrovaný zákazník");
   m.role = Role::Dealer;
   m.online = true;
   EXPECT_EQ(WindowCaption(m, "- registrovaný zákazník", "Firma"), "MIRVO online - Dealer Firma");
+  EXPECT_EQ(WindowCaption(m, "- registrovaný zákazník", ""), "MIRVO online - Dealer");
   EXPECT_EQ(FilterDelayMs(0), 1);
   EXPECT_EQ(FilterDelayMs(21), 0);
   EXPECT_EQ(FilterDelayMs(3), 300);

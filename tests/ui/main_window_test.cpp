@@ -3,31 +3,35 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/main_window.h"
 #include "app/timers.h"
 #include "config/passwords.h"
 #include "config/settings_file.h"
 #include "config/user_settings.h"
 #include "securefile/securefile.h"
+#include "support/temp_files.h"
 #include "tables/ini_string_list.h"
 #include "ui/main_window.h"
 #include "ui/price_grid.h"
 #include "ui/program.h"
 #include "ui_test_support.h"
-#include "support/temp_files.h"
 
 namespace mirvo::ui {
 namespace {
@@ -124,15 +128,25 @@ TEST_F(ProgramTest, EmptyFolderStartsWithCzechShellAndReportsMissingData) {
   EXPECT_TRUE(boxes.seen().last().contains(QStringLiteral("nový ceník")));
 
   EXPECT_TRUE(window()->isVisible());
-  EXPECT_EQ(window()->windowTitle(), QStringLiteral("MIRVO - registrovaný zákazník "));
+  // No company name: the caption ends with the role, not with a blank.
+  EXPECT_EQ(window()->windowTitle(), QStringLiteral("MIRVO - registrovaný zákazník"));
   EXPECT_EQ(program_->splashRoleText(), "KLIENT");
   for (const char* folder : {"Data", "Pic", "Obj"}) EXPECT_TRUE(fs::is_directory(folder_ / folder));
 
   EXPECT_EQ(Panel(0), QStringLiteral("Čas: 14:07:09"));
   EXPECT_EQ(Panel(1), QStringLiteral("Datum: 5.3.2024"));
   EXPECT_EQ(Panel(6), QStringLiteral("Start: 1:234"));
-  // No mirvo.ini: the first activation is the first run and asks nothing further.
+  // No mirvo.ini: the first activation is the first run and asks nothing further; it writes the
+  // settings file, with the layout and the window's place, so that the next start is no first
+  // start again.
   EXPECT_TRUE(program_->session().main().activated());
+  ASSERT_TRUE(fs::exists(folder_ / "mirvo.ini"));
+  EXPECT_EQ(app::ReadLayout(Settings()), app::LayoutSizes{});
+  const auto geometry = app::ReadWindowGeometry(Settings());
+  ASSERT_TRUE(geometry);
+  EXPECT_EQ(geometry->width, window()->width());
+  EXPECT_EQ(geometry->height, window()->height());
+  EXPECT_FALSE(geometry->maximised);
 }
 
 TEST_F(ProgramTest, CustomerFolderShowsCaptionPanelsStatusBarAndTimers) {
@@ -250,7 +264,7 @@ TEST_F(ProgramTest, LayoutIsRestoredStoredWhenMovedAndReset) {
   BoxAnswerer boxes;
   ASSERT_TRUE(Start());
   EXPECT_EQ(Find<QWidget>("LevyP")->width(), 200);
-  EXPECT_EQ(Find<QWidget>("GridPanel")->width(), 380);
+  EXPECT_EQ(window()->currentLayout().d_width, 380);  // kept for the picture panel
   EXPECT_EQ(Find<QWidget>("ObjednavkaP")->height(), 187);
 
   // The user drags the splitter: the seven keys are written at once.
@@ -260,15 +274,78 @@ TEST_F(ProgramTest, LayoutIsRestoredStoredWhenMovedAndReset) {
   EXPECT_EQ(Settings().ReadInteger("Setup", "GWidth"), 240);
   EXPECT_EQ(Settings().ReadInteger("Setup", "OHeight"), 187);
 
-  // `StandardA` on a 1000 pixels wide window.
-  window()->resize(1000, 700);
-  ProcessEventsFor(20);
+  // `StandardA`: the first start's sizes, stored at once.
   Find<QAction>("StandardA")->trigger();
   ProcessEventsFor(20);
-  EXPECT_EQ(Find<QWidget>("LevyP")->width(), 1000 / 8);
-  EXPECT_EQ(Find<QWidget>("GridPanel")->width(), 1000 / 10 + 1000 / 2);
-  EXPECT_EQ(Settings().ReadInteger("Setup", "GWidth"), 125);
-  EXPECT_EQ(Settings().ReadInteger("Setup", "DWidth"), 600);
+  EXPECT_EQ(Find<QWidget>("LevyP")->width(), 159);
+  EXPECT_EQ(Settings().ReadInteger("Setup", "GWidth"), 159);
+  EXPECT_EQ(Settings().ReadInteger("Setup", "DWidth"), 441);
+  EXPECT_EQ(Settings().ReadInteger("Setup", "OHeight"), 187);
+}
+
+// The window's width goes to the price list: the picture panel has nothing to show yet.
+TEST_F(ProgramTest, ThePriceListTakesTheWidthOfTheWindow) {
+  WriteSupplierConfig(CustomerConfig());
+  WriteSetting("Setup", "DWidth", "300");
+  BoxAnswerer boxes;
+  ASSERT_TRUE(Start());
+  EXPECT_FALSE(Find<QWidget>("ObrPoznP")->isVisible());
+  auto* right = Find<QSplitter>("ObrSplitter");
+  for (int width : {900, 1400}) {
+    SCOPED_TRACE(width);
+    window()->resize(width, 700);
+    ProcessEventsFor(20);
+    EXPECT_EQ(Find<QWidget>("GridPanel")->width(), right->width());
+  }
+  // The width it had is kept for the day the picture panel shows.
+  auto* left = Find<QSplitter>("HlavniSplitter");
+  left->setSizes({200, left->width() - 200});
+  emit left->splitterMoved(200, 1);
+  EXPECT_EQ(Settings().ReadInteger("Setup", "DWidth"), 300);
+}
+
+// The window of the last run comes back where it was, at its size; it is written once the user
+// has left it alone for a moment.
+TEST_F(ProgramTest, TheWindowsPlaceAndSizeAreRemembered) {
+  WriteSupplierConfig(CustomerConfig());
+  WriteSetting("Setup", "Verze", "1.000");
+  {
+    BoxAnswerer boxes;
+    ASSERT_TRUE(Start());
+    window()->resize(700, 520);
+    window()->move(30, 40);
+    ProcessEventsFor(700);
+    const auto kept = app::ReadWindowGeometry(Settings());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, (app::WindowGeometry{30, 40, 700, 520, false}));
+    EXPECT_EQ(Settings().ReadString("Setup", "Verze"), "1.000");  // beside the other keys
+
+    // Maximised, it keeps the place it returns to.
+    window()->setWindowState(Qt::WindowMaximized);
+    ProcessEventsFor(700);
+    EXPECT_EQ(app::ReadWindowGeometry(Settings()), (app::WindowGeometry{30, 40, 700, 520, true}));
+    window()->setWindowState(Qt::WindowNoState);
+    ProcessEventsFor(700);
+    window()->close();
+  }
+  BoxAnswerer boxes;
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(window()->pos(), QPoint(30, 40));
+  EXPECT_EQ(window()->size(), QSize(700, 520));
+  EXPECT_EQ(window()->currentGeometry(), (app::WindowGeometry{30, 40, 700, 520, false}));
+}
+
+TEST_F(ProgramTest, AWindowKeptForALargerScreenComesBackOntoThisOne) {
+  WriteSupplierConfig(CustomerConfig());
+  for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+           {"OknoX", "5000"}, {"OknoY", "-4000"}, {"OknoSirka", "9000"}, {"OknoVyska", "7000"}})
+    WriteSetting("Setup", key, value);
+  BoxAnswerer boxes;
+  ASSERT_TRUE(Start());
+  const QRect screen = window()->screen()->availableGeometry();
+  EXPECT_TRUE(screen.contains(window()->pos())) << window()->x() << "," << window()->y();
+  EXPECT_LE(window()->width(), screen.width());
+  EXPECT_LE(window()->height(), screen.height());
 }
 
 TEST_F(ProgramTest, PriceGridTakesTheSuppliersColumnsAndStoredWidths) {
@@ -364,22 +441,88 @@ TEST_F(ProgramTest, AccessPasswordIsSetThroughHesloA) {
     ASSERT_TRUE(Start());
   }
   bool ok_while_different = true;
+  bool hint_while_different = false;
+  bool hint_while_same = true;
+  QString hint;
   testing::WhenModalOpens([&](QDialog* dialog) {
     EXPECT_EQ(dialog->objectName(), QStringLiteral("SetPwdF"));
     auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("OKB"));
+    auto* mismatch = dialog->findChild<QLabel*>(QStringLiteral("NeshodaL"));
+    ASSERT_NE(mismatch, nullptr);
     dialog->findChild<QLineEdit*>(QStringLiteral("NewPwd"))->setText(QStringLiteral("tajné"));
     dialog->findChild<QLineEdit*>(QStringLiteral("ConPwd"))->setText(QStringLiteral("tajn"));
     ok_while_different = ok->isEnabled();
+    hint_while_different = mismatch->isVisible();
+    hint = mismatch->text();
     dialog->findChild<QLineEdit*>(QStringLiteral("ConPwd"))->setText(QStringLiteral("tajné"));
+    hint_while_same = mismatch->isVisible();
     ok->click();
   });
   Find<QAction>("HesloA")->trigger();
   EXPECT_FALSE(ok_while_different);
+  // The dialog says why OK is disabled, and only while it is.
+  EXPECT_TRUE(hint_while_different);
+  EXPECT_EQ(hint, QStringLiteral("Nové heslo a jeho potvrzení se neshodují."));
+  EXPECT_FALSE(hint_while_same);
   const std::string digest = config::UserSettings(root_ / "user" / "user.ini").AccessDigest();
   ASSERT_FALSE(digest.empty());
   EXPECT_TRUE(config::VerifyAccessDigest("tajné", digest).match);
   EXPECT_FALSE(config::VerifyAccessDigest("tajn", digest).match);
 }
+
+// "Dodavatel na WWW" opens the supplier's pages; where it cannot, it says so.
+struct WebCase {
+  const char* name;
+  const char* address;  // `Dodavatel` `WWW`
+  bool browser;
+  const char* message;  // the box shown, empty for none
+};
+
+class SupplierWebTest : public ProgramTest, public ::testing::WithParamInterface<WebCase> {};
+
+TEST_P(SupplierWebTest, OpensThePagesOrSaysWhyNot) {
+  std::vector<std::string> config = CustomerConfig();
+  config.insert(config.begin() + 2, std::string("WWW=") + GetParam().address);
+  WriteSupplierConfig(config);
+  {
+    BoxAnswerer start_up_boxes;
+    ASSERT_TRUE(Start());
+  }
+  QStringList opened;
+  const bool browser = GetParam().browser;
+  window()->setUrlOpener([&opened, browser](const QUrl& url) {
+    opened << url.toString();
+    return browser;
+  });
+  BoxAnswerer boxes;
+  QAction* web = Find<QAction>("WebDodA");
+  EXPECT_EQ(web->text(), QStringLiteral("Velkoobchod Novák s.r.o. na WWW"));
+  web->trigger();
+  ProcessEventsFor(50);
+  if (*GetParam().address != '\0') {
+    EXPECT_EQ(opened, QStringList{QStringLiteral("http://www.novak.invalid")});
+  } else {
+    EXPECT_TRUE(opened.isEmpty());
+  }
+  const QString expected = QString::fromUtf8(GetParam().message);
+  if (expected.isEmpty()) {
+    EXPECT_TRUE(boxes.seen().isEmpty()) << boxes.seen().join(QStringLiteral(" | ")).toStdString();
+  } else {
+    ASSERT_EQ(boxes.seen().size(), 1);
+    EXPECT_EQ(boxes.seen()[0], expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SupplierWebTest,
+    ::testing::Values(
+        WebCase{"Browser", "www.novak.invalid", true, ""},
+        WebCase{"NoBrowser", "www.novak.invalid", false,
+                "Upozornění: Stránky dodavatele www.novak.invalid nelze otevřít, v počítači není "
+                "nastaven webový prohlížeč."},
+        WebCase{"NoAddress", "", true,
+                "Upozornění: Dodavatel nemá v konfiguraci uvedenou webovou adresu."}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ProgramTest, RefusedAccessPasswordEndsTheProgram) {
   WriteSupplierConfig(CustomerConfig());

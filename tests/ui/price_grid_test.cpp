@@ -1,13 +1,18 @@
-// The price-list grid: columns from the supplier's description for each role, proportional
-// widths from the stored or the described widths, a user's resize stored and the columns right of
-// it rescaled, the reset of `StandardA`, and a 100,000-row price list that the grid shows without
-// reading every row.
+// The price-list grid: columns from the supplier's description for each role, widths from the
+// stored or the described widths stretched to fill a wide grid and never squeezed in a narrow one,
+// a user's resize stored with the other columns left alone, numbers and codes never cut short,
+// tooltips for the cells that are, Home and End, the reset of `StandardA`, and a 100,000-row price
+// list that the grid shows without reading every row.
 #include "ui/price_grid.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QToolTip>
 
 #include <unistd.h>
 
@@ -118,32 +123,156 @@ TEST_F(PriceGridTest, WidthsAreProportionalToStoredOrDescribedWidths) {
   EXPECT_EQ(grid_.columnWidths(), (std::vector<int>{600, 360, 238}));
 }
 
-TEST_F(PriceGridTest, AUsersResizeIsStoredAndRescalesTheColumnsRightOfIt) {
+// A grid wider than the columns shares the extra width among them; a narrower one keeps them as
+// they are and scrolls sideways instead of cutting every column short.
+struct FitCase {
+  const char* name;
+  int available;
+  std::vector<int> expected;  // for the stored widths 300 : 120 : 100
+};
+
+class PriceGridFitTest : public PriceGridTest, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(PriceGridFitTest, StretchesButNeverSqueezes) {
+  ASSERT_TRUE(
+      settings_->WriteValues("DataGrid", {{"@Nazev", "300"}, {"@Cena", "120"}, {"@Sklad", "100"}}));
+  grid_.show();
+  SetAvailableWidth(GetParam().available);
+  grid_.setPriceTable(&table_, kFields, config::Role::Dealer);
+  EXPECT_EQ(grid_.columnWidths(), GetParam().expected);
+  QCoreApplication::processEvents();
+  const int sum = std::accumulate(GetParam().expected.begin(), GetParam().expected.end(), 0);
+  EXPECT_EQ(grid_.horizontalScrollBar()->maximum() > 0, sum + 2 > GetParam().available);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PriceGridFitTest,
+                         ::testing::Values(FitCase{"WideGridStretches", 1100, {635, 254, 209}},
+                                           FitCase{"NarrowGridScrolls", 400, {300, 120, 100}},
+                                           FitCase{"ExactFitStays", 522, {300, 120, 100}}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(PriceGridTest, AUsersResizeIsStoredAndLeavesTheOtherColumnsAlone) {
+  grid_.show();
   SetAvailableWidth(600);
   grid_.setPriceTable(&table_, kFields, config::Role::Dealer);
-  grid_.horizontalHeader()->resizeSection(0, 300);
-  const std::vector<int> widths = grid_.columnWidths();
-  EXPECT_EQ(widths, tables::RescaleAfterResize({300, 120, 78}, 0, 600));
-  EXPECT_EQ(widths[0], 300);
-  // The grid stays filled: the widths and a pixel of line between columns make W.
-  EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0) + 2, 600);
-  // 120 : 78 share what is left.
-  EXPECT_EQ(widths[1], 181);
+  ASSERT_EQ(grid_.columnWidths(), (std::vector<int>{400, 120, 78}));
+  // Widening the name does not squeeze the price and the stock: the grid scrolls sideways.
+  grid_.horizontalHeader()->resizeSection(0, 700);
+  EXPECT_EQ(grid_.columnWidths(), (std::vector<int>{700, 120, 78}));
+  QCoreApplication::processEvents();
+  EXPECT_GT(grid_.horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(grid_.hiddenCellText(grid_.tableModel().index(0, 1)), QString());
+  // Narrowing it leaves them too.
+  grid_.horizontalHeader()->resizeSection(0, 150);
+  EXPECT_EQ(grid_.columnWidths(), (std::vector<int>{150, 120, 78}));
 
   grid_.storePendingWidths();
-  EXPECT_EQ(settings_->ReadString("DataGrid", "@Nazev"), "300");
-  EXPECT_EQ(settings_->ReadString("DataGrid", "@Cena"), std::to_string(widths[1]));
-  EXPECT_EQ(settings_->ReadString("DataGrid", "@Sklad"), std::to_string(widths[2]));
+  EXPECT_EQ(settings_->ReadString("DataGrid", "@Nazev"), "150");
+  EXPECT_EQ(settings_->ReadString("DataGrid", "@Cena"), "120");
+  EXPECT_EQ(settings_->ReadString("DataGrid", "@Sklad"), "78");
 
-  // A new grid over the same settings sizes the columns from the stored widths. They sum to
-  // W less the grid lines, so they are stretched a little to fill W again: 300 : 181 : 117.
+  // A window resize fits the grid from what the user made: 150 : 120 : 78 fill 600 again.
+  SetAvailableWidth(601);
+  SetAvailableWidth(600);
+  EXPECT_EQ(grid_.columnWidths(), tables::ProportionalWidths({150, 120, 78}, 600));
+
+  // A new grid over the same settings starts from the stored widths.
   PriceGrid again;
   again.setWidthSettings(settings_.get(), "DataGrid");
   again.resize(grid_.size());
   again.setPriceTable(&table_, kFields, config::Role::Dealer);
-  EXPECT_EQ(again.columnWidths(), (std::vector<int>{301, 182, 115}));
+  EXPECT_EQ(again.columnWidths(), grid_.columnWidths());
   again.tableModel().setTable(nullptr);
 }
+
+TEST_F(PriceGridTest, NumbersAndTheItemCodeAreNeverCutShort) {
+  ASSERT_TRUE(table_.Append());
+  ASSERT_TRUE(table_.SetString("EAN", "8590010921669"));
+  ASSERT_TRUE(table_.SetFloat("CenaE", -12345678.9));
+  ASSERT_TRUE(table_.Post());
+  // The supplier's widths are too narrow for the values; the grid is narrow too.
+  const std::vector<std::string> fields = {"FieldCount=3", "Field1=EAN¶Kód¶10¶1¶1",
+                                           "Field2=Nazev¶Název¶200¶1¶1", "Field3=Cena¶Cena¶10¶1¶1"};
+  grid_.show();
+  SetAvailableWidth(150);
+  grid_.setPriceTable(&table_, fields, config::Role::Klient);
+  const MemTableModel& model = grid_.tableModel();
+  ASSERT_EQ(model.data(model.index(1, 2)).toString(), QStringLiteral("-12 345 678,90"));
+  for (int row = 0; row < 2; ++row) {
+    EXPECT_EQ(grid_.hiddenCellText(model.index(row, 0)), QString()) << row;
+    EXPECT_EQ(grid_.hiddenCellText(model.index(row, 2)), QString()) << row;
+  }
+  EXPECT_EQ(grid_.columnWidths()[1], 200);  // names may be cut: their tooltip tells the rest
+}
+
+TEST_F(PriceGridTest, ACellCutShortShowsItsWholeTextAsItsTooltip) {
+  const QString name = QStringLiteral("Šroub vratový s čtyřhranem pod hlavou M8 × 120 pozinkovaný");
+  ASSERT_TRUE(table_.Locate("EAN", tables::Value{std::string("123")}));
+  ASSERT_TRUE(table_.Edit());
+  ASSERT_TRUE(table_.SetString("Nazev", name.toStdString()));
+  ASSERT_TRUE(table_.Post());
+  grid_.show();
+  SetAvailableWidth(300);
+  grid_.setPriceTable(&table_, kFields, config::Role::Klient);  // Kód 80 : Název 200
+  const MemTableModel& model = grid_.tableModel();
+  const QModelIndex code = model.index(0, 0);
+  const QModelIndex cut = model.index(0, 1);
+  EXPECT_EQ(grid_.hiddenCellText(cut), name);
+  EXPECT_EQ(grid_.hiddenCellText(code), QString());
+
+  const auto hover = [this](const QModelIndex& index) {
+    const QPoint at = grid_.visualRect(index).center();
+    QHelpEvent help(QEvent::ToolTip, at, grid_.viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(grid_.viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  EXPECT_EQ(hover(code), QString());
+  EXPECT_EQ(hover(cut), name);
+  // Wide enough, the name needs no tooltip.
+  grid_.horizontalHeader()->resizeSection(1, 800);
+  EXPECT_EQ(grid_.hiddenCellText(cut), QString());
+}
+
+// Home and End go to the first and the last item and bring the code column back into sight.
+struct MoveCase {
+  const char* name;
+  int key;
+  Qt::KeyboardModifiers modifiers;
+  bool last;
+};
+
+class PriceGridMoveTest : public PriceGridTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(PriceGridMoveTest, GoesToTheItemWithTheCodeInSight) {
+  for (int i = 0; i < 60; ++i) {
+    ASSERT_TRUE(table_.Append());
+    ASSERT_TRUE(table_.SetString("EAN", "9" + std::to_string(i)));
+    ASSERT_TRUE(table_.Post());
+  }
+  ASSERT_TRUE(settings_->WriteString("DataGrid", "@Nazev", "900"));  // wider than the grid
+  grid_.resize(300, 200);
+  grid_.show();
+  grid_.setPriceTable(&table_, kFields, config::Role::Dealer);
+  MemTableModel& model = grid_.tableModel();
+  grid_.setCurrentIndex(model.index(20, 1));
+  QCoreApplication::processEvents();
+  grid_.horizontalScrollBar()->setValue(grid_.horizontalScrollBar()->maximum());
+  ASSERT_GT(grid_.horizontalScrollBar()->value(), 0);
+
+  QKeyEvent press(QEvent::KeyPress, GetParam().key, GetParam().modifiers);
+  QCoreApplication::sendEvent(&grid_, &press);
+  EXPECT_EQ(grid_.currentIndex().row(), GetParam().last ? model.rowCount() - 1 : 0);
+  EXPECT_EQ(grid_.currentIndex().column(), 0);
+  EXPECT_EQ(grid_.horizontalScrollBar()->value(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PriceGridMoveTest,
+    ::testing::Values(MoveCase{"Home", Qt::Key_Home, Qt::NoModifier, false},
+                      MoveCase{"End", Qt::Key_End, Qt::NoModifier, true},
+                      MoveCase{"CtrlHome", Qt::Key_Home, Qt::ControlModifier, false},
+                      MoveCase{"CtrlEnd", Qt::Key_End, Qt::ControlModifier, true}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(PriceGridTest, FilteringAndReloadingKeepTheWidthsAndStoreNothing) {
   SetAvailableWidth(600);
