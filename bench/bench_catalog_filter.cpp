@@ -115,7 +115,6 @@ double FilterPassMs(CatalogFilter& filter, MemTable& data, const std::string& te
   ApplyInputs in;
   in.search_box_text = text;
   in.search_field = "Nazev";
-  in.records_loaded = kRows;
   const auto t0 = std::chrono::steady_clock::now();
   auto out = filter.Apply(data, in);
   benchmark::DoNotOptimize(out);
@@ -167,7 +166,6 @@ void BM_SelectGroupWithDescendants(benchmark::State& state) {
   ApplyInputs in;
   in.tree = &Tree();
   in.search_field = "Nazev";
-  in.records_loaded = kRows;
   int root = 0;
   for (auto _ : state) {
     // Root r sits at position r × 61 in pre-order; its own range is empty, so the whole

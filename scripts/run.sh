@@ -33,7 +33,7 @@ fi
 
 shot=build/demo-screenshot.png
 echo "No display: running Mirvo under Xvfb and saving a screenshot of its window to $shot"
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
   "$1" --folder build/demo &
   pid=$!
   sleep 6

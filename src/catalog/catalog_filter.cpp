@@ -51,6 +51,7 @@ void CatalogRecordFilter::Bind(const tables::MemTable& table) {
   col_.filtr2 = table.FieldIndex("Filtr2");
   col_.ks = table.FieldIndex("ks");
   col_.nazev_kw = table.FieldIndex("NAZEV_KW");
+  col_.obr = table.FieldIndex("OBR");
   col_.search = table.FieldIndex(state_.search_field);
   search_is_name_ = text::EqualsIgnoringAsciiCase(state_.search_field, "NAZEV");
 }
@@ -173,6 +174,10 @@ bool CatalogRecordFilter::Accept(const tables::MemTable& table, uint32_t row) {
     }
   }
   if (accept && options_.counting_off) ++collection_.visible_count;
+  if (accept && col_.obr >= 0) {
+    const double picture = table.NumberAt(row, col_.obr);
+    if (picture == -2 || picture == -3) ++collection_.visible_pictures;
+  }
   return accept;
 }
 
@@ -234,8 +239,8 @@ std::string FillPlaces(std::string_view text, std::initializer_list<std::string_
   return out;
 }
 
-std::string CatalogFilter::CountCaption(const ApplyInputs& inputs, const std::string& name,
-                                        int64_t visible, bool has_search_text) const {
+std::string CatalogFilter::CountCaption(const std::string& name, int64_t visible,
+                                        bool has_search_text) const {
   if (options_.counting_off) {
     return messages_.LookupText("ZjistiKsPolozek",
                                 "Kliknutím sem se zobrazí počet zobrazených položek.");
@@ -254,7 +259,7 @@ std::string CatalogFilter::CountCaption(const ApplyInputs& inputs, const std::st
   } else {
     caption =
         FillPlaces(messages_.LookupText("PriceListItems", "Položky ceníku (%d), Obrázky (%d)"),
-                   {count, std::to_string(inputs.local_pictures)});
+                   {count, std::to_string(record_filter_.collection().visible_pictures)});
   }
   if (state_.group_set.size() > 1) {
     caption +=
@@ -282,6 +287,7 @@ bool CatalogFilter::TakeSearchInputs(const ApplyInputs& inputs) {
   // 1. Without counting the record filter counts.
   if (options_.counting_off) collected.visible_count = 0;
   collected.unsearched_count = 0;
+  collected.visible_pictures = 0;
   // 2, 3, 4. The search terms.
   state_.search_text = FoldUpper(inputs.search_box_text);
   if (options_.alternative_lists && state_.tree_drives_view) collected.visible_filter_codes.clear();
@@ -353,7 +359,7 @@ void CatalogFilter::ShowCount(const tables::MemTable& data, const ApplyInputs& i
       !inputs.special_filter_label.empty()) {
     name += ", " + inputs.special_filter_label;
   }
-  out.count_caption = CountCaption(inputs, name, out.visible_count, has_text);
+  out.count_caption = CountCaption(name, out.visible_count, has_text);
   if (favourites) Trace("ZmenFiltr - Oblibene polozky - konec");
 }
 

@@ -70,6 +70,9 @@ struct FilterCollection {
   // The records that passed every step but the search text: what a search is a selection from,
   // so that "Výběr 3/45" speaks of the 45 the caption showed before typing.
   int64_t unsearched_count = 0;
+  // The shown items with a local picture (picture state −2 or −3), for "Obrázky (%d)": counted
+  // with the same filters as the items beside it.
+  int64_t visible_pictures = 0;
 };
 
 // `CatalogRecordFilter`, bound to one table's columns. The table's predicate calls Accept.
@@ -99,7 +102,7 @@ class CatalogRecordFilter {
   struct Columns {
     int ean = -1, skupina = -1, duplicita = -1, videt = -1, cena_e = -1, odmena = -1;
     int barva_textu = -1, barva_pozadi = -1, filtr = -1, filtr2 = -1, ks = -1;
-    int nazev_kw = -1, search = -1;
+    int nazev_kw = -1, search = -1, obr = -1;
   } col_;
   bool search_is_name_ = false;
 };
@@ -128,7 +131,6 @@ struct ApplyInputs {
   std::string search_field;          // column 2 of the selected button's `Filtr`n
   bool comparison_selected = false;
   std::string special_filter_label;  // `FiltrInfoTopPol` or the alternative filter's label
-  int64_t local_pictures = 0;  // items with a local picture, counted by the price list load
 };
 
 struct ApplyOutcome {
@@ -185,8 +187,7 @@ class CatalogFilter {
   void ShowCount(const tables::MemTable& data, const ApplyInputs& inputs, bool all_items,
                  ApplyOutcome& out);
   void NotFoundTexts(bool has_text, ApplyOutcome& out) const;
-  std::string CountCaption(const ApplyInputs& inputs, const std::string& name, int64_t visible,
-                           bool has_search_text) const;
+  std::string CountCaption(const std::string& name, int64_t visible, bool has_search_text) const;
 
   const text::MessageCatalogue& messages_;
   CatalogFilterOptions options_;

@@ -221,7 +221,6 @@ void CatalogSession::Apply() {
   in.search_field = search_box_ ? search_box_->SearchField() : std::string("Nazev");
   in.comparison_selected = search_box_ && search_box_->ComparisonSelected();
   in.special_filter_label = SpecialFilterLabel();
-  in.local_pictures = price_list_.local_picture_count;
   filter_.state().stock_only_checked = view_.stock_only;
   view_.outcome = filter_.Apply(tables_.data, in);
   if (view_.outcome.all_items_checked) view_.radio = GroupRadio::All;

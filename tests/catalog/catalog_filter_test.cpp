@@ -22,18 +22,27 @@ struct Item {
   std::string videt{};
   std::string kw{};
   double cena = 10;
+  int obr = 0;  // picture state: −2 and −3 are local pictures
 };
 
 class CatalogFilterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(data_.AddFields(DataFieldDefs()).ok());
-    Add({.ean = "8590001", .nazev = "Šroub M6 pozinkovaný", .skupina = "10", .kw = "železo"});
+    Add({.ean = "8590001",
+         .nazev = "Šroub M6 pozinkovaný",
+         .skupina = "10",
+         .kw = "železo",
+         .obr = -3});
     Add({.ean = "8590002", .nazev = "Matice M6", .skupina = "10", .cena_e = 0, .cena = 120});
-    Add({.ean = "8590003", .nazev = "Podložka M6 šroub", .skupina = "11", .ks = 0});
+    Add({.ean = "8590003", .nazev = "Podložka M6 šroub", .skupina = "11", .ks = 0, .obr = -2});
     // The second listing of 8590001 in another group.
-    Add({.ean = "8590001", .nazev = "Šroub M6 pozinkovaný", .skupina = "20", .duplicita = 1});
-    Add({.ean = "R1", .nazev = "Odměna hrnek", .skupina = "20", .odmena = 1});
+    Add({.ean = "8590001",
+         .nazev = "Šroub M6 pozinkovaný",
+         .skupina = "20",
+         .duplicita = 1,
+         .obr = -3});
+    Add({.ean = "R1", .nazev = "Odměna hrnek", .skupina = "20", .odmena = 1, .obr = -1});
     Add({.ean = "C1",
          .nazev = "Barva červená",
          .skupina = "20",
@@ -63,6 +72,7 @@ class CatalogFilterTest : public ::testing::Test {
     ASSERT_TRUE(data_.SetFloat("CenaE", it.cena_e).ok());
     ASSERT_TRUE(data_.SetFloat("Cena", it.cena).ok());
     ASSERT_TRUE(data_.SetInteger("Odmena", it.odmena).ok());
+    ASSERT_TRUE(data_.SetInteger("OBR", it.obr).ok());
     if (!it.barva_textu.empty()) {
       ASSERT_TRUE(data_.SetString("BarvaTextu", it.barva_textu).ok());
     }
@@ -344,13 +354,13 @@ TEST_F(CatalogFilterTest, ApplyGroupCaptionCountsAndSubgroups) {
 TEST_F(CatalogFilterTest, ApplyWithoutSelectionShowsAllItemsAndReturnsToTheItem) {
   ApplyInputs in;
   in.search_field = "Nazev";
-  in.local_pictures = 4;
   ASSERT_TRUE(data_.Locate("EAN", tables::Value{std::string("C1")}));
   std::vector<std::string> traces;
   filter_->SetTrace([&](std::string_view t) { traces.emplace_back(t); });
   const ApplyOutcome out = filter_->Apply(data_, in);
   EXPECT_TRUE(out.all_items_checked);
-  EXPECT_EQ(out.count_caption, "Položky ceníku (8), Obrázky (4)");
+  // The pictures of the shown items: not the second listing's, not a picture still to come.
+  EXPECT_EQ(out.count_caption, "Položky ceníku (8), Obrázky (2)");
   EXPECT_EQ(data_.AsString("EAN"), "C1");
   EXPECT_FALSE(out.go_to_first_record);
   ASSERT_FALSE(traces.empty());
@@ -365,7 +375,8 @@ TEST_F(CatalogFilterTest, ASelectionIsCountedOutOfWhatTheViewShowsWithoutTheText
   filter_->state().stock_only_checked = true;
   ApplyInputs in;
   in.search_field = "Nazev";
-  EXPECT_EQ(filter_->Apply(data_, in).count_caption, "Položky ceníku (7), Obrázky (0)");
+  // The item out of stock and its picture are left out of both counts.
+  EXPECT_EQ(filter_->Apply(data_, in).count_caption, "Položky ceníku (7), Obrázky (1)");
   in.search_box_text = "m6";
   const ApplyOutcome out = filter_->Apply(data_, in);
   EXPECT_EQ(out.visible_count, 2);
