@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -137,7 +138,18 @@ void HttpServer::Serve(const void* request, void* response) {
     return;
   }
 
-  CommandAnswer answer = commands_.Handle(lines, req.body);
+  CommandAnswer answer = commands_.Handle(lines, req.body, req.remote_addr);
+  if (answer.has_file()) {
+    answer.body.resize(answer.file.size);
+    size_t done = 0;
+    while (done < answer.body.size()) {
+      const ssize_t n = pread(answer.file.file.fd(), answer.body.data() + done,
+                              answer.body.size() - done, static_cast<off_t>(done));
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    answer.body.resize(done);
+  }
   if (config_.log_requests) {
     std::fprintf(stderr, "%s status=%d\n", answer.log.c_str(), static_cast<int>(answer.status));
     std::fflush(stderr);

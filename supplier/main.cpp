@@ -103,6 +103,10 @@ int Serve(const fs::path& config_file, const sigset_t& stop_signals) {
   if (!database) return Fail(database.message());
 
   FileArea area(config->area);
+  // Uploads that an earlier run did not finish.
+  if (const size_t removed = area.RemoveLeftovers(); removed > 0)
+    std::fprintf(stderr, "mirvo-server: removed %zu unfinished upload(s) from the file area.\n",
+                 removed);
   Commands commands(*config, area, database->get(), std::move(*statements));
   FaultSwitches faults(config->state / "faults.ini");
   mirvo::securefile::SecureFiles secure(mirvo::securefile::PassphraseFromEnvironment());

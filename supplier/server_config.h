@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "supplier/server_limits.h"
 #include "text/result.h"
 
 namespace mirvo::supplier {
@@ -29,6 +30,7 @@ struct ServerConfig {
   fs::path ca_file;  // where the generated local CA's certificate is written
   fs::path state;    // faults.ini, the database engine's lock folder, generated TLS files
   bool log_requests = true;
+  ServerLimits limits;  // connections, sizes, time-outs, login waits
   // [area]
   fs::path area;
   // [database]
