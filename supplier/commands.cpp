@@ -105,7 +105,11 @@ Status CommandRequest::WriteBody(std::string_view bytes) {
   if (!admitted_) return Status::Error("The request was not admitted.");
   const uint64_t written = upload_ ? upload_->Written() : body_.size();
   if (bytes.size() > body_length_ - written) return Status::Error("More body than announced.");
-  if (upload_) return upload_->Write(bytes);
+  if (upload_) {
+    Status stored = upload_->Write(bytes);
+    if (!stored) body_error_ = stored.message();
+    return stored;
+  }
   body_.append(bytes);
   return Status::Ok();
 }
@@ -216,6 +220,8 @@ std::optional<CommandAnswer> Commands::AdmitCommand(CommandRequest& r) {
 
 CommandAnswer Commands::Finish(CommandRequest& r) {
   if (!r.admitted_) return Finished(Refuse(CommandStatus::BadRequest, "not admitted"));
+  if (!r.body_error_.empty())
+    return Finished(Refuse(CommandStatus::IoError, r.who_ + " (" + r.body_error_ + ")"));
   if (IsDatabaseCommand(r.command_)) return Database(r);
   return FileCommand(r);
 }

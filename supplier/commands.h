@@ -61,7 +61,8 @@ class CommandRequest {
   const std::string& command() const { return command_; }
   // How long the request waits before Admit (after failed logins, see LoginThrottle).
   std::chrono::milliseconds login_wait() const { return login_wait_; }
-  // The body's next bytes; only after Admit took the request.
+  // The body's next bytes; only after Admit took the request. After a failure the rest of the
+  // body need not be read: Finish answers the failure.
   Status WriteBody(std::string_view bytes);
 
  private:
@@ -80,6 +81,7 @@ class CommandRequest {
   uint64_t body_length_ = 0;
   std::optional<AreaUpload> upload_;  // upload: the file the body goes into
   std::string body_;                  // other commands
+  std::string body_error_;            // why the body could not be taken
 };
 
 class Commands {
