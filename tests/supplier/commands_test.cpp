@@ -20,14 +20,6 @@ using Clock = LoginThrottle::Clock;
 constexpr const char* kUser = "klient";
 constexpr const char* kPassword = "Tajne-heslo-1";
 
-size_t FilesIn(const fs::path& dir) {
-  size_t n = 0;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    n += it->is_regular_file() ? 1u : 0u;
-  return n;
-}
-
 class CommandsTest : public ::testing::Test {
  protected:
   CommandsTest() {
@@ -82,7 +74,7 @@ TEST_F(CommandsTest, TheAccountIsCheckedBeforeTheBodyAndNothingIsWrittenForARefu
     EXPECT_EQ(refused->lines.front(), "status=2");
     EXPECT_FALSE(r.WriteBody("x"));
   }
-  EXPECT_EQ(FilesIn(config_.area), 0u);
+  EXPECT_EQ(mirvo::testing::CountFilesUnder(config_.area), 0u);
 
   // The good account: the body goes into a temporary file, the file appears complete.
   now_ += std::chrono::seconds(10);
@@ -93,11 +85,11 @@ TEST_F(CommandsTest, TheAccountIsCheckedBeforeTheBodyAndNothingIsWrittenForARefu
   ASSERT_TRUE(r.WriteBody("def"));
   EXPECT_FALSE(r.WriteBody("g"));  // more than announced
   EXPECT_FALSE(fs::exists(config_.area / "Obj" / "a.obj"));
-  EXPECT_EQ(FilesIn(config_.area), 1u);
+  EXPECT_EQ(mirvo::testing::CountFilesUnder(config_.area), 1u);
   const CommandAnswer a = c.Finish(r);
   EXPECT_EQ(a.status, CommandStatus::Ok) << a.log;
   EXPECT_EQ(text::ReadWholeFile(config_.area / "Obj" / "a.obj").value(), "abcdef");
-  EXPECT_EQ(FilesIn(config_.area), 1u);
+  EXPECT_EQ(mirvo::testing::CountFilesUnder(config_.area), 1u);
 }
 
 TEST_F(CommandsTest, LimitsAndParametersAreDecidedBeforeTheBody) {
@@ -132,7 +124,7 @@ TEST_F(CommandsTest, LimitsAndParametersAreDecidedBeforeTheBody) {
     }
   }
   // Only the admitted uploads made temporary files, and those went with their requests.
-  EXPECT_EQ(FilesIn(config_.area), 0u);
+  EXPECT_EQ(mirvo::testing::CountFilesUnder(config_.area), 0u);
 }
 
 TEST_F(CommandsTest, AnUploadCutShortLeavesNoFile) {
@@ -149,7 +141,7 @@ TEST_F(CommandsTest, AnUploadCutShortLeavesNoFile) {
     ASSERT_FALSE(c.Admit(r, 10).has_value());
     ASSERT_TRUE(r.WriteBody("12345"));
   }  // the connection went: the request is dropped
-  EXPECT_EQ(FilesIn(config_.area), 0u);
+  EXPECT_EQ(mirvo::testing::CountFilesUnder(config_.area), 0u);
 }
 
 TEST_F(CommandsTest, ADownloadAnswersAnOpenFile) {

@@ -24,6 +24,8 @@ namespace mirvo::supplier {
 namespace {
 
 namespace fs = std::filesystem;
+using mirvo::testing::AnswerValue;
+using mirvo::testing::CountFilesUnder;
 using mirvo::testing::MemoryOf;
 using mirvo::testing::RawClient;
 using mirvo::testing::RawResponse;
@@ -93,10 +95,7 @@ struct Reply {
   uint64_t sent = 0;
 
   std::optional<std::string> Value(std::string_view name) const {
-    for (const std::string& v : values)
-      if (v.size() > name.size() && v.compare(0, name.size(), name) == 0 && v[name.size()] == '=')
-        return v.substr(name.size() + 1);
-    return std::nullopt;
+    return AnswerValue(values, name);
   }
   int Status() const {
     auto s = Value("status");
@@ -182,18 +181,10 @@ std::vector<std::string> Lines(const std::string& command, const std::string& us
   return lines;
 }
 
-size_t FilesUnder(const fs::path& dir) {
-  size_t n = 0;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    n += it->is_regular_file() ? 1u : 0u;
-  return n;
-}
-
 // Waits (a bounded while) until the server has dropped every temporary file under `dir`.
 bool NoFilesLeftUnder(const fs::path& dir) {
-  for (int i = 0; i < 200 && FilesUnder(dir) > 0; ++i) std::this_thread::sleep_for(50ms);
-  return FilesUnder(dir) == 0;
+  for (int i = 0; i < 200 && CountFilesUnder(dir) > 0; ++i) std::this_thread::sleep_for(50ms);
+  return CountFilesUnder(dir) == 0;
 }
 
 SupplierServerOptions Options() {
@@ -327,7 +318,7 @@ TEST_F(EndpointTest, BadFramingIsRefusedBeforeTheBodyAndTheConnectionClosed) {
     EXPECT_EQ(r.connection, "close");
     EXPECT_TRUE(client.WaitForClose(10s));
   }
-  EXPECT_EQ(FilesUnder(server_->area() / "Framing"), 0u);
+  EXPECT_EQ(CountFilesUnder(server_->area() / "Framing"), 0u);
   // The server serves on.
   EXPECT_EQ(Command("upload", {"par1=/Framing/after.bin"}, "ok").Status(), 0);
 }
@@ -594,7 +585,7 @@ TEST(EndpointStop, SigtermEndsTheServerWithConnectionsOpen) {
   const std::chrono::milliseconds patience = kSanitized ? 30s : 5s;
   EXPECT_EQ(server.Stop(patience), 0) << server.Log();
   // The unfinished upload went with its connection.
-  EXPECT_EQ(FilesUnder(server.area() / "Half"), 0u);
+  EXPECT_EQ(CountFilesUnder(server.area() / "Half"), 0u);
 }
 
 }  // namespace

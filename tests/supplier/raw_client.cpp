@@ -44,8 +44,9 @@ std::chrono::milliseconds Left(Clock::time_point deadline) {
 
 }  // namespace
 
-std::optional<std::string> RawResponse::Value(std::string_view name) const {
-  for (const std::string& v : mirvo)
+std::optional<std::string> AnswerValue(const std::vector<std::string>& values,
+                                       std::string_view name) {
+  for (const std::string& v : values)
     if (v.size() > name.size() && v.compare(0, name.size(), name) == 0 && v[name.size()] == '=')
       return v.substr(name.size() + 1);
   return std::nullopt;

@@ -13,13 +13,17 @@
 
 namespace mirvo::testing {
 
+// The value of `name` among answer values "name=value".
+std::optional<std::string> AnswerValue(const std::vector<std::string>& values,
+                                       std::string_view name);
+
 struct RawResponse {
   int status = 0;                  // 0: no answer
   std::vector<std::string> mirvo;  // the x-mirvo values, UTF-8
   std::string connection;          // the Connection header
   std::string body;
 
-  std::optional<std::string> Value(std::string_view name) const;
+  std::optional<std::string> Value(std::string_view name) const { return AnswerValue(mirvo, name); }
 };
 
 class RawClient {
