@@ -4,11 +4,13 @@
 // 200 MB file is uploaded and then downloaded four times at once.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,7 +30,7 @@ constexpr uint64_t kBig = 200ull * 1024 * 1024;
 SupplierServerOptions Options() {
   SupplierServerOptions o;
   // All the clients come from 127.0.0.1.
-  o.server_settings = {"max_connections_per_address=512"};
+  o.server_settings = {"max_connections_per_address=512", "io_threads=2"};
   return o;
 }
 
@@ -52,6 +54,20 @@ uint64_t ServerPeakBytes(int pid) {
   while (in >> key)
     if (key == "VmHWM:" && in >> kb) return kb * 1024;
   return 0;
+}
+
+// Processor time the server has used so far (user and system), in seconds.
+double ServerCpuSeconds(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  // The fields after the command's name, which is in parentheses and may hold blanks.
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; rest >> field && i <= 15; ++i)
+    if (i == 14 || i == 15) ticks += std::stod(field);
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 size_t Discard(char*, size_t size, size_t n, void* user) {
@@ -128,6 +144,7 @@ void BM_SmallDownloadsOnKeptConnections(benchmark::State& state) {
   std::vector<std::vector<double>> latencies(clients);
   std::atomic<int> failures{0};
   double seconds = 0;
+  const double cpu_before = ServerCpuSeconds(s.server.pid());
   for (auto _ : state) {
     std::vector<std::thread> threads;
     const auto start = Clock::now();
@@ -158,6 +175,10 @@ void BM_SmallDownloadsOnKeptConnections(benchmark::State& state) {
   state.counters["p50_ms"] = at(0.50);
   state.counters["p99_ms"] = at(0.99);
   state.counters["failures"] = failures.load();
+  // What a request costs the server, whatever else the machine is doing.
+  state.counters["server_cpu_us_per_request"] =
+      (ServerCpuSeconds(s.server.pid()) - cpu_before) * 1e6 /
+      static_cast<double>(std::max<size_t>(all.size(), 1));
 }
 BENCHMARK(BM_SmallDownloadsOnKeptConnections)
     ->Arg(1)

@@ -101,6 +101,11 @@ std::string CommandRequest::Get(const std::string& name) const {
   return value == nullptr ? std::string() : *value;
 }
 
+bool CommandRequest::quick() const {
+  return refusal_.has_value() ||
+         (account_known_ && (command_ == "download" || command_ == "delete"));
+}
+
 Status CommandRequest::WriteBody(std::string_view bytes) {
   if (!admitted_) return Status::Error("The request was not admitted.");
   const uint64_t written = upload_ ? upload_->Written() : body_.size();

@@ -61,6 +61,10 @@ class CommandRequest {
   const std::string& command() const { return command_; }
   // How long the request waits before Admit (after failed logins, see LoginThrottle).
   std::chrono::milliseconds login_wait() const { return login_wait_; }
+  // Admit and Finish of this request only look up names in the file area and open or delete a
+  // file: no password to hash, no database to wait for, nothing to flush to the disk. A front
+  // end may run such a request where it is instead of handing it to a worker.
+  bool quick() const;
   // The body's next bytes; only after Admit took the request. After a failure the rest of the
   // body need not be read: Finish answers the failure.
   Status WriteBody(std::string_view bytes);

@@ -196,7 +196,8 @@ AreaResult FileArea::Upload(std::string_view name, std::string_view bytes, int64
 AreaResult FileArea::Download(std::string_view name, DownloadedFile& out) {
   auto path = Resolve(name);
   if (!path) return Fail(AreaError::BadName, path.message());
-  // Not blocking on a pipe that someone put into the area; no link is followed.
+  // Not blocking on a pipe that someone put into the area (a regular file reads the same either
+  // way); no link is followed.
   OpenFile file(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!file.is_open()) {
     if (errno == ENOENT || errno == ENOTDIR) return Fail(AreaError::NotFound, "No such file.");
@@ -206,7 +207,6 @@ AreaResult FileArea::Download(std::string_view name, DownloadedFile& out) {
   struct stat st {};
   if (::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode))
     return Fail(AreaError::NotFound, "No such file.");
-  ::fcntl(file.fd(), F_SETFL, ::fcntl(file.fd(), F_GETFL) & ~O_NONBLOCK);
   out.file = std::move(file);
   out.size = static_cast<uint64_t>(st.st_size);
   out.dos_time = DosOfFileTime(std::chrono::sys_seconds(std::chrono::seconds(st.st_mtim.tv_sec)));

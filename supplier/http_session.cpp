@@ -30,6 +30,7 @@ using Clock = std::chrono::steady_clock;
 constexpr const char* kMirvoHeader = "x-mirvo";
 constexpr size_t kChunk = 64 * 1024;  // body bytes moved at a time, both ways
 constexpr size_t kFirstRead = 4096;   // what a waiting connection reads first
+constexpr size_t kKeptBuffer = 16 * 1024;
 // After an answer that ends the connection, what the client still sends is read and dropped for
 // a moment: closing with unread bytes would reset the connection, and the reset could destroy
 // the answer before the client has read it.
@@ -124,8 +125,6 @@ class Session : public std::enable_shared_from_this<Session<kTls>> {
     return beast::bind_front_handler(step, this->shared_from_this());
   }
   beast::tcp_stream& Lowest() { return beast::get_lowest_layer(stream_); }
-  // Runs a step on this connection's strand (from a worker).
-  void Post(void (Session::*step)()) { asio::post(stream_.get_executor(), Bind(step)); }
   void PostToWorker(void (Session::*step)()) { asio::post(ctx_.workers, Bind(step)); }
 
   void Begin() {
@@ -181,18 +180,15 @@ class Session : public std::enable_shared_from_this<Session<kTls>> {
     keep_alive_ = parser_->get().keep_alive();
     expect_continue_ = ExpectsContinue(header);
     body_length_ = parser_->content_length().value_or(0);
-    lines_ = MirvoLines(header);
-    if constexpr (!kTls) lines_ = Unsealed(ctx_.secure, lines_);
-    PostToWorker(&Session::StartOnWorker);
-  }
-
-  // On a worker: the parameters, this request's faults, and its login wait.
-  void StartOnWorker() {
-    request_ = ctx_.commands.Start(lines_, peer_);
-    lines_.clear();
+    std::vector<std::string> lines = MirvoLines(header);
+    if constexpr (!kTls) lines = Unsealed(ctx_.secure, lines);
+    // Reading the parameters and this request's faults is quick; so is the rest of a request
+    // that needs no password hash, no database and no flush.
+    request_ = ctx_.commands.Start(lines, peer_);
     fault_ = ctx_.faults.Next(request_.command());
-    if (request_.login_wait().count() > 0) return Post(&Session::WaitForLogin);
-    AdmitOnWorker();
+    if (request_.login_wait().count() > 0) return WaitForLogin();
+    if (!request_.quick()) return PostToWorker(&Session::AdmitOnWorker);
+    OnAdmitted(ctx_.commands.Admit(request_, body_length_));
   }
 
   void WaitForLogin() {
@@ -204,19 +200,30 @@ class Session : public std::enable_shared_from_this<Session<kTls>> {
 
   // On a worker: the account and the command's conditions; a request without a body runs at once.
   void AdmitOnWorker() {
-    if (auto refusal = ctx_.commands.Admit(request_, body_length_)) {
+    auto refusal = ctx_.commands.Admit(request_, body_length_);
+    if (!refusal && body_length_ == 0) return FinishOnWorker();
+    asio::post(stream_.get_executor(),
+               [self = this->shared_from_this(), r = std::move(refusal)]() mutable {
+                 self->OnAdmitted(std::move(r));
+               });
+  }
+
+  void OnAdmitted(std::optional<CommandAnswer> refusal) {
+    if (refusal) {
       close_after_ = body_length_ > 0;  // the body stays unread
-      return PostAnswer(std::move(*refusal));
+      return OnAnswer(std::move(*refusal));
     }
-    if (body_length_ == 0) return FinishOnWorker();
-    Post(&Session::StartBody);
+    if (body_length_ > 0) return StartBody();
+    Finish();
+  }
+
+  void Finish() {
+    if (!request_.quick()) return PostToWorker(&Session::FinishOnWorker);
+    OnAnswer(fault_.http500 ? CommandAnswer{} : ctx_.commands.Finish(request_));
   }
 
   void FinishOnWorker() {
-    PostAnswer(fault_.http500 ? CommandAnswer{} : ctx_.commands.Finish(request_));
-  }
-
-  void PostAnswer(CommandAnswer answer) {
+    CommandAnswer answer = fault_.http500 ? CommandAnswer{} : ctx_.commands.Finish(request_);
     asio::post(stream_.get_executor(),
                [self = this->shared_from_this(), a = std::move(answer)]() mutable {
                  self->OnAnswer(std::move(a));
@@ -255,9 +262,9 @@ class Session : public std::enable_shared_from_this<Session<kTls>> {
     if (n > 0 && !request_.WriteBody(std::string_view(chunk_.get(), n))) {
       // The disk said no: the command answers why; the rest of the body is not read.
       close_after_ = true;
-      return PostToWorker(&Session::FinishOnWorker);
+      return Finish();
     }
-    if (parser_->is_done()) return PostToWorker(&Session::FinishOnWorker);
+    if (parser_->is_done()) return Finish();
     ReadBody();
   }
 
@@ -303,7 +310,7 @@ class Session : public std::enable_shared_from_this<Session<kTls>> {
     SendAnswer(refusal.status, {}, answer_.body.size());
   }
 
-  // The header, then the body in chunks from memory or from the file.
+  // The header and the body, in chunks from memory or from the file.
   void SendAnswer(http::status status, const std::vector<std::string>& lines, uint64_t size) {
     response_.emplace(status, 11);
     for (const std::string& line : lines) response_->insert(kMirvoHeader, HeaderValue(line));
@@ -318,8 +325,7 @@ class Session : public std::enable_shared_from_this<Session<kTls>> {
     last_chunk_ = 0;
     if (!chunk_ && answer_.has_file()) chunk_ = std::make_unique<char[]>(kChunk);
     rate_.Restart();
-    rate_.Arm(Lowest());
-    http::async_write_header(stream_, *serializer_, Bind(&Session::OnSent));
+    SendChunk();  // the header goes out together with the first chunk
   }
 
   void OnSent(beast::error_code ec, size_t) {
@@ -362,7 +368,8 @@ class Session : public std::enable_shared_from_this<Session<kTls>> {
     chunk_.reset();
     body_length_ = 0;
     expect_continue_ = false;
-    if (buffer_.size() == 0) buffer_.shrink_to_fit();
+    // A kept connection does not keep what a large header made it take.
+    if (buffer_.size() == 0 && buffer_.capacity() > kKeptBuffer) buffer_.shrink_to_fit();
     AwaitRequest();
   }
 
@@ -403,7 +410,6 @@ class Session : public std::enable_shared_from_this<Session<kTls>> {
   std::optional<http::response<http::empty_body>> continue_;
   std::optional<http::response<http::buffer_body>> response_;
   std::optional<http::response_serializer<http::buffer_body>> serializer_;
-  std::vector<std::string> lines_;  // from the header to the worker that starts the command
   CommandRequest request_;
   CommandAnswer answer_;
   FaultActions fault_;
