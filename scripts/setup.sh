@@ -16,8 +16,8 @@ PACKAGES=(
   libssl-dev zlib1g-dev libicu-dev nlohmann-json3-dev
   # the desktop client
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core
-  # the request channel (libcurl) and the reference supplier server (cpp-httplib, embedded Firebird 3)
-  libcurl4-openssl-dev libcpp-httplib-dev firebird-dev libfbclient2 firebird3.0-server-core
+  # the request channel (libcurl) and the reference supplier server (Boost.Beast, embedded Firebird 3)
+  libcurl4-openssl-dev libboost-dev firebird-dev libfbclient2 firebird3.0-server-core
   # a Firebird server (and isql-fb), which the end-to-end tests start privately for a second run
   firebird3.0-server
   # end-to-end tests of the channel: an HTTP proxy, a SOCKS5 proxy and curl for comparison

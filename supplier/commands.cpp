@@ -5,6 +5,7 @@
 #include <openssl/evp.h>
 
 #include <charconv>
+#include <utility>
 
 #include "securefile/securefile.h"
 #include "supplier/password_hash.h"
@@ -37,7 +38,7 @@ CommandAnswer Refuse(CommandStatus status, std::string log) {
 void FinishLines(CommandAnswer& a, std::vector<std::string> extra = {}) {
   a.lines.clear();
   a.lines.push_back("status=" + std::to_string(static_cast<int>(a.status)));
-  a.lines.push_back("size=" + std::to_string(a.body.size()));
+  a.lines.push_back("size=" + std::to_string(a.body_size()));
   for (auto& l : extra) a.lines.push_back(std::move(l));
 }
 
@@ -92,55 +93,68 @@ CommandAnswer FromArea(const AreaResult& result, const std::string& who, const s
   return a;
 }
 
+bool IsDatabaseCommand(std::string_view command) {
+  return command == "dbselect" || command == "dbupdate";
+}
+
+bool IsFileCommand(std::string_view command) {
+  return command == "upload" || command == "download" || command == "rename" || command == "delete";
+}
+
 }  // namespace
 
-// One request's parameters by lower-case name, its body, and the start of its log line.
-struct Commands::Request {
-  std::unordered_map<std::string, std::string> params;
-  std::string_view body;
-  std::string command;  // lower case
-  std::string who;      // "command=... user=..."
-  bool may_replace = true;  // upload and rename: set by the folder's right
+const std::string* CommandRequest::Find(const std::string& name) const {
+  auto it = params_.find(name);
+  return it == params_.end() ? nullptr : &it->second;
+}
 
-  // False when a name is given twice: it could mean two different things to two readers.
-  bool ReadParams(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) {
-      const size_t eq = line.find('=');
-      if (eq == std::string::npos || eq == 0) continue;
-      if (!params.emplace(text::AsciiLower(line.substr(0, eq)), line.substr(eq + 1)).second)
-        return false;
-    }
-    return true;
+std::string CommandRequest::Get(const std::string& name) const {
+  const std::string* value = Find(name);
+  return value == nullptr ? std::string() : *value;
+}
+
+bool CommandRequest::quick() const {
+  return refusal_.has_value() ||
+         (account_known_ && (command_ == "download" || command_ == "delete"));
+}
+
+Status CommandRequest::WriteBody(std::string_view bytes) {
+  if (!admitted_) return Status::Error("The request was not admitted.");
+  const uint64_t written = upload_ ? upload_->Written() : body_.size();
+  if (bytes.size() > body_length_ - written) return Status::Error("More body than announced.");
+  if (upload_) {
+    Status stored = upload_->Write(bytes);
+    if (!stored) body_error_ = stored.message();
+    return stored;
   }
-  const std::string* Find(const std::string& name) const {
-    auto it = params.find(name);
-    return it == params.end() ? nullptr : &it->second;
-  }
-  // Empty when missing.
-  std::string Get(const std::string& name) const {
-    const std::string* value = Find(name);
-    return value == nullptr ? std::string() : *value;
-  }
-};
+  body_.append(bytes);
+  return Status::Ok();
+}
 
 Commands::Commands(const ServerConfig& config, FileArea& area, supplier::Database* database,
-                   StatementList statements)
-    : config_(config), area_(area), database_(database), statements_(std::move(statements)) {}
+                   StatementList statements, LoginThrottle::Now now)
+    : config_(config),
+      area_(area),
+      database_(database),
+      statements_(std::move(statements)),
+      throttle_(LoginThrottle::Settings{config.limits.login_delay, config.limits.max_login_delay},
+                std::move(now)) {}
 
-bool Commands::AccountAllowed(const std::string& user, const std::string& password) {
+bool Commands::KnownGood(const std::string& user, const std::string& password) {
   const std::string digest = Sha256(password);
-  {
-    std::lock_guard lock(cache_mutex_);
-    auto it = accepted_.find(user);
-    if (it != accepted_.end() && it->second.size() == digest.size() &&
-        CRYPTO_memcmp(it->second.data(), digest.data(), digest.size()) == 0)
-      return true;
-  }
+  std::lock_guard lock(cache_mutex_);
+  auto it = accepted_.find(user);
+  return it != accepted_.end() && it->second.size() == digest.size() &&
+         CRYPTO_memcmp(it->second.data(), digest.data(), digest.size()) == 0;
+}
+
+bool Commands::CheckPassword(const std::string& user, const std::string& password) {
+  ++password_checks_;
   for (const Account& a : config_.accounts) {
     if (a.user != user) continue;
     if (!VerifyPassword(password, a.password_hash)) return false;
     std::lock_guard lock(cache_mutex_);
-    accepted_[user] = digest;
+    accepted_[user] = Sha256(password);
     return true;
   }
   // Spend the time of one check for an unknown user too.
@@ -149,27 +163,104 @@ bool Commands::AccountAllowed(const std::string& user, const std::string& passwo
   return false;
 }
 
-CommandAnswer Commands::Handle(const std::vector<std::string>& lines, std::string_view body) {
-  Request request;
-  request.body = body;
-  if (!request.ReadParams(lines))
-    return Finished(Refuse(CommandStatus::BadRequest, "parameter given twice"));
-  const std::string* command = request.Find("command");
-  const std::string* user = request.Find("user");
-  const std::string* pwd = request.Find("pwd");
-  if (command == nullptr) return Finished(Refuse(CommandStatus::BadRequest, "no command"));
-  if (user == nullptr || pwd == nullptr || !AccountAllowed(*user, *pwd))
-    return Finished(
-        Refuse(CommandStatus::AccountRefused,
-               "command=" + *command + " user=" + (user ? *user : "") + " refused: account"));
-  request.command = text::AsciiLower(*command);
-  request.who = "command=" + request.command + " user=" + *user;
-  if (request.command == "dbselect" || request.command == "dbupdate") return Database(request);
-  return FileCommand(request);
+CommandRequest Commands::Start(const std::vector<std::string>& lines, std::string_view peer) {
+  CommandRequest r;
+  r.peer_ = std::string(peer);
+  for (const std::string& line : lines) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    // A name given twice could mean two different things to two readers.
+    if (!r.params_.emplace(text::AsciiLower(line.substr(0, eq)), line.substr(eq + 1)).second) {
+      r.refusal_ = Finished(Refuse(CommandStatus::BadRequest, "parameter given twice"));
+      return r;
+    }
+  }
+  const std::string* command = r.Find("command");
+  const std::string* user = r.Find("user");
+  const std::string* pwd = r.Find("pwd");
+  if (command == nullptr) {
+    r.refusal_ = Finished(Refuse(CommandStatus::BadRequest, "no command"));
+    return r;
+  }
+  r.command_ = text::AsciiLower(*command);
+  r.who_ = "command=" + r.command_ + " user=" + (user ? *user : "");
+  if (user == nullptr || pwd == nullptr) {
+    r.refusal_ = Finished(Refuse(CommandStatus::AccountRefused, r.who_ + " refused: account"));
+    return r;
+  }
+  // A password accepted before lets its client in at once; every other attempt queues behind
+  // the failures of its address and its name.
+  r.account_known_ = KnownGood(*user, *pwd);
+  if (!r.account_known_) r.login_wait_ = throttle_.Wait(r.peer_, *user);
+  if (r.login_wait_.count() > 0) r.who_ += " wait=" + std::to_string(r.login_wait_.count()) + "ms";
+  return r;
 }
 
-CommandAnswer Commands::FileCommand(Request& request) {
-  using Run = CommandAnswer (Commands::*)(const Request&, const std::string&);
+std::optional<CommandAnswer> Commands::Admit(CommandRequest& r, uint64_t body_length) {
+  if (r.refusal_) return std::exchange(r.refusal_, std::nullopt);
+  const std::string& user = *r.Find("user");
+  if (!r.account_known_) {
+    if (!CheckPassword(user, *r.Find("pwd"))) {
+      throttle_.Failed(r.peer_, user);
+      return Finished(Refuse(CommandStatus::AccountRefused, r.who_ + " refused: account"));
+    }
+    throttle_.Succeeded(r.peer_, user);
+  }
+  const uint64_t limit =
+      r.command_ == "upload" ? config_.limits.max_upload_bytes : config_.limits.max_body_bytes;
+  if (body_length > limit)
+    return Finished(Refuse(CommandStatus::BadRequest,
+                           r.who_ + " refused: a body of " + std::to_string(body_length) +
+                               " bytes, more than " + std::to_string(limit)));
+  r.body_length_ = body_length;
+  if (auto refused = AdmitCommand(r)) return refused;
+  r.admitted_ = true;
+  return std::nullopt;
+}
+
+// What each command needs before its body: its parameters, and for upload the file to write.
+std::optional<CommandAnswer> Commands::AdmitCommand(CommandRequest& r) {
+  if (IsDatabaseCommand(r.command_)) return std::nullopt;
+  const std::string* par1 = r.Find("par1");
+  if (par1 == nullptr || par1->empty())
+    return Finished(Refuse(CommandStatus::BadRequest, r.who_ + " without par1"));
+  if (!IsFileCommand(r.command_))
+    return Finished(Refuse(CommandStatus::BadRequest, r.who_ + " unknown command"));
+  if (r.command_ == "rename" && r.Get("par2").empty())
+    return Finished(Refuse(CommandStatus::BadRequest, r.who_ + " without par2"));
+  // The folder's right, before any byte of the body is taken.
+  const AccessDecision access =
+      DecideFileCommand(config_.access, r.Get("user"), r.command_, *par1, r.Get("par2"));
+  if (!access.allowed())
+    return Finished(
+        Refuse(StatusOf(access.refusal), r.who_ + " par1=" + *par1 + " refused: " + access.reason));
+  r.if_target_exists_ = access.may_replace ? IfTargetExists::Replace : IfTargetExists::Fail;
+  if (r.command_ == "upload") {
+    const AreaResult begun = area_.BeginUpload(*par1, r.upload_);
+    if (!begun.ok()) return Finished(FromArea(begun, r.who_, "par1=" + *par1));
+  }
+  return std::nullopt;
+}
+
+CommandAnswer Commands::Finish(CommandRequest& r) {
+  if (!r.admitted_) return Finished(Refuse(CommandStatus::BadRequest, "not admitted"));
+  if (!r.body_error_.empty())
+    return Finished(Refuse(CommandStatus::IoError, r.who_ + " (" + r.body_error_ + ")"));
+  if (IsDatabaseCommand(r.command_)) return Database(r);
+  return FileCommand(r);
+}
+
+CommandAnswer Commands::Handle(const std::vector<std::string>& lines, std::string_view body,
+                               std::string_view peer) {
+  CommandRequest r = Start(lines, peer);
+  if (auto refused = Admit(r, body.size())) return std::move(*refused);
+  if (Status s = r.WriteBody(body); !s)
+    return Finished(Refuse(CommandStatus::IoError, r.who_ + " " + s.message()));
+  return Finish(r);
+}
+
+CommandAnswer Commands::FileCommand(CommandRequest& request) {
+  using Run = CommandAnswer (Commands::*)(CommandRequest&, const std::string&);
   static constexpr struct {
     std::string_view name;
     Run run;
@@ -177,69 +268,59 @@ CommandAnswer Commands::FileCommand(Request& request) {
                        {"download", &Commands::Download},
                        {"rename", &Commands::Rename},
                        {"delete", &Commands::Delete}};
-  const std::string* par1 = request.Find("par1");
-  if (par1 == nullptr || par1->empty())
-    return Finished(Refuse(CommandStatus::BadRequest, request.who + " without par1"));
-  if (request.command == "rename" && request.Get("par2").empty())
-    return Finished(Refuse(CommandStatus::BadRequest, request.who + " without par2"));
-  for (const auto& c : kFileCommands) {
-    if (c.name != request.command) continue;
-    const AccessDecision access = DecideFileCommand(config_.access, request.Get("user"),
-                                                    request.command, *par1, request.Get("par2"));
-    if (!access.allowed())
-      return Finished(Refuse(StatusOf(access.refusal),
-                             request.who + " par1=" + *par1 + " refused: " + access.reason));
-    request.may_replace = access.may_replace;
-    return (this->*c.run)(request, *par1);
-  }
-  return Finished(Refuse(CommandStatus::BadRequest, request.who + " unknown command"));
+  const std::string par1 = request.Get("par1");
+  for (const auto& c : kFileCommands)
+    if (c.name == request.command_) return (this->*c.run)(request, par1);
+  return Finished(Refuse(CommandStatus::BadRequest, request.who_ + " unknown command"));
 }
 
-CommandAnswer Commands::Upload(const Request& request, const std::string& par1) {
+CommandAnswer Commands::Upload(CommandRequest& request, const std::string& par1) {
+  if (request.upload_->Written() != request.body_length_)
+    return Finished(Refuse(CommandStatus::IoError,
+                           request.who_ + " par1=" + par1 + " (the body was cut short)"));
   int64_t date = -1;
   if (const std::string* d = request.Find("date")) {
     auto [p, ec] = std::from_chars(d->data(), d->data() + d->size(), date);
     if (ec != std::errc() || p != d->data() + d->size()) date = -1;
   }
-  return Finished(FromArea(area_.Upload(par1, request.body, date, request.may_replace), request.who,
+  return Finished(FromArea(request.upload_->Commit(date, request.if_target_exists_), request.who_,
                            "par1=" + par1));
 }
 
-CommandAnswer Commands::Download(const Request& request, const std::string& par1) {
+CommandAnswer Commands::Download(CommandRequest& request, const std::string& par1) {
   DownloadedFile file;
-  CommandAnswer a = FromArea(area_.Download(par1, file), request.who, "par1=" + par1);
+  CommandAnswer a = FromArea(area_.Download(par1, file), request.who_, "par1=" + par1);
   if (a.status != CommandStatus::Ok) return Finished(std::move(a));
-  a.body = std::move(file.bytes);
-  FinishLines(a, {"date=" + std::to_string(file.dos_time)});
+  const uint32_t dos_time = file.dos_time;
+  a.file = std::move(file);
+  FinishLines(a, {"date=" + std::to_string(dos_time)});
   return a;
 }
 
-CommandAnswer Commands::Rename(const Request& request, const std::string& par1) {
-  const std::string* par2 = request.Find("par2");
-  if (par2 == nullptr || par2->empty())
-    return Finished(Refuse(CommandStatus::BadRequest, request.who + " without par2"));
-  return Finished(FromArea(area_.Rename(par1, *par2, request.may_replace), request.who,
-                           "par1=" + par1 + " par2=" + *par2));
+CommandAnswer Commands::Rename(CommandRequest& request, const std::string& par1) {
+  const std::string par2 = request.Get("par2");
+  return Finished(FromArea(area_.Rename(par1, par2, request.if_target_exists_), request.who_,
+                           "par1=" + par1 + " par2=" + par2));
 }
 
-CommandAnswer Commands::Delete(const Request& request, const std::string& par1) {
-  return Finished(FromArea(area_.Delete(par1), request.who, "par1=" + par1));
+CommandAnswer Commands::Delete(CommandRequest& request, const std::string& par1) {
+  return Finished(FromArea(area_.Delete(par1), request.who_, "par1=" + par1));
 }
 
-CommandAnswer Commands::Database(const Request& request) {
-  const bool update = request.command == "dbupdate";
+CommandAnswer Commands::Database(const CommandRequest& request) {
+  const bool update = request.command_ == "dbupdate";
   CommandAnswer a;
   // dbupdate answers `result` to the client, which shows it as it comes: those texts (and the
   // database's own errors) keep the wording clients have always been given.
   auto finish = [&](CommandStatus status, std::string result, std::string log) {
     a.status = status;
-    a.log = request.who + " " + log;
+    a.log = request.who_ + " " + log;
     if (update) {
       FinishLines(a, {"result=" + OneLine(std::move(result))});
     } else {
       FinishLines(a);
     }
-    return a;
+    return std::move(a);
   };
   // The database account that clients send; the server never opens the database they name, it
   // uses its own, so par1 is only compared when the configuration asks for it.
@@ -255,7 +336,7 @@ CommandAnswer Commands::Database(const Request& request) {
     return finish(CommandStatus::StatementRefused, "Příkaz není povolen.",
                   "refused: statement of no known shape: " + sql.substr(0, 200));
   if (const AccessDecision access =
-          DecideStatement(config_.access, request.Get("user"), request.command, *matched);
+          DecideStatement(config_.access, request.Get("user"), request.command_, *matched);
       !access.allowed())
     return finish(StatusOf(access.refusal),
                   access.refusal == Refusal::Statement ? "Příkaz není povolen."

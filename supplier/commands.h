@@ -1,9 +1,19 @@
 // The six commands of the request channel on the server's side: parameters in (name=value lines,
-// UTF-8), answer lines and a body out. Knows nothing of HTTP; the front end carries the lines.
+// UTF-8), answer lines and a body out. Knows nothing of HTTP; the front end carries the lines and
+// the bodies. A request goes through three phases, so that nobody's body is read before the
+// account is known to be good:
+//   Start   as soon as the headers are in: the parameters are read (cheap, never blocks);
+//   Admit   after the request's login wait: the account, the body's length against the command's
+//           limit and, for upload, the temporary file; a refusal is answered without the body;
+//   Finish  after the body went through WriteBody: the command runs.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +21,7 @@
 
 #include "supplier/database.h"
 #include "supplier/file_area.h"
+#include "supplier/login_throttle.h"
 #include "supplier/server_config.h"
 #include "supplier/statements.h"
 
@@ -32,33 +43,94 @@ enum class CommandStatus : int {
 struct CommandAnswer {
   CommandStatus status = CommandStatus::Ok;
   std::vector<std::string> lines;  // name=value, UTF-8, in order; status and size come first
-  std::string body;
-  std::string log;  // one line for the server's log, no secrets
+  std::string body;                // the body in memory (dbselect) ...
+  DownloadedFile file;             // ... or a file streamed from the disk (download)
+  std::string log;                 // one line for the server's log, no secrets
+
+  bool has_file() const { return file.file.is_open(); }
+  uint64_t body_size() const { return has_file() ? file.size : body.size(); }
+};
+
+// One request between its headers and its answer.
+class CommandRequest {
+ public:
+  CommandRequest() = default;
+  CommandRequest(CommandRequest&&) = default;
+  CommandRequest& operator=(CommandRequest&&) = default;
+
+  // The command's name in lower case (empty when none was given).
+  const std::string& command() const { return command_; }
+  // How long the request waits before Admit (after failed logins, see LoginThrottle).
+  std::chrono::milliseconds login_wait() const { return login_wait_; }
+  // Admit and Finish of this request only look up names in the file area and open or delete a
+  // file: no password to hash, no database to wait for, nothing to flush to the disk. A front
+  // end may run such a request where it is instead of handing it to a worker.
+  bool quick() const;
+  // The body's next bytes; only after Admit took the request. After a failure the rest of the
+  // body need not be read: Finish answers the failure.
+  Status WriteBody(std::string_view bytes);
+
+ private:
+  friend class Commands;
+  const std::string* Find(const std::string& name) const;
+  std::string Get(const std::string& name) const;  // empty when missing
+
+  std::unordered_map<std::string, std::string> params_;  // by lower-case name
+  std::string command_;
+  std::string who_;   // "command=... user=...", the start of the log line
+  std::string peer_;  // the client's address
+  std::chrono::milliseconds login_wait_{0};
+  bool account_known_ = false;  // the password matched the one accepted before
+  std::optional<CommandAnswer> refusal_;
+  bool admitted_ = false;
+  uint64_t body_length_ = 0;
+  std::optional<AreaUpload> upload_;  // upload: the file the body goes into
+  // Upload and rename: whether an existing target may be replaced (the folder's right).
+  IfTargetExists if_target_exists_ = IfTargetExists::Fail;
+  std::string body_;                  // other commands
+  std::string body_error_;            // why the body could not be taken
 };
 
 class Commands {
  public:
-  // `database` may be null: the database commands then fail.
-  Commands(const ServerConfig& config, FileArea& area, Database* database,
-           StatementList statements);
+  // `database` may be null: the database commands then fail. `now` is the throttle's clock
+  // (tests pass their own).
+  Commands(const ServerConfig& config, FileArea& area, Database* database, StatementList statements,
+           LoginThrottle::Now now = {});
 
-  CommandAnswer Handle(const std::vector<std::string>& lines, std::string_view body);
+  // The phases; `peer` is the client's address (failed logins are throttled per address too).
+  CommandRequest Start(const std::vector<std::string>& lines, std::string_view peer);
+  // A refusal: the answer to send at once, without reading the body.
+  std::optional<CommandAnswer> Admit(CommandRequest& request, uint64_t body_length);
+  CommandAnswer Finish(CommandRequest& request);
+
+  // All the phases at once for a body at hand (the login wait is not waited).
+  CommandAnswer Handle(const std::vector<std::string>& lines, std::string_view body,
+                       std::string_view peer = {});
+
+  // Password hashes checked so far: every login that is not already known good costs exactly
+  // one, whether the name exists or not.
+  uint64_t password_checks() const { return password_checks_.load(); }
+  const LoginThrottle& throttle() const { return throttle_; }
 
  private:
-  struct Request;
-  bool AccountAllowed(const std::string& user, const std::string& password);
+  bool KnownGood(const std::string& user, const std::string& password);
+  bool CheckPassword(const std::string& user, const std::string& password);
+  std::optional<CommandAnswer> AdmitCommand(CommandRequest& request);
   // The file commands; each needs par1, a name in the file area.
-  CommandAnswer FileCommand(Request& request);
-  CommandAnswer Upload(const Request& request, const std::string& par1);
-  CommandAnswer Download(const Request& request, const std::string& par1);
-  CommandAnswer Rename(const Request& request, const std::string& par1);
-  CommandAnswer Delete(const Request& request, const std::string& par1);
-  CommandAnswer Database(const Request& request);
+  CommandAnswer FileCommand(CommandRequest& request);
+  CommandAnswer Upload(CommandRequest& request, const std::string& par1);
+  CommandAnswer Download(CommandRequest& request, const std::string& par1);
+  CommandAnswer Rename(CommandRequest& request, const std::string& par1);
+  CommandAnswer Delete(CommandRequest& request, const std::string& par1);
+  CommandAnswer Database(const CommandRequest& request);
 
   const ServerConfig& config_;
   FileArea& area_;
   supplier::Database* database_;
   StatementList statements_;
+  LoginThrottle throttle_;
+  std::atomic<uint64_t> password_checks_{0};
   // Accounts already checked in this run (user -> SHA-256 of the accepted password), so that
   // the deliberately slow hash is not paid on every request.
   std::mutex cache_mutex_;

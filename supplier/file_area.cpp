@@ -2,7 +2,8 @@
 #include "supplier/file_area.h"
 
 #include <fcntl.h>
-#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,9 +36,8 @@ bool FileTimeOfDos(uint32_t dos, fs::file_time_type& out) {
   return true;
 }
 
-uint32_t DosOfFileTime(fs::file_time_type time) {
+uint32_t DosOfFileTime(std::chrono::sys_seconds when) {
   using namespace std::chrono;
-  const auto when = time_point_cast<seconds>(file_clock::to_sys(time));
   const auto day = floor<days>(when);
   const year_month_day ymd(day);
   const hh_mm_ss hms(when - day);
@@ -53,12 +53,76 @@ uint32_t DosOfFileTime(fs::file_time_type time) {
   return (d << 16) | t;
 }
 
+bool IsUploadTempName(std::string_view name) {
+  return text::StartsWithIgnoringAsciiCase(name, kUploadTempPrefix);
+}
+
+// A byte below 0x20 ends a header line or a C string somewhere on its way: a name holding one
+// would stand for different files to different readers.
+bool HasControlByte(std::string_view name) {
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+// The result of a rename that did not happen: the target was there (and had to stay), or the
+// disk said no.
+AreaResult RenameFailed(const Status& status, const fs::path& target, IfTargetExists if_exists) {
+  if (if_exists == IfTargetExists::Fail && Exists(target))
+    return Fail(AreaError::Exists, "The target exists already.");
+  return Fail(AreaError::Io, status.message());
+}
+
 }  // namespace
+
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.Release();
+  }
+  return *this;
+}
+
+OpenFile::~OpenFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+AreaResult AreaUpload::Commit(int64_t dos_time, IfTargetExists if_exists) {
+  fs::file_time_type t;
+  if (dos_time > 0 && dos_time <= 0xFFFFFFFFLL && FileTimeOfDos(static_cast<uint32_t>(dos_time), t))
+    if (auto s = file_.SetModificationTime(t); !s) return Fail(AreaError::Io, s.message());
+  // Checked here for a clear answer; the rename itself never replaces either, should another
+  // upload of the same name finish in between.
+  if (if_exists == IfTargetExists::Fail && Exists(file_.Target()))
+    return Fail(AreaError::Exists, "The target exists already: " + name_);
+  if (auto s = file_.Commit(text::Durability::Flushed, if_exists); !s)
+    return RenameFailed(s, file_.Target(), if_exists);
+  return {};
+}
 
 FileArea::FileArea(fs::path root) : root_(std::move(root)) {}
 
+size_t FileArea::RemoveLeftovers() {
+  size_t removed = 0;
+  std::error_code ec;
+  const auto options = fs::directory_options::skip_permission_denied;
+  for (fs::recursive_directory_iterator it(root_, options, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code ignored;
+    if (!it->is_regular_file(ignored) || !IsUploadTempName(it->path().filename().string()))
+      continue;
+    if (fs::remove(it->path(), ignored)) ++removed;
+  }
+  return removed;
+}
+
 Result<fs::path> FileArea::Resolve(std::string_view name) const {
   using R = Result<fs::path>;
+  if (HasControlByte(name)) return R::Error("A control character in the file name.");
   std::string n(name);
   std::replace(n.begin(), n.end(), '\\', '/');
   // "//host/share" (a network name) and "C:..." (a drive) are names of other machines' disks.
@@ -71,8 +135,8 @@ Result<fs::path> FileArea::Resolve(std::string_view name) const {
     std::string part = n.substr(pos, slash - pos);
     pos = slash + 1;
     if (part.empty()) continue;
-    if (part == "." || part == ".." || part.find('\0') != std::string::npos ||
-        part.find(':') != std::string::npos)
+    if (part == "." || part == ".." || part.find(':') != std::string::npos ||
+        IsUploadTempName(part))
       return R::Error("Invalid file name: " + std::string(name));
     parts.push_back(std::move(part));
   }
@@ -103,14 +167,11 @@ Result<fs::path> FileArea::Resolve(std::string_view name) const {
   return path;
 }
 
-AreaResult FileArea::Upload(std::string_view name, std::string_view bytes, int64_t dos_time,
-                            bool may_replace) {
+AreaResult FileArea::BeginUpload(std::string_view name, std::optional<AreaUpload>& out) {
   auto path = Resolve(name);
   if (!path) return Fail(AreaError::BadName, path.message());
   std::error_code ec;
   if (fs::is_directory(*path, ec)) return Fail(AreaError::BadName, "The name is a folder.");
-  if (!may_replace && fs::exists(fs::symlink_status(*path, ec)))
-    return Fail(AreaError::Exists, "The name exists already.");
   // Every folder on the way is inside the area (checked above); make the missing ones.
   fs::create_directories(path->parent_path(), ec);
   if (ec) return Fail(AreaError::Io, "Cannot create the folder: " + ec.message());
@@ -118,30 +179,41 @@ AreaResult FileArea::Upload(std::string_view name, std::string_view bytes, int64
   auto again = Resolve(name);
   if (!again || *again != *path)
     return Fail(AreaError::BadName, "The name changed while its folders were made.");
-  if (auto s = text::WriteFileAtomic(*path, bytes, 0644); !s)
-    return Fail(AreaError::Io, s.message());
-  if (dos_time > 0 && dos_time <= 0xFFFFFFFFLL) {
-    fs::file_time_type t;
-    if (FileTimeOfDos(static_cast<uint32_t>(dos_time), t)) fs::last_write_time(*path, t, ec);
-  }
+  auto file = text::AtomicFile::Begin(*path, 0644, kUploadTempPrefix);
+  if (!file) return Fail(AreaError::Io, file.message());
+  out.emplace(std::move(*file), std::string(name));
   return {};
+}
+
+AreaResult FileArea::Upload(std::string_view name, std::string_view bytes, int64_t dos_time,
+                            IfTargetExists if_exists) {
+  std::optional<AreaUpload> upload;
+  if (AreaResult begun = BeginUpload(name, upload); !begun.ok()) return begun;
+  if (auto s = upload->Write(bytes); !s) return Fail(AreaError::Io, s.message());
+  return upload->Commit(dos_time, if_exists);
 }
 
 AreaResult FileArea::Download(std::string_view name, DownloadedFile& out) {
   auto path = Resolve(name);
   if (!path) return Fail(AreaError::BadName, path.message());
-  std::error_code ec;
-  if (!fs::is_regular_file(fs::symlink_status(*path, ec)))
+  // Not blocking on a pipe that someone put into the area (a regular file reads the same either
+  // way); no link is followed.
+  OpenFile file(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (!file.is_open()) {
+    if (errno == ENOENT || errno == ENOTDIR) return Fail(AreaError::NotFound, "No such file.");
+    if (errno == ELOOP) return Fail(AreaError::BadName, "The name is a symbolic link.");
+    return Fail(AreaError::Io, std::string("Cannot open the file: ") + std::strerror(errno));
+  }
+  struct stat st {};
+  if (::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode))
     return Fail(AreaError::NotFound, "No such file.");
-  auto bytes = text::ReadWholeFile(*path);
-  if (!bytes) return Fail(AreaError::Io, bytes.message());
-  const auto time = fs::last_write_time(*path, ec);
-  out.bytes = std::move(*bytes);
-  out.dos_time = ec ? 0 : DosOfFileTime(time);
+  out.file = std::move(file);
+  out.size = static_cast<uint64_t>(st.st_size);
+  out.dos_time = DosOfFileTime(std::chrono::sys_seconds(std::chrono::seconds(st.st_mtim.tv_sec)));
   return {};
 }
 
-AreaResult FileArea::Rename(std::string_view from, std::string_view to, bool may_replace) {
+AreaResult FileArea::Rename(std::string_view from, std::string_view to, IfTargetExists if_exists) {
   auto source = Resolve(from);
   if (!source) return Fail(AreaError::BadName, source.message());
   auto target = Resolve(to);
@@ -150,17 +222,14 @@ AreaResult FileArea::Rename(std::string_view from, std::string_view to, bool may
   if (!fs::is_regular_file(fs::symlink_status(*source, ec)))
     return Fail(AreaError::NotFound, "No such file.");
   if (fs::is_directory(*target, ec)) return Fail(AreaError::BadName, "The name is a folder.");
+  // Two spellings of one name: the file is where it was asked to be.
+  if (*source == *target) return {};
+  if (if_exists == IfTargetExists::Fail && Exists(*target))
+    return Fail(AreaError::Exists, "The target exists already.");
   fs::create_directories(target->parent_path(), ec);
   if (ec) return Fail(AreaError::Io, "Cannot create the folder: " + ec.message());
-  if (!may_replace) {
-    // Checked and renamed in one step, so that a file arriving in between is not replaced.
-    if (renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) == 0)
-      return {};
-    if (errno == EEXIST) return Fail(AreaError::Exists, "The target name exists already.");
-    return Fail(AreaError::Io, std::string("Cannot rename the file: ") + std::strerror(errno));
-  }
-  fs::rename(*source, *target, ec);
-  if (ec) return Fail(AreaError::Io, "Cannot rename the file: " + ec.message());
+  if (auto s = text::RenameFile(*source, *target, if_exists); !s)
+    return RenameFailed(s, *target, if_exists);
   return {};
 }
 

@@ -1,164 +1,170 @@
-// The HTTP side of the server on cpp-httplib.
+// The listening side of the endpoint on Boost.Beast and Asio: TLS set-up, accepting within the
+// connection bounds, the serving threads and the workers.
 #include "supplier/http_server.h"
 
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
+#include <openssl/ssl.h>
 
-#include <chrono>
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <cstdio>
+#include <exception>
+#include <optional>
 #include <thread>
+#include <vector>
 
-#include "securefile/lines.h"
-#include "text/cp1250.h"
+#include "supplier/connection_counter.h"
+#include "supplier/http_session.h"
 
 namespace mirvo::supplier {
-namespace {
 
-constexpr const char* kHeader = "x-mirvo";
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
 
-int PortOf(const sockaddr_storage& a) {
-  if (a.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(a).sin_port);
-  if (a.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(a).sin6_port);
-  return -1;
+struct HttpServer::Impl {
+  Impl(const ServerConfig& c, Commands& commands, FaultSwitches& faults,
+       const securefile::SecureFiles& secure)
+      : config(c),
+        connections(c.limits.max_connections, c.limits.max_connections_per_address),
+        workers(static_cast<size_t>(c.limits.worker_threads)),
+        context{c, commands, faults, secure, nullptr, workers} {}
+
+  Result<asio::ssl::context*> MakeTls();
+  Result<int> Listen();
+  void Accept();
+  void OnAccept(const boost::system::error_code& ec, tcp::socket socket);
+
+  const ServerConfig& config;
+  // Declared before the I/O context: connections still held by its handlers are dropped when
+  // it goes, and give their places back then.
+  ConnectionCounter connections;
+  std::optional<asio::ssl::context> tls;
+  asio::io_context io;
+  std::optional<tcp::acceptor> acceptor;
+  std::optional<asio::steady_timer> accept_retry;
+  // Declared after the I/O context, so that it stops (finishing the command at hand) first.
+  asio::thread_pool workers;
+  SessionContext context;
+};
+
+Result<asio::ssl::context*> HttpServer::Impl::MakeTls() {
+  using R = Result<asio::ssl::context*>;
+  tls.emplace(asio::ssl::context::tls_server);
+  boost::system::error_code ec;
+  tls->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                       asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                       asio::ssl::context::no_tlsv1_1 | asio::ssl::context::single_dh_use,
+                   ec);
+  if (!ec) tls->use_certificate_chain_file(config.certificate.string(), ec);
+  if (!ec) tls->use_private_key_file(config.key.string(), asio::ssl::context::pem, ec);
+  if (ec)
+    return R::Error("Cannot load the server's certificate or key: " + config.certificate.string() +
+                    " (" + ec.message() + ")");
+  // An idle connection gives its TLS buffers back until it reads again.
+  SSL_CTX_set_mode(tls->native_handle(), SSL_MODE_RELEASE_BUFFERS);
+  return &*tls;
 }
 
-// cpp-httplib does not hand the connection to a handler. To drop one on purpose, find the socket
-// by its two ports and shut it down; the library then fails to write the answer and closes it.
-void DropConnection(int local_port, int remote_port) {
-  rlimit lim{};
-  getrlimit(RLIMIT_NOFILE, &lim);
-  const int max_fd = static_cast<int>(std::min<rlim_t>(lim.rlim_cur, 65536));
-  for (int fd = 3; fd < max_fd; ++fd) {
-    sockaddr_storage local{}, peer{};
-    socklen_t ll = sizeof local, pl = sizeof peer;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) != 0) continue;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) != 0) continue;
-    if (PortOf(local) == local_port && PortOf(peer) == remote_port) {
-      shutdown(fd, SHUT_RDWR);
-      return;
-    }
+Result<int> HttpServer::Impl::Listen() {
+  using R = Result<int>;
+  boost::system::error_code ec;
+  tcp::resolver resolver(io);
+  const auto endpoints = resolver.resolve(config.listen, std::to_string(config.port),
+                                          tcp::resolver::numeric_service, ec);
+  if (ec || endpoints.empty())
+    return R::Error("Cannot listen on the address " + config.listen + ".");
+  const tcp::endpoint endpoint = endpoints.begin()->endpoint();
+  acceptor.emplace(io);
+  acceptor->open(endpoint.protocol(), ec);
+  if (!ec) acceptor->set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor->bind(endpoint, ec);
+  if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
+  if (ec)
+    return R::Error("Cannot listen on the address " + config.listen + ":" +
+                    std::to_string(config.port) + " (" + ec.message() + ").");
+  return acceptor->local_endpoint().port();
+}
+
+void HttpServer::Impl::Accept() {
+  acceptor->async_accept(asio::make_strand(io),
+                         [this](const boost::system::error_code& ec, tcp::socket socket) {
+                           OnAccept(ec, std::move(socket));
+                         });
+}
+
+void HttpServer::Impl::OnAccept(const boost::system::error_code& ec, tcp::socket socket) {
+  if (ec == asio::error::operation_aborted) return;
+  if (ec) {
+    // Out of descriptors or memory for the moment: try again shortly instead of spinning.
+    accept_retry.emplace(io, std::chrono::milliseconds(100));
+    accept_retry->async_wait([this](const boost::system::error_code& e) {
+      if (!e) Accept();
+    });
+    return;
   }
+  boost::system::error_code peer_ec;
+  const std::string peer = socket.remote_endpoint(peer_ec).address().to_string();
+  auto ticket = connections.TryEnter(peer);
+  if (!ticket) {
+    context.Log("refused a connection from " + peer + ": too many connections");
+    socket.close(peer_ec);
+  } else {
+    // Small answers must not wait for the peer's delayed acknowledgement.
+    socket.set_option(tcp::no_delay(true), peer_ec);
+    StartSession(context, std::move(socket), std::move(*ticket), peer);
+  }
+  Accept();
 }
-
-// A value as it may stand in a header: Windows-1250 bytes, no line breaks.
-std::string HeaderValue(std::string_view utf8) {
-  std::string v = text::Utf8ToCp1250(utf8);
-  for (char& c : v)
-    if (c == '\r' || c == '\n') c = ' ';
-  return v;
-}
-
-}  // namespace
 
 HttpServer::HttpServer(const ServerConfig& config, Commands& commands, FaultSwitches& faults,
                        const securefile::SecureFiles& secure)
-    : config_(config), commands_(commands), faults_(faults), secure_(secure) {}
+    : impl_(std::make_unique<Impl>(config, commands, faults, secure)) {}
 
 HttpServer::~HttpServer() = default;
 
 std::string HttpServer::Url(int port) const {
-  return std::string(config_.tls ? "https" : "http") + "://" + config_.listen + ":" +
-         std::to_string(port) + config_.path;
+  const ServerConfig& c = impl_->config;
+  return std::string(c.tls ? "https" : "http") + "://" + c.listen + ":" + std::to_string(port) +
+         c.path;
 }
 
 Result<int> HttpServer::Bind() {
-  if (config_.tls) {
-    auto ssl =
-        std::make_unique<httplib::SSLServer>(config_.certificate.c_str(), config_.key.c_str());
-    if (!ssl->is_valid())
-      return Result<int>::Error("Cannot load the server's certificate or key: " +
-                                config_.certificate.string());
-    server_ = std::move(ssl);
-  } else {
-    server_ = std::make_unique<httplib::Server>();
+  if (impl_->config.tls) {
+    auto tls = impl_->MakeTls();
+    if (!tls) return tls.status();
+    impl_->context.tls = *tls;
   }
-  // The client's requests may take long (two hours are allowed on its side).
-  server_->set_read_timeout(std::chrono::minutes(10));
-  server_->set_write_timeout(std::chrono::minutes(10));
-  server_->set_payload_max_length(1ull << 30);
-  // Small answers (a select, a rename) must not wait for the peer's delayed acknowledgement, and
-  // one client keeps one connection for a whole session of requests.
-  server_->set_tcp_nodelay(true);
-  server_->set_keep_alive_max_count(1000);
-  server_->set_keep_alive_timeout(60);
-  server_->Post(config_.path,
-                [this](const httplib::Request& req, httplib::Response& res) { Serve(&req, &res); });
-  int port = config_.port;
-  if (port == 0) {
-    port = server_->bind_to_any_port(config_.listen);
-  } else if (!server_->bind_to_port(config_.listen, port)) {
-    port = -1;
-  }
-  if (port <= 0) return Result<int>::Error("Cannot listen on the address " + config_.listen + ".");
-  return port;
+  return impl_->Listen();
 }
 
 bool HttpServer::Run() {
-  return server_ && server_->listen_after_bind();
+  if (!impl_->acceptor) return false;
+  impl_->Accept();
+  std::atomic<bool> ok{true};
+  auto serve = [&] {
+    try {
+      impl_->io.run();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "mirvo-server: %s\n", e.what());
+      ok = false;
+      impl_->io.stop();
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int i = 1; i < impl_->config.limits.io_threads; ++i) threads.emplace_back(serve);
+  serve();
+  for (std::thread& t : threads) t.join();
+  impl_->workers.stop();
+  impl_->workers.join();
+  return ok.load();
 }
 
 void HttpServer::Stop() {
-  if (server_) server_->stop();
-}
-
-void HttpServer::Serve(const void* request, void* response) {
-  const auto& req = *static_cast<const httplib::Request*>(request);
-  auto& res = *static_cast<httplib::Response*>(response);
-
-  // Same-named headers stay in the order they came: the header map is a multimap, and a multimap
-  // keeps equal keys in insertion order.
-  std::vector<std::string> lines;
-  const auto range = req.headers.equal_range(kHeader);
-  for (auto it = range.first; it != range.second; ++it)
-    lines.push_back(text::Cp1250ToUtf8(it->second));
-  if (!config_.tls) {
-    // Over plain http the client seals all its lines into one header.
-    std::vector<std::string> opened;
-    if (lines.size() == 1) {
-      const std::string text = secure_.UnsealText(lines.front());
-      for (std::string_view l : securefile::detail::SplitLines(text)) opened.emplace_back(l);
-    }
-    lines = std::move(opened);  // nothing readable: the command fails for want of parameters
-  }
-  std::string command;
-  for (const std::string& l : lines)
-    if (l.size() > 8 && (l.compare(0, 8, "command=") == 0 || l.compare(0, 8, "COMMAND=") == 0)) {
-      command = l.substr(8);
-      break;
-    }
-
-  const FaultActions fault = faults_.Next(command);
-  if (fault.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fault.delay_ms));
-  if (fault.http500) {
-    res.status = 500;
-    res.set_content("Internal Server Error", "text/plain");
-    return;
-  }
-
-  CommandAnswer answer = commands_.Handle(lines, req.body);
-  if (config_.log_requests) {
-    std::fprintf(stderr, "%s status=%d\n", answer.log.c_str(), static_cast<int>(answer.status));
-    std::fflush(stderr);
-  }
-
-  if (fault.drop) {
-    DropConnection(req.local_port, req.remote_port);
-    return;
-  }
-  res.status = 200;
-  if (!fault.no_headers) {
-    for (std::string line : answer.lines) {
-      if (fault.status && line.starts_with("status="))
-        line = "status=" + std::to_string(fault.status_value);
-      if (fault.short_body && line.starts_with("size="))
-        line = "size=" + std::to_string(std::max<size_t>(answer.body.size(), 1));
-      res.set_header(kHeader, HeaderValue(line));
-    }
-  }
-  if (fault.short_body) answer.body.resize(answer.body.size() / 2);
-  res.set_content(std::move(answer.body), "application/octet-stream");
+  impl_->io.stop();
 }
 
 }  // namespace mirvo::supplier

@@ -1,5 +1,7 @@
 // The HTTPS (or loopback-only plain http) endpoint: POST at the configured path, parameters in the
 // x-mirvo request headers in the order they came, answer values in x-mirvo response headers.
+// Connections are served asynchronously by a few threads, so that idle and slow clients cost no
+// thread; the commands run on a small pool of workers beside them.
 #pragma once
 
 #include <memory>
@@ -10,10 +12,6 @@
 #include "supplier/faults.h"
 #include "supplier/server_config.h"
 #include "text/result.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace mirvo::supplier {
 
@@ -29,19 +27,16 @@ class HttpServer {
   Result<int> Bind();
   // Serves until Stop; returns false when serving failed.
   bool Run();
+  // Ends serving from any thread (also before Run): open connections are closed, a command that
+  // is running finishes first.
   void Stop();
 
   // "https://127.0.0.1:PORT/mirvo"
   std::string Url(int port) const;
 
  private:
-  void Serve(const void* request, void* response);
-
-  const ServerConfig& config_;
-  Commands& commands_;
-  FaultSwitches& faults_;
-  const securefile::SecureFiles& secure_;
-  std::unique_ptr<httplib::Server> server_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace mirvo::supplier

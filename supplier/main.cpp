@@ -3,6 +3,7 @@
 //   mirvo-server --hash-password [--iterations N]   (reads the password from standard input)
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -72,6 +73,15 @@ int HashPasswordCommand(int iterations) {
   return 0;
 }
 
+// Every connection holds a descriptor, an upload or a download one more: take all the system
+// allows, so that the configured connection bounds are the ones that count.
+void RaiseDescriptorLimit() {
+  rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur >= lim.rlim_max) return;
+  lim.rlim_cur = lim.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &lim);
+}
+
 int Serve(const fs::path& config_file, const sigset_t& stop_signals) {
   auto config = LoadServerConfig(config_file);
   if (!config) return Fail(config.message());
@@ -103,11 +113,16 @@ int Serve(const fs::path& config_file, const sigset_t& stop_signals) {
   if (!database) return Fail(database.message());
 
   FileArea area(config->area);
+  // Uploads that an earlier run did not finish.
+  if (const size_t removed = area.RemoveLeftovers(); removed > 0)
+    std::fprintf(stderr, "mirvo-server: removed %zu unfinished upload(s) from the file area.\n",
+                 removed);
   Commands commands(*config, area, database->get(), std::move(*statements));
   FaultSwitches faults(config->state / "faults.ini");
   mirvo::securefile::SecureFiles secure(mirvo::securefile::PassphraseFromEnvironment());
   HttpServer server(*config, commands, faults, secure);
 
+  RaiseDescriptorLimit();
   auto port = server.Bind();
   if (!port) return Fail(port.message());
   // The database library installs handlers of its own for the stop signals when it starts; ours

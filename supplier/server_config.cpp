@@ -102,6 +102,8 @@ constexpr ConfigKey kConfigKeys[] = {
 // Takes one entry; false when its value is not valid. Unknown keys are passed over.
 bool TakeEntry(ServerConfig& c, const IniEntry& e, const fs::path& base) {
   if (!e.has_value) return true;
+  if (bool valid = true; e.section == "server" && TakeLimit(c.limits, e.key, e.value, valid))
+    return valid;
   for (const ConfigKey& k : kConfigKeys)
     if (k.section == e.section && k.key == e.key) return k.take(c, e.value, base);
   if (e.section == "database" && e.key.starts_with("statement")) {

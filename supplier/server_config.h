@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "supplier/access_rules.h"
+#include "supplier/server_limits.h"
 #include "text/result.h"
 
 namespace mirvo::supplier {
@@ -30,6 +31,7 @@ struct ServerConfig {
   fs::path ca_file;  // where the generated local CA's certificate is written
   fs::path state;    // faults.ini, the database engine's lock folder, generated TLS files
   bool log_requests = true;
+  ServerLimits limits;  // connections, sizes, time-outs, login waits
   // [area]
   fs::path area;
   // [area] profiles, [rights], [account_customer]: who may do what once logged in

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -61,11 +63,37 @@ std::string WithReason(std::string text, const fs::path& file, const std::string
   return text + file.string() + " (" + reason + ")";
 }
 
+fs::path FolderOf(const fs::path& file) {
+  return file.has_parent_path() ? file.parent_path() : fs::path(".");
+}
+
+// A rename reaches the disk with its folder.
+void SyncFolder(const fs::path& dir) {
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+}
+
+// Renames without ever replacing the target: renameat2 where the file system knows it, else a
+// hard link (which never replaces either) and the removal of the old name.
+bool RenameNoReplace(const char* from, const char* to) {
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
+  if (::link(from, to) != 0) return false;
+  ::unlink(from);
+  return true;
+}
+
 }  // namespace
 
-Result<AtomicFile> AtomicFile::Begin(const fs::path& target, std::optional<unsigned> mode) {
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string pattern = (dir / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+Result<AtomicFile> AtomicFile::Begin(const fs::path& target, std::optional<unsigned> mode,
+                                     std::string_view temporary_prefix) {
+  const std::string name = temporary_prefix.empty()
+                               ? "." + target.filename().string() + ".tmp-XXXXXX"
+                               : std::string(temporary_prefix) + "XXXXXX";
+  std::string pattern = (FolderOf(target) / name).string();
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return Status::Error(WithReason("Soubor nelze vytvořit: ", target, ErrnoText()));
   if (!mode) {
@@ -127,7 +155,19 @@ Status AtomicFile::Restart() {
   return Status::Ok();
 }
 
-Status AtomicFile::Commit(Durability durability) {
+Status AtomicFile::SetModificationTime(fs::file_time_type time) {
+  using namespace std::chrono;
+  const auto since_epoch = file_clock::to_sys(time).time_since_epoch();
+  const auto secs = floor<seconds>(since_epoch);
+  timespec times[2] = {{0, UTIME_OMIT}, {}};
+  times[1].tv_sec = static_cast<time_t>(secs.count());
+  times[1].tv_nsec = static_cast<long>(duration_cast<nanoseconds>(since_epoch - secs).count());
+  if (fd_ < 0 || ::futimens(fd_, times) != 0)
+    return Status::Error(WithReason("Čas souboru nelze nastavit: ", target_, ErrnoText()));
+  return Status::Ok();
+}
+
+Status AtomicFile::Commit(Durability durability, IfTargetExists if_exists) {
   if (fd_ < 0) return Status::Error("Soubor nelze uložit: " + target_.string());
   const bool flushed = durability == Durability::Unflushed || ::fsync(fd_) == 0;
   const std::string flush_error = flushed ? std::string() : ErrnoText();
@@ -138,20 +178,23 @@ Status AtomicFile::Commit(Durability durability) {
     Discard();
     return Status::Error(WithReason("Soubor nelze zapsat: ", target_, reason));
   }
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    const std::string reason = ErrnoText();
+  if (Status renamed = RenameFile(temporary_, target_, if_exists, durability); !renamed) {
     Discard();
-    return Status::Error(WithReason("Soubor nelze uložit: ", target_, reason));
+    return renamed;
   }
   temporary_.clear();
+  return Status::Ok();
+}
+
+Status RenameFile(const fs::path& from, const fs::path& to, IfTargetExists if_exists,
+                  Durability durability) {
+  const bool renamed = if_exists == IfTargetExists::Replace
+                           ? ::rename(from.c_str(), to.c_str()) == 0
+                           : RenameNoReplace(from.c_str(), to.c_str());
+  if (!renamed) return Status::Error(WithReason("Soubor nelze uložit: ", to, ErrnoText()));
   if (durability == Durability::Flushed) {
-    // The rename itself reaches the disk with its folder.
-    const fs::path dir = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-    const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-      ::fsync(dir_fd);
-      ::close(dir_fd);
-    }
+    SyncFolder(FolderOf(to));
+    if (FolderOf(from) != FolderOf(to)) SyncFolder(FolderOf(from));
   }
   return Status::Ok();
 }

@@ -23,6 +23,12 @@ enum class Durability {
   Unflushed,  // left to the system: for files that can always be made again (demo pictures)
 };
 
+// What Commit does when the target exists by then.
+enum class IfTargetExists {
+  Replace,  // the new file takes its place
+  Fail,     // the target stays as it is and Commit fails (also against a writer racing this one)
+};
+
 // The one way a file is replaced: the new content goes into a temporary file beside the target
 // (same folder, so the rename is atomic), which is renamed over the target only by Commit. Until
 // then the old file stays as it was; a writer dropped without Commit removes its temporary file,
@@ -30,7 +36,10 @@ enum class Durability {
 class AtomicFile {
  public:
   // `mode` for the new file; nullopt: the mode of the file it replaces, or 0644 for a new one.
-  static Result<AtomicFile> Begin(const fs::path& target, std::optional<unsigned> mode = {});
+  // The temporary file is named "." + the target's name + ".tmp-XXXXXX", or `temporary_prefix` +
+  // "XXXXXX" when one is given (a short name that the caller's own name guard can recognise).
+  static Result<AtomicFile> Begin(const fs::path& target, std::optional<unsigned> mode = {},
+                                  std::string_view temporary_prefix = {});
   AtomicFile(AtomicFile&& other) noexcept;
   AtomicFile& operator=(AtomicFile&& other) noexcept;
   AtomicFile(const AtomicFile&) = delete;
@@ -42,8 +51,11 @@ class AtomicFile {
   Status Restart();
   uint64_t Written() const { return written_; }
   const fs::path& Target() const { return target_; }
+  // The modification time the file will have (set on the temporary file, before the rename).
+  Status SetModificationTime(fs::file_time_type time);
   // Flushes (as asked), closes and renames the temporary file over the target.
-  Status Commit(Durability durability = Durability::Flushed);
+  Status Commit(Durability durability = Durability::Flushed,
+                IfTargetExists if_exists = IfTargetExists::Replace);
 
  private:
   AtomicFile(fs::path target, fs::path temporary, int fd)
@@ -56,6 +68,12 @@ class AtomicFile {
   uint64_t written_ = 0;
   uint64_t write_back_started_ = 0;  // the part whose write-back to the disk has begun
 };
+
+// Renames a file inside the same file system; with IfTargetExists::Fail an existing target is
+// never replaced (the check and the rename are one step). Flushed: the folders of both names are
+// synced, so the rename is on the disk when this returns.
+Status RenameFile(const fs::path& from, const fs::path& to, IfTargetExists if_exists,
+                  Durability durability = Durability::Flushed);
 
 // The whole file at once through AtomicFile; `mode` applies to the new file (0600 for files that
 // hold secrets).

@@ -20,11 +20,15 @@ using mirvo::testing::SupplierServer;
 using mirvo::testing::SupplierServerOptions;
 
 constexpr const char* kLogCount = "select count(*) as N from log where ID_Zakaznika = '%s'";
+// A password that a percent decoder on the way would change.
+constexpr const char* kPercentUser = "procento";
+constexpr const char* kPercentPassword = "Heslo%41%0A%zz";
 
 SupplierServerOptions Options(bool tls) {
   SupplierServerOptions options;
   options.tls = tls;
   options.extra_statements = {kLogCount};
+  options.extra_accounts = {{kPercentUser, kPercentPassword}};
   return options;
 }
 
@@ -126,6 +130,20 @@ TEST_F(E2ETest, EveryCommandOverVerifiedTls) {
   EXPECT_NE(std::find(c.RequestLog().begin(), c.RequestLog().end(),
                       c.RequestLog()[4].substr(0, 16) + "Existence HTTP objektu: 1"),
             c.RequestLog().end());
+}
+
+TEST_F(E2ETest, PercentSignsInTheAccountAndTheNameArriveAsTyped) {
+  h.Configure({"HTTPSServer=" + server_->base_url(), "Jmeno=" + std::string(kPercentUser),
+               "Heslo=" + std::string(kPercentPassword)});
+  HttpsChannel& c = h.Channel();
+  WriteFile(h.dir / "up.txt", "procenta");
+  UploadTarget target;
+  ASSERT_TRUE(c.UploadFile(h.dir / "up.txt", "/Procenta/a%41 Ž.txt", &target)) << Why();
+  EXPECT_EQ(target.attempt, 0);
+  EXPECT_EQ(ReadFile(server_->area() / "Procenta" / "a%41 Ž.txt"), "procenta");
+  EXPECT_FALSE(fs::exists(server_->area() / "Procenta" / "aA Ž.txt"));
+  ASSERT_TRUE(c.DownloadFile("/Procenta/a%41 Ž.txt", h.dir / "down.txt")) << Why();
+  EXPECT_EQ(ReadFile(h.dir / "down.txt"), "procenta");
 }
 
 TEST_F(E2ETest, ServerCertificateIsVerified) {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "securefile/securefile.h"
-#include "supplier/raw_client.h"
+#include "supplier/curl_client.h"
 #include "support/supplier_server.h"
 #include "support/temp_files.h"
 #include "tables/table_stream.h"

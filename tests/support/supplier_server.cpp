@@ -85,6 +85,7 @@ void SupplierServer::Start() {
   ini += "[server]\nlisten=127.0.0.1\nport=0\n";
   ini += std::string("tls=") + (options_.tls ? "1" : "0") + "\n";
   ini += "state=state\nlog=1\n";
+  for (const std::string& line : options_.server_settings) ini += line + "\n";
   ini += "[area]\nroot=area\n";
   ini += "[database]\n";
   const fs::path database = folder_ / "state" / "mirvo.fdb";
@@ -104,6 +105,14 @@ void SupplierServer::Start() {
     ini += "statement" + std::to_string(i + 1) + "=" + options_.extra_statements[i] + "\n";
   if (!options_.expected_db.empty()) ini += "[client]\ndb=" + options_.expected_db + "\n";
   ini += "[accounts]\n" + options_.user + "=" + *hash + "\n";
+  for (const auto& [user, password] : options_.extra_accounts) {
+    auto extra = supplier::HashPassword(password, 1000);
+    if (!extra) {
+      error_ = extra.message();
+      return;
+    }
+    ini += user + "=" + *extra + "\n";
+  }
   ini += access;
   const fs::path config = folder_ / "server.ini";
   if (auto s = text::WriteFileAtomic(config, ini, 0600); !s) {
@@ -163,13 +172,13 @@ void SupplierServer::Start() {
   port_ = std::atoi(base_url_.c_str() + colon + 1);
 }
 
-int SupplierServer::Stop() {
+int SupplierServer::Stop(std::chrono::milliseconds patience) {
   if (pid_ <= 0) return -1;
   kill(pid_, SIGTERM);
   // A server that does not stop in time is killed, so that a test run never hangs on it; its
   // status then tells the test that it did not end cleanly.
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + patience;
   while (true) {
     const pid_t r = waitpid(pid_, &status, WNOHANG);
     if (r == pid_ || (r < 0 && errno != EINTR)) break;

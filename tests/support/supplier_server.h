@@ -8,8 +8,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "supplier/faults.h"
@@ -36,6 +38,10 @@ struct SupplierServerOptions {
     std::string user, password, customer;
   };
   std::vector<Account> more_accounts;
+  // Further accounts: name and password.
+  std::vector<std::pair<std::string, std::string>> extra_accounts;
+  // Further "key=value" lines of the [server] section (limits and time-outs).
+  std::vector<std::string> server_settings;
 };
 
 class SupplierServer {
@@ -46,6 +52,7 @@ class SupplierServer {
   SupplierServer& operator=(const SupplierServer&) = delete;
 
   bool running() const { return pid_ > 0 && port_ > 0; }
+  pid_t pid() const { return pid_; }
   // Why the server did not start (with its error output).
   const std::string& error() const { return error_; }
 
@@ -67,8 +74,9 @@ class SupplierServer {
   void ClearFaults();
   supplier::FaultCounts Faults() const;  // as the server left them (counts go down)
 
-  // Stops the server; its exit status (0 when it ended cleanly), or -1 when it was not running.
-  int Stop();
+  // Stops the server (SIGTERM); its exit status (0 when it ended cleanly), or -1 when it was not
+  // running. A server still running after `patience` is killed, and its status then says so.
+  int Stop(std::chrono::milliseconds patience = std::chrono::seconds(60));
   // What the server wrote to its error output so far (its request log).
   std::string Log() const;
 

@@ -44,6 +44,15 @@ inline std::string ReadFile(const fs::path& file) {
   return bytes;
 }
 
+// The regular files anywhere below `dir` (0 when it does not exist).
+inline size_t CountFilesUnder(const fs::path& dir) {
+  size_t n = 0;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    n += it->is_regular_file(ec) ? 1u : 0u;
+  return n;
+}
+
 inline void WriteFile(const fs::path& file, std::string_view bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -99,6 +99,42 @@ TEST_F(FilesTest, AWriterRestartsAndKeepsTheModeOfTheFileItReplaces) {
   EXPECT_FALSE(out->Commit().ok());  // committed once; nothing is left to rename
 }
 
+TEST_F(FilesTest, AWriterThatMustNotReplaceLeavesAnExistingTargetAlone) {
+  const fs::path f = dir_ / "order.obj";
+  ASSERT_TRUE(WriteFileAtomic(f, "the first order"));
+  auto out = AtomicFile::Begin(f, 0644, ".up~");
+  ASSERT_TRUE(out.ok()) << out.message();
+  ASSERT_TRUE(out->Write("a second order of the same name"));
+  // The temporary file has the caller's short name.
+  bool prefixed = false;
+  for (const auto& e : fs::directory_iterator(dir_))
+    prefixed |= e.path().filename().string().starts_with(".up~");
+  EXPECT_TRUE(prefixed);
+  const fs::file_time_type when = fs::file_time_type::clock::now() - std::chrono::hours(30);
+  ASSERT_TRUE(out->SetModificationTime(when));
+  EXPECT_FALSE(out->Commit(Durability::Flushed, IfTargetExists::Fail));
+  EXPECT_EQ(*ReadWholeFile(f), "the first order");
+  EXPECT_EQ(EntriesInFolder(), 1u);
+
+  // Where nothing is in the way it is stored, with the time it was given.
+  const fs::path g = dir_ / "other.obj";
+  auto next = AtomicFile::Begin(g, 0644, ".up~");
+  ASSERT_TRUE(next.ok());
+  ASSERT_TRUE(next->Write("new"));
+  ASSERT_TRUE(next->SetModificationTime(when));
+  ASSERT_TRUE(next->Commit(Durability::Flushed, IfTargetExists::Fail));
+  EXPECT_EQ(*ReadWholeFile(g), "new");
+  EXPECT_EQ(std::chrono::floor<std::chrono::seconds>(fs::last_write_time(g)),
+            std::chrono::floor<std::chrono::seconds>(when));
+
+  // A plain rename obeys the same rule.
+  EXPECT_FALSE(RenameFile(g, f, IfTargetExists::Fail));
+  EXPECT_EQ(*ReadWholeFile(f), "the first order");
+  ASSERT_TRUE(RenameFile(g, f, IfTargetExists::Replace));
+  EXPECT_EQ(*ReadWholeFile(f), "new");
+  EXPECT_EQ(EntriesInFolder(), 1u);
+}
+
 TEST_F(FilesTest, AtomicWriteModeForSecrets) {
   const fs::path f = dir_ / "secret";
   ASSERT_TRUE(WriteFileAtomic(f, "x", 0600));
