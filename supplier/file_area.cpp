@@ -93,12 +93,18 @@ OpenFile::~OpenFile() {
 
 AreaResult AreaUpload::Commit(int64_t dos_time, IfTargetExists if_exists) {
   fs::file_time_type t;
+  // A refused upload leaves nothing behind, and is gone before its answer goes out.
   if (dos_time > 0 && dos_time <= 0xFFFFFFFFLL && FileTimeOfDos(static_cast<uint32_t>(dos_time), t))
-    if (auto s = file_.SetModificationTime(t); !s) return Fail(AreaError::Io, s.message());
+    if (auto s = file_.SetModificationTime(t); !s) {
+      file_.Discard();
+      return Fail(AreaError::Io, s.message());
+    }
   // Checked here for a clear answer; the rename itself never replaces either, should another
   // upload of the same name finish in between.
-  if (if_exists == IfTargetExists::Fail && Exists(file_.Target()))
+  if (if_exists == IfTargetExists::Fail && Exists(file_.Target())) {
+    file_.Discard();
     return Fail(AreaError::Exists, "The target exists already: " + name_);
+  }
   if (auto s = file_.Commit(text::Durability::Flushed, if_exists); !s)
     return RenameFailed(s, file_.Target(), if_exists);
   return {};

@@ -56,11 +56,13 @@ class AtomicFile {
   // Flushes (as asked), closes and renames the temporary file over the target.
   Status Commit(Durability durability = Durability::Flushed,
                 IfTargetExists if_exists = IfTargetExists::Replace);
+  // Closes and removes the temporary file now, leaving the target as it was (the destructor
+  // does the same for a file never committed).
+  void Discard() noexcept;
 
  private:
   AtomicFile(fs::path target, fs::path temporary, int fd)
       : target_(std::move(target)), temporary_(std::move(temporary)), fd_(fd) {}
-  void Discard() noexcept;
 
   fs::path target_;
   fs::path temporary_;
