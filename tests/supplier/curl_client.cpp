@@ -1,6 +1,8 @@
 // The libcurl client of the server's end-to-end tests.
 #include "supplier/curl_client.h"
 
+#include "supplier/raw_client.h"
+
 #include "text/ascii.h"
 #include "text/cp1250.h"
 
@@ -29,10 +31,7 @@ size_t CollectHeader(char* p, size_t size, size_t n, void* user) {
 }  // namespace
 
 std::optional<std::string> Reply::Value(std::string_view name) const {
-  for (const std::string& v : values)
-    if (v.size() > name.size() && v.compare(0, name.size(), name) == 0 && v[name.size()] == '=')
-      return v.substr(name.size() + 1);
-  return std::nullopt;
+  return mirvo::testing::AnswerValue(values, name);
 }
 
 int Reply::Status() const {
