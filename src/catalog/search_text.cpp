@@ -66,8 +66,11 @@ void AppendUpper(std::string_view text, std::string& out, bool fold) {
     }
     if (fold) {
       const FoldEntry* found = nullptr;
-      for (const FoldEntry& e : kFold)
-        if (e.code_point == static_cast<uint32_t>(cp)) found = &e;
+      for (const FoldEntry& e : kFold) {
+        if (e.code_point != static_cast<uint32_t>(cp)) continue;
+        found = &e;
+        break;
+      }
       if (found != nullptr) {
         out.push_back(found->plain_upper);
         continue;
