@@ -53,6 +53,10 @@ PriceListContext CatalogSession::Context() {
   return context;
 }
 
+std::vector<tables::GridColumn> CatalogSession::PriceGridColumns() {
+  return catalog::PriceGridColumns(env_.supplier, env_.role, Context().settings.vat_applies);
+}
+
 void CatalogSession::CreateTables() {
   const PriceListContext context = Context();
   CreatePriceTables(context, tables_);

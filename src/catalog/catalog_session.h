@@ -18,6 +18,7 @@
 #include "catalog/filter_lists.h"
 #include "catalog/group_tree.h"
 #include "catalog/legend.h"
+#include "catalog/price_grid_columns.h"
 #include "catalog/price_list_loader.h"
 #include "catalog/price_tables.h"
 #include "catalog/search_box.h"
@@ -104,6 +105,8 @@ class CatalogSession {
   const FilterList* list_a() const { return list_a_.get(); }  // null without `FiltrovatFiltr`
   const FilterList* list_b() const { return list_b_.get(); }
   const SearchHistory& history() const { return history_; }
+  // The price-list grid's columns for the current role and VAT switch.
+  std::vector<tables::GridColumn> PriceGridColumns();
   // The caption of a search button (translated) and its hint.
   std::string ButtonCaption(int button) const;
   // The typing delay; nullopt = no delay timer (`Prodleva` 21).

@@ -33,6 +33,7 @@ struct GridColumn {
   std::string caption;
   int width = 0;       // the description's width
   std::string colour;  // as written ("clWhite", "$00FFEEDD"); empty = the window colour
+  std::string width_key;  // the name its width is stored under; empty = `field`
 };
 
 // The shown columns in list order (a flag is on when it is exactly "1").

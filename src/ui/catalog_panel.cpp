@@ -168,7 +168,7 @@ void CatalogPanel::priceListLoaded() {
 
 void CatalogPanel::ShowPriceTable() {
   tables::MemTable* data = &session_->data();
-  w_.prices.grid->setPriceTable(data, app_.supplier().Section("Fields").Lines(), app_.modes().role);
+  w_.prices.grid->setPriceTable(data, session_->PriceGridColumns());
   // Row colours from the item's colour texts; the few distinct texts are parsed once each.
   auto cache = std::make_shared<std::unordered_map<std::string, std::optional<QColor>>>();
   const QPalette palette = w_.prices.grid->palette();

@@ -404,7 +404,7 @@ void MainWindow::ApplyState() {
 
   // The supplier's columns over an empty price list until the catalogue hands over `Data`.
   if (price_grid_->tableModel().table() == nullptr)
-    setPriceTable(nullptr, session_.supplier().Section("Fields").Lines(), session_.modes().role);
+    setPriceTable(nullptr, session_.catalog().PriceGridColumns());
 
   ApplyActionVisibility();
   order_panel_->setMinimumHeight(std::max(view().order_panel_min_height, kOrderPanelFloor));
@@ -588,13 +588,12 @@ void MainWindow::setGroupTree(const catalog::GroupTree& tree) {
 }
 
 void MainWindow::setPriceTable(tables::MemTable* table,
-                               const std::vector<std::string>& description_lines,
-                               config::Role role) {
+                               const std::vector<tables::GridColumn>& columns) {
   if (table == nullptr) {
     if (!empty_price_table_) empty_price_table_ = std::make_unique<tables::MemTable>();
     table = empty_price_table_.get();
   }
-  price_grid_->setPriceTable(table, description_lines, role);
+  price_grid_->setPriceTable(table, columns);
 }
 
 void MainWindow::toggleSimplifiedMode() {

@@ -94,8 +94,7 @@ class MainWindow : public QMainWindow {
   // The price list the grid `DataGrid` shows, with the lines of the supplier's `Fields` section
   // and the role. Until the catalogue hands its `Data` table over, the grid shows an empty table
   // with the supplier's columns. The table must outlive the window or be replaced first.
-  void setPriceTable(tables::MemTable* table, const std::vector<std::string>& description_lines,
-                     config::Role role);
+  void setPriceTable(tables::MemTable* table, const std::vector<tables::GridColumn>& columns);
   PriceGrid* priceGrid() const { return price_grid_; }
   // The nodes of the group tree `SkupinyTree` (the catalogue's `LoadGroupTree`); each item
   // carries its node number (ui::GroupNodeOf).

@@ -73,7 +73,7 @@ std::vector<ColumnSpec> ColumnSpecsFrom(const std::vector<tables::GridColumn>& c
     ColumnSpec spec;
     const size_t eq = c.field.find('=');
     spec.field = eq == std::string::npos ? c.field : c.field.substr(0, eq);
-    spec.key = spec.field;
+    spec.key = c.width_key.empty() ? spec.field : c.width_key;
     spec.caption = FromUtf8(c.caption);
     spec.width = c.width;
     if (!c.colour.empty()) {

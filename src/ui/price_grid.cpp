@@ -91,24 +91,12 @@ void PriceGrid::setWidthSettings(config::SettingsFile* settings, std::string sec
 }
 
 void PriceGrid::setPriceTable(tables::MemTable* table,
-                              const std::vector<std::string>& description_lines,
-                              config::Role role) {
-  const auto rule =
-      role == config::Role::Dealer ? tables::ShowRule::Dealer : tables::ShowRule::Klient;
-  auto columns = ColumnSpecsFrom(
-      tables::ShownColumns(tables::ParseColumnDescriptions(description_lines), rule), palette());
-  // The price column shows the price the user pays, which the price list keeps in `CenaE`;
-  // its width stays stored under the name the description gives it.
-  if (table != nullptr && table->HasField("CenaE")) {
-    for (auto& column : columns) {
-      if (column.field == "Cena") column.field = "CenaE";
-    }
-  }
+                              const std::vector<tables::GridColumn>& columns) {
   // The header sizes its new sections itself; that is no resize of the user's.
   applying_ = true;
   model_->setTable(table);
   applying_ = false;
-  setColumnSpecs(std::move(columns));
+  setColumnSpecs(ColumnSpecsFrom(columns, palette()));
 }
 
 void PriceGrid::setColumnSpecs(std::vector<ColumnSpec> columns) {

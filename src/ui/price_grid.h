@@ -41,8 +41,7 @@ class PriceGrid : public QTableView {
   // The price list, the lines of the supplier's `Fields` section and the role that picks the
   // shown columns. `table` may be null (no price list yet); it must outlive the grid or be
   // replaced first.
-  void setPriceTable(tables::MemTable* table, const std::vector<std::string>& description_lines,
-                     config::Role role);
+  void setPriceTable(tables::MemTable* table, const std::vector<tables::GridColumn>& columns);
   // Columns given directly (the order grid and tests).
   void setColumnSpecs(std::vector<ColumnSpec> columns);
   void setRowColours(RowColourFunction colours) { model_->setRowColours(std::move(colours)); }

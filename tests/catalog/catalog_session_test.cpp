@@ -638,5 +638,44 @@ TEST_F(CatalogSessionTest, DealerPricesFollowTheDealersRulesFromTheStart) {
   }
 }
 
+// The catalogue decides the grid's columns: without VAT the price list holds net prices in
+// `SDPH` and 0 in `DPH`, so those columns are left out rather than shown as prices with VAT;
+// the price column reads `CenaE` and keeps its stored width under "Cena".
+TEST_F(CatalogSessionTest, GridColumnsLeaveOutVatColumnsWithoutVat) {
+  const struct {
+    const char* mena_dph;
+    config::Role role;
+    const char* vat_column;  // the description of column 4
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"1", config::Role::Klient, "SDPH¶S DPH¶60¶1¶0", {"EAN", "Nazev", "CenaE", "SDPH", "DPH"}},
+      {"0", config::Role::Klient, "SDPH¶S DPH¶60¶1¶0", {"EAN", "Nazev", "CenaE"}},
+      {"1", config::Role::Dealer, "sdph¶S DPH¶60¶0¶1", {"Nazev", "CenaE", "sdph", "Text4=%CenaE%*2"}},
+      {"0", config::Role::Dealer, "sdph¶S DPH¶60¶0¶1", {"Nazev", "CenaE", "Text4=%CenaE%*2"}},
+  };
+  const std::vector<std::string> fixture = supplier_.All().Lines();
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = fixture;
+    // The Klient section comes first in the fixture: the switch goes right after its header.
+    lines.insert(lines.begin() + 1, std::string("MenaDPH=") + c.mena_dph);
+    lines.insert(lines.end(), {"[Fields]", "FieldCount=6", "Field1=EAN¶Kód¶80¶1¶0",
+                               "Field2=Nazev¶Název¶200¶1¶1", "Field3=Cena¶Cena¶60¶1¶1",
+                               std::string("Field4=") + c.vat_column, "Field5=DPH¶DPH¶30¶1¶0",
+                               "Field6=Text4=%CenaE%*2¶Dvojnásobek¶60¶0¶1"});
+    supplier_.LoadFromList(tables::TINIStringList(std::move(lines)));
+    role_ = c.role;
+    session_.reset();
+    Start();
+    std::vector<std::string> fields;
+    for (const auto& column : Session().PriceGridColumns()) fields.push_back(column.field);
+    EXPECT_EQ(fields, c.fields) << c.mena_dph << " " << static_cast<int>(c.role);
+    const auto columns = Session().PriceGridColumns();
+    const auto price = std::find_if(columns.begin(), columns.end(),
+                                    [](const auto& column) { return column.field == "CenaE"; });
+    ASSERT_NE(price, columns.end());
+    EXPECT_EQ(price->width_key, "Cena");
+  }
+}
+
 }  // namespace
 }  // namespace mirvo::catalog

@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "catalog/price_grid_columns.h"
+#include "config/supplier_config.h"
 #include "config/settings_file.h"
 #include "tables/column_descriptions.h"
 #include "tables/memtable.h"
@@ -53,6 +55,15 @@ const std::vector<std::string> kFields = {
     "Field3=Cena¶Cena¶60¶0¶1",
     "Field4=Sklad¶Skladem¶40¶0¶1",
 };
+
+// The columns the catalogue gives the grid for a description list.
+std::vector<tables::GridColumn> Columns(const std::vector<std::string>& fields, config::Role role) {
+  std::vector<std::string> lines = {"[Fields]"};
+  lines.insert(lines.end(), fields.begin(), fields.end());
+  config::SupplierConfig supplier;
+  supplier.LoadFromList(tables::TINIStringList(std::move(lines)));
+  return catalog::PriceGridColumns(supplier, role, true);
+}
 
 class PriceGridTest : public ::testing::Test {
  protected:
@@ -91,10 +102,10 @@ class PriceGridTest : public ::testing::Test {
 };
 
 TEST_F(PriceGridTest, ColumnsFollowTheRole) {
-  grid_.setPriceTable(&table_, kFields, config::Role::Klient);
+  grid_.setPriceTable(&table_, Columns(kFields, config::Role::Klient));
   EXPECT_EQ(Captions(), (std::vector<QString>{QStringLiteral("Kód"), QStringLiteral("Název")}));
 
-  grid_.setPriceTable(&table_, kFields, config::Role::Dealer);
+  grid_.setPriceTable(&table_, Columns(kFields, config::Role::Dealer));
   EXPECT_EQ(Captions(),
             (std::vector<QString>{QStringLiteral("Název"), "Cena", QStringLiteral("Skladem")}));
   // The price column shows the price the user pays.
@@ -107,7 +118,7 @@ TEST_F(PriceGridTest, ColumnsFollowTheRole) {
 
 TEST_F(PriceGridTest, WidthsAreProportionalToStoredOrDescribedWidths) {
   SetAvailableWidth(600);
-  grid_.setPriceTable(&table_, kFields, config::Role::Dealer);
+  grid_.setPriceTable(&table_, Columns(kFields, config::Role::Dealer));
   // 200 : 60 : 40 of 600, the last column taking the rest less a pixel of grid line each.
   EXPECT_EQ(grid_.columnWidths(), (std::vector<int>{400, 120, 78}));
 
@@ -138,7 +149,7 @@ TEST_P(PriceGridFitTest, StretchesButNeverSqueezes) {
       settings_->WriteValues("DataGrid", {{"@Nazev", "300"}, {"@Cena", "120"}, {"@Sklad", "100"}}));
   grid_.show();
   SetAvailableWidth(GetParam().available);
-  grid_.setPriceTable(&table_, kFields, config::Role::Dealer);
+  grid_.setPriceTable(&table_, Columns(kFields, config::Role::Dealer));
   EXPECT_EQ(grid_.columnWidths(), GetParam().expected);
   QCoreApplication::processEvents();
   const int sum = std::accumulate(GetParam().expected.begin(), GetParam().expected.end(), 0);
@@ -154,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PriceGridFitTest,
 TEST_F(PriceGridTest, AUsersResizeIsStoredAndLeavesTheOtherColumnsAlone) {
   grid_.show();
   SetAvailableWidth(600);
-  grid_.setPriceTable(&table_, kFields, config::Role::Dealer);
+  grid_.setPriceTable(&table_, Columns(kFields, config::Role::Dealer));
   ASSERT_EQ(grid_.columnWidths(), (std::vector<int>{400, 120, 78}));
   // Widening the name does not squeeze the price and the stock: the grid scrolls sideways.
   grid_.horizontalHeader()->resizeSection(0, 700);
@@ -180,7 +191,7 @@ TEST_F(PriceGridTest, AUsersResizeIsStoredAndLeavesTheOtherColumnsAlone) {
   PriceGrid again;
   again.setWidthSettings(settings_.get(), "DataGrid");
   again.resize(grid_.size());
-  again.setPriceTable(&table_, kFields, config::Role::Dealer);
+  again.setPriceTable(&table_, Columns(kFields, config::Role::Dealer));
   EXPECT_EQ(again.columnWidths(), grid_.columnWidths());
   again.tableModel().setTable(nullptr);
 }
@@ -195,7 +206,7 @@ TEST_F(PriceGridTest, NumbersAndTheItemCodeAreNeverCutShort) {
                                            "Field2=Nazev¶Název¶200¶1¶1", "Field3=Cena¶Cena¶10¶1¶1"};
   grid_.show();
   SetAvailableWidth(150);
-  grid_.setPriceTable(&table_, fields, config::Role::Klient);
+  grid_.setPriceTable(&table_, Columns(fields, config::Role::Klient));
   const MemTableModel& model = grid_.tableModel();
   ASSERT_EQ(model.data(model.index(1, 2)).toString(), QStringLiteral("-12 345 678,90"));
   for (int row = 0; row < 2; ++row) {
@@ -213,7 +224,7 @@ TEST_F(PriceGridTest, ACellCutShortShowsItsWholeTextAsItsTooltip) {
   ASSERT_TRUE(table_.Post());
   grid_.show();
   SetAvailableWidth(300);
-  grid_.setPriceTable(&table_, kFields, config::Role::Klient);  // Kód 80 : Název 200
+  grid_.setPriceTable(&table_, Columns(kFields, config::Role::Klient));  // Kód 80 : Název 200
   const MemTableModel& model = grid_.tableModel();
   const QModelIndex code = model.index(0, 0);
   const QModelIndex cut = model.index(0, 1);
@@ -252,7 +263,7 @@ TEST_P(PriceGridMoveTest, GoesToTheItemWithTheCodeInSight) {
   ASSERT_TRUE(settings_->WriteString("DataGrid", "@Nazev", "900"));  // wider than the grid
   grid_.resize(300, 200);
   grid_.show();
-  grid_.setPriceTable(&table_, kFields, config::Role::Dealer);
+  grid_.setPriceTable(&table_, Columns(kFields, config::Role::Dealer));
   MemTableModel& model = grid_.tableModel();
   grid_.setCurrentIndex(model.index(20, 1));
   QCoreApplication::processEvents();
@@ -277,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PriceGridTest, FilteringAndReloadingKeepTheWidthsAndStoreNothing) {
   SetAvailableWidth(600);
   grid_.show();
-  grid_.setPriceTable(&table_, kFields, config::Role::Dealer);
+  grid_.setPriceTable(&table_, Columns(kFields, config::Role::Dealer));
   const std::vector<int> widths = grid_.columnWidths();
   const int ean = table_.FieldIndex("EAN");
   table_.SetFilterPredicate([ean](const tables::RowView& row) { return row.IsNull(ean); });
@@ -292,7 +303,7 @@ TEST_F(PriceGridTest, FilteringAndReloadingKeepTheWidthsAndStoreNothing) {
 
 TEST_F(PriceGridTest, TheStandardLayoutResetGoesBackToTheDescriptions) {
   SetAvailableWidth(600);
-  grid_.setPriceTable(&table_, kFields, config::Role::Dealer);
+  grid_.setPriceTable(&table_, Columns(kFields, config::Role::Dealer));
   grid_.horizontalHeader()->resizeSection(1, 30);
   grid_.storePendingWidths();
   ASSERT_NE(grid_.columnWidths(), (std::vector<int>{400, 120, 78}));
@@ -306,12 +317,12 @@ TEST_F(PriceGridTest, TheStandardLayoutResetGoesBackToTheDescriptions) {
 TEST(PriceGridLarge, AHundredThousandRowsAreShownWithoutReadingEveryRow) {
   MemTable table;
   ASSERT_TRUE(table.AddFields(
-      {Def("EAN", FieldType::String), Def("Cena", FieldType::Float, "#,###,###,##0.00")}));
+      {Def("EAN", FieldType::String), Def("CenaE", FieldType::Float, "#,###,###,##0.00")}));
   table.BeginUpdate();
   for (int i = 0; i < 100000; ++i) {
     ASSERT_TRUE(table.Append());
     ASSERT_TRUE(table.SetString("EAN", std::to_string(i)));
-    ASSERT_TRUE(table.SetFloat("Cena", i));
+    ASSERT_TRUE(table.SetFloat("CenaE", i));
     ASSERT_TRUE(table.Post());
   }
   table.EndUpdate();
@@ -319,7 +330,7 @@ TEST(PriceGridLarge, AHundredThousandRowsAreShownWithoutReadingEveryRow) {
   PriceGrid grid;
   std::vector<std::string> fields = {"FieldCount=2", "Field1=EAN¶EAN¶80¶1",
                                      "Field2=Cena¶Cena¶60¶1"};
-  grid.setPriceTable(&table, fields, config::Role::Klient);
+  grid.setPriceTable(&table, Columns(fields, config::Role::Klient));
   int reads = 0;
   grid.setRowColours([&](uint32_t) {
     ++reads;

@@ -1,0 +1,44 @@
+#include "catalog/price_grid_columns.h"
+
+#include <string>
+#include <string_view>
+
+#include "text/ascii.h"
+
+namespace mirvo::catalog {
+
+namespace {
+
+// The data field of a description entry: a computed column "Name=expression" reads Name.
+std::string_view FieldName(const std::string& field) {
+  return std::string_view(field).substr(0, field.find('='));
+}
+
+}  // namespace
+
+std::vector<tables::GridColumn> PriceGridColumns(const config::SupplierConfig& supplier,
+                                                 config::Role role, bool vat_applies) {
+  const auto rule =
+      role == config::Role::Dealer ? tables::ShowRule::Dealer : tables::ShowRule::Klient;
+  std::vector<tables::GridColumn> out;
+  for (auto& column : tables::ShownColumns(
+           tables::ParseColumnDescriptions(supplier.Section("Fields").Lines()), rule)) {
+    const std::string_view name = FieldName(column.field);
+    // Without VAT the price list holds net prices in `SDPH` and 0 in `DPH`: showing them would
+    // pass a net price off as one with VAT.
+    if (!vat_applies && (text::EqualsIgnoringAsciiCase(name, "SDPH") ||
+                         text::EqualsIgnoringAsciiCase(name, "DPH"))) {
+      continue;
+    }
+    // The price column shows the price the user pays, which the price list keeps in `CenaE`;
+    // its width stays stored under the name the description gives it.
+    if (text::EqualsIgnoringAsciiCase(name, "Cena") && name.size() == column.field.size()) {
+      column.width_key = column.field;
+      column.field = "CenaE";
+    }
+    out.push_back(std::move(column));
+  }
+  return out;
+}
+
+}  // namespace mirvo::catalog
