@@ -113,6 +113,10 @@ LoadResult CatalogSession::LoadPriceList(const ProgressCallback& status) {
 Status CatalogSession::BuildGroupTree() {
   const int previous = groups_.roots.first_group;
   groups_ = LoadGroupTree(env_.files, env_.folder, env_.messages, env_.prompts, previous);
+  // The icons follow the supplier configuration, which is applied before the tree is built.
+  if (auto icons = LoadGroupIcons(env_.files, env_.folder, env_.supplier)) {
+    groups_.icons = std::make_shared<const GroupIconGrid>(std::move(*icons));
+  }
   view_.selected_node.reset();
   view_.radio = GroupRadio::All;
   filter_.state().tree_drives_view = false;

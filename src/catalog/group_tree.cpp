@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/ascii.h"
 #include "text/fields.h"
 
 namespace mirvo::catalog {
@@ -221,6 +222,22 @@ std::optional<std::pair<int, int>> BitmapSize(std::string_view bytes) {
   const auto h = static_cast<int32_t>(ReadLe32(bytes, 22));
   if (w <= 0 || h == 0 || h == INT32_MIN) return std::nullopt;
   return std::make_pair(static_cast<int>(w), static_cast<int>(h < 0 ? -h : h));  // top-down
+}
+
+GroupNodeIcons NodeIcons(const GroupNode& node) {
+  auto column = [&](int n) -> int {
+    const std::string field = text::FieldOf(node.data_line, n);
+    if (text::TrimSpacesAndTabs(field).empty()) return -1;
+    const int64_t value = text::IntFieldOf(node.data_line, n);
+    return value >= 0 && value <= 65535 ? static_cast<int>(value) : -1;
+  };
+  GroupNodeIcons icons;
+  icons.normal = column(8);
+  icons.selected = column(9);
+  icons.expanded = column(10);
+  if (icons.selected < 0) icons.selected = icons.normal;
+  if (icons.expanded < 0) icons.expanded = icons.normal;
+  return icons;
 }
 
 std::optional<GroupIconGrid> LoadGroupIcons(const securefile::SecureFiles& files,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,11 +77,13 @@ std::vector<std::string> BuildGroupSet(const GroupTree& tree, std::optional<int>
                                        bool all_items);
 
 // What `LoadGroupTree` leaves behind.
+struct GroupIconGrid;
 struct GroupTreeState {
   bool present = false;  // `GroupTreePresent`: the tree file existed
   GroupTree tree;
   GroupRoots roots;
   Status load_error;  // a depth jump: for the application's error handler (the box is shown)
+  std::shared_ptr<const GroupIconGrid> icons;  // `LoadGroupIcons`; null: the tree has no icons
 };
 // Loads `Data\g.dez` and `Data\gi.dez` (or their "_" + language variants when the language is
 // not "CZ" and the variant exists, each chosen on its own) and shows "GIMissing" or "GMissing"
@@ -106,6 +109,16 @@ struct GroupIconGrid {
   int rows = 0;
   config::Colour mask;  // transparent colour
 };
+// The cells of the icon grid a node is drawn with, from columns 8 to 10 of its data line (icon,
+// icon when selected, icon when expanded). An empty or negative column is -1; the selected and
+// expanded icons fall back to the plain one.
+struct GroupNodeIcons {
+  int normal = -1;
+  int selected = -1;
+  int expanded = -1;
+};
+GroupNodeIcons NodeIcons(const GroupNode& node);
+
 // Present when `IkonyVeStromu` is "1", the file exists, decrypts and is a bitmap whose size can
 // be read. `IkonyCols` sets the number of columns and, as it always did, the number of rows too.
 std::optional<GroupIconGrid> LoadGroupIcons(const securefile::SecureFiles& files,

@@ -197,7 +197,9 @@ void CatalogPanel::groupTreeBuilt() {
   const catalog::GroupTreeState& groups = session_->groups();
   {
     const QSignalBlocker block(w_.tree->selectionModel());
-    FillGroupTreeModel(groups.tree, *static_cast<QStandardItemModel*>(w_.tree->model()));
+    const std::vector<QPixmap> icons =
+        groups.icons ? CutGroupIcons(*groups.icons) : std::vector<QPixmap>{};
+    FillGroupTreeModel(groups.tree, *static_cast<QStandardItemModel*>(w_.tree->model()), icons);
   }
   // The model was replaced: its selection model is new.
   connect(w_.tree->selectionModel(), &QItemSelectionModel::currentChanged, this,

@@ -129,6 +129,29 @@ class CatalogUiTest : public ::testing::Test {
   std::unique_ptr<Program> program_;
 };
 
+// The demo supplier ships a strip of group icons and names a cell for every node: the running
+// window's tree shows them.
+TEST_F(CatalogUiTest, GroupNodesShowTheSuppliersIcons) {
+  const catalog::GroupTreeState& groups = program_->catalog().groups();
+  ASSERT_TRUE(groups.icons);
+  const std::vector<QPixmap> cells = CutGroupIcons(*groups.icons);
+  ASSERT_GE(cells.size(), 3u);
+  auto* tree = Find<QTreeView>("SkupinyTree");
+  const auto& model = *static_cast<QStandardItemModel*>(tree->model());
+  int shown = 0;
+  for (int node = 0; node < groups.tree.Count(); ++node) {
+    const int cell = catalog::NodeIcons(groups.tree.Node(node)).normal;
+    const QIcon icon = IndexOfGroupNode(model, node).data(Qt::DecorationRole).value<QIcon>();
+    if (cell < 0) continue;
+    ASSERT_FALSE(icon.isNull()) << node;
+    EXPECT_EQ(icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32),
+              cells[static_cast<size_t>(cell)].toImage().convertToFormat(QImage::Format_ARGB32))
+        << node;
+    ++shown;
+  }
+  EXPECT_EQ(shown, groups.tree.Count());
+}
+
 TEST_F(CatalogUiTest, TypingFiltersTheGridAfterTheDelayAndEscapeClears) {
   const int all = Rows();
   ASSERT_GT(all, 100);
