@@ -472,13 +472,22 @@ std::optional<int> CatalogSession::SearchGroups(const SearchRequest& request, bo
 }
 
 std::optional<size_t> CatalogSession::SearchGoods(const SearchRequest& request, bool find_next) {
+  return SearchGoodsIn(tables_.data, false, request, find_next);
+}
+
+std::optional<size_t> CatalogSession::SearchOrder(const SearchRequest& request, bool find_next) {
+  return SearchGoodsIn(tables_.obj, true, request, find_next);
+}
+
+std::optional<size_t> CatalogSession::SearchGoodsIn(tables::MemTable& data, bool in_order,
+                                                    const SearchRequest& request, bool find_next) {
   const std::string prepared = PrepareSearchText(request.text, request.fold);
   if (!find_next) {
     RememberSearch(kGoodsSection, request.text);
     last_goods_search_ = request;
+    last_goods_search_in_order_ = in_order;
   }
   if (env_.settings.ReadFlag(kSetup, "SmazFiltr") && !view_.search_text.empty()) ClearSearch();
-  tables::MemTable& data = tables_.data;
   size_t start = 0;
   if (find_next || request.start_point != 1) {
     if (auto row = data.CurrentRow()) {
@@ -510,7 +519,7 @@ std::optional<size_t> CatalogSession::SearchGoods(const SearchRequest& request, 
   const std::optional<size_t> found =
       FindGoods(data, start, prepared, request.mode, request.fold, request.field, long_description);
   if (!found) {
-    env_.prompts.ShowTyped(GoodsNotFoundText(env_.messages, false), text::MessageType::Warning);
+    env_.prompts.ShowTyped(GoodsNotFoundText(env_.messages, in_order), text::MessageType::Warning);
     return std::nullopt;
   }
   (void)data.GotoRow(data.VisibleRows()[*found]);

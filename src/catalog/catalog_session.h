@@ -154,9 +154,14 @@ class CatalogSession {
   // `SearchGoods` on the price list: moves the cursor to the first matching visible record after
   // the current one; "GoodsNotFound" otherwise.
   std::optional<size_t> SearchGoods(const SearchRequest& request, bool find_next);
+  // "Hledat v objednávce": the same on the order's lines (`Obj`); "GoodsNotFound" speaks of the
+  // order.
+  std::optional<size_t> SearchOrder(const SearchRequest& request, bool find_next);
   // The request the last "Najít" stored, for "Hledat dále" (F3).
   const std::optional<SearchRequest>& last_group_search() const { return last_group_search_; }
   const std::optional<SearchRequest>& last_goods_search() const { return last_goods_search_; }
+  // Whether that request searched the order.
+  bool last_goods_search_in_order() const { return last_goods_search_in_order_; }
 
   // `ApplyCatalogFilter` with the window's current state.
   void Apply();
@@ -164,6 +169,8 @@ class CatalogSession {
  private:
   PriceListContext Context();
   void ApplySearchEvent(const SearchEventResult& result);
+  std::optional<size_t> SearchGoodsIn(tables::MemTable& data, bool in_order,
+                                      const SearchRequest& request, bool find_next);
   void ClearAllItemsState();
   void EmptySearchText();
   void RebuildListA();
@@ -186,6 +193,7 @@ class CatalogSession {
   bool refresh_list_a_ = false;  // the tree or `VseR` changed: list A shows the new codes
   std::optional<SearchRequest> last_group_search_;
   std::optional<SearchRequest> last_goods_search_;
+  bool last_goods_search_in_order_ = false;
 };
 
 }  // namespace mirvo::catalog

@@ -365,8 +365,9 @@ void CatalogPanel::GridCurrentChanged() {
 
 void CatalogPanel::searchGroups() {
   last_search_groups_ = true;
-  const auto request =
-      AskSearch(window_, app_.messages(), false, session_->history().Texts(catalog::kGroupSection));
+  group_search_continued_ = false;
+  const auto request = AskSearch(window_, app_.messages(), SearchKind::Groups,
+                                 session_->history().Texts(catalog::kGroupSection));
   if (!request) return;
   if (session_->SearchGroups(*request, false)) w_.tree->setFocus();
   sync();
@@ -374,17 +375,35 @@ void CatalogPanel::searchGroups() {
 
 void CatalogPanel::searchGoods() {
   last_search_groups_ = false;
-  const auto request =
-      AskSearch(window_, app_.messages(), true, session_->history().Texts(catalog::kGoodsSection));
+  group_search_continued_ = false;
+  const auto request = AskSearch(window_, app_.messages(), SearchKind::Goods,
+                                 session_->history().Texts(catalog::kGoodsSection));
   if (!request) return;
   (void)session_->SearchGoods(*request, false);
   sync();
   w_.prices.grid->setFocus();
 }
 
+void CatalogPanel::searchOrder() {
+  last_search_groups_ = false;
+  group_search_continued_ = false;
+  const auto request = AskSearch(window_, app_.messages(), SearchKind::Order,
+                                 session_->history().Texts(catalog::kGoodsSection));
+  if (!request) return;
+  (void)session_->SearchOrder(*request, false);
+  sync();
+  SyncOrderCursor();
+}
+
 void CatalogPanel::findNext() {
   if (last_search_groups_ && session_->last_group_search()) {
     (void)session_->SearchGroups(*session_->last_group_search(), true);
+    group_search_continued_ = true;
+  } else if (session_->last_goods_search() && session_->last_goods_search_in_order()) {
+    (void)session_->SearchOrder(*session_->last_goods_search(), true);
+    sync();
+    SyncOrderCursor();
+    return;
   } else if (session_->last_goods_search()) {
     (void)session_->SearchGoods(*session_->last_goods_search(), true);
     w_.prices.grid->setFocus();
@@ -396,11 +415,31 @@ void CatalogPanel::findNext() {
 }
 
 void CatalogPanel::searchCommand() {
-  if (w_.tree->hasFocus()) {
+  // The window's focus widget, not the application's: the command also comes from the menu,
+  // which holds the keyboard while it is open.
+  const QWidget* focus = window_->focusWidget();
+  if (focus == w_.tree || group_search_continued_) {
     searchGroups();
+  } else if (w_.order_grid != nullptr && focus == w_.order_grid) {
+    searchOrder();
   } else {
     searchGoods();
   }
+}
+
+void CatalogPanel::SyncOrderCursor() {
+  if (w_.order_grid == nullptr) return;
+  w_.order_grid->setFocus();
+  auto* model = qobject_cast<MemTableModel*>(w_.order_grid->model());
+  tables::MemTable& obj = session_->tables().obj;
+  const auto row = obj.CurrentRow();
+  if (model == nullptr || model->table() != &obj || !row) return;
+  const auto position = obj.VisiblePosition(*row);
+  if (!position) return;
+  const QModelIndex index = model->index(static_cast<int>(*position), 0);
+  if (!index.isValid()) return;
+  w_.order_grid->setCurrentIndex(index);
+  w_.order_grid->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 // --- Showing the view ----------------------------------------------------------------------------

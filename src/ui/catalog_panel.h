@@ -37,6 +37,7 @@ struct CatalogWidgets {
   PriceListPanel prices;                  // search row, count, grid, "not found", legend
   FilterList list_a;                      // `FiltrLB` with its title
   FilterList list_b;                      // `FiltrLB2`
+  QTableView* order_grid = nullptr;       // `ObjGrid`: Ctrl+F there searches the order
 };
 
 class CatalogPanel : public QObject {
@@ -61,6 +62,8 @@ class CatalogPanel : public QObject {
   void searchGoods();
   void findNext();
   void searchCommand();
+  // "Hledat v objednávce": the goods search on the order's lines.
+  void searchOrder();
 
   QTimer& typingTimer() { return typing_; }
   // Sets every widget from the session's view.
@@ -83,6 +86,8 @@ class CatalogPanel : public QObject {
   void SyncLists();
   void SyncGridCursor();
   void GridCurrentChanged();
+  // The order grid's cursor on the line the order search found.
+  void SyncOrderCursor();
   void RebuildSearchButtons();
   void StartTypingTimer();
 
@@ -94,6 +99,9 @@ class CatalogPanel : public QObject {
   QTimer typing_;
   bool syncing_ = false;  // widget changes made by sync() are not the user's
   bool last_search_groups_ = false;
+  // The last search was a group search that "Hledat dále" continued: Ctrl+F searches the groups
+  // again wherever the focus is.
+  bool group_search_continued_ = false;
   std::vector<std::string> list_a_lines_;
   std::vector<std::string> list_b_lines_;
 };

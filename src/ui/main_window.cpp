@@ -236,7 +236,7 @@ void MainWindow::BuildCentralArea() {
        {main_splitter_, left_splitter_, filter_splitter_, order_splitter_, picture_splitter_}) {
     connect(splitter, &QSplitter::splitterMoved, this, &MainWindow::LayoutMoved);
   }
-  AttachCatalogPanel(groups, filters, prices);
+  AttachCatalogPanel(groups, filters, prices, order.grid);
 }
 
 void MainWindow::AddPanes(QSplitter* splitter,
@@ -266,8 +266,9 @@ void MainWindow::SetPanelMinimums() {
 }
 
 void MainWindow::AttachCatalogPanel(const GroupsPanel& groups, const FiltersPanel& filters,
-                                    const PriceListPanel& prices) {
+                                    const PriceListPanel& prices, QTableView* order_grid) {
   CatalogWidgets widgets;
+  widgets.order_grid = order_grid;
   widgets.tree = groups.tree;
   widgets.radios = groups.radios;
   widgets.prices = prices;

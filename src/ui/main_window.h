@@ -131,7 +131,7 @@ class MainWindow : public QMainWindow {
   static void AddPanes(QSplitter* splitter, std::initializer_list<std::pair<QWidget*, int>> panes);
   void SetPanelMinimums();
   void AttachCatalogPanel(const GroupsPanel& groups, const FiltersPanel& filters,
-                          const PriceListPanel& prices);
+                          const PriceListPanel& prices, QTableView* order_grid);
   void BuildStatusBar();
   void BuildTimers();
   void StartTimer(std::string_view name, bool run);

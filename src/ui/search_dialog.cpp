@@ -45,12 +45,16 @@ int CheckedNumber(const std::vector<QRadioButton*>& buttons) {
 }  // namespace
 
 std::optional<catalog::SearchRequest> AskSearch(QWidget* parent,
-                                                const text::MessageCatalogue& messages, bool goods,
+                                                const text::MessageCatalogue& messages,
+                                                SearchKind kind,
                                                 const std::vector<std::string>& history) {
   const auto word = [&messages](const char* czech) { return ToQ(messages.LookupWord(czech)); };
+  const bool goods = kind != SearchKind::Groups;
   QDialog dialog(parent);
   dialog.setObjectName(goods ? QStringLiteral("HledatZboziF") : QStringLiteral("HledatSkupinyF"));
-  dialog.setWindowTitle(goods ? word("Hledat zboží") : word("Hledat ve skupinách"));
+  dialog.setWindowTitle(kind == SearchKind::Order   ? word("Hledat v objednávce")
+                        : kind == SearchKind::Goods ? word("Hledat zboží")
+                                                    : word("Hledat ve skupinách"));
 
   auto* text = new QComboBox(&dialog);
   text->setObjectName(QStringLiteral("HledatCB"));

@@ -14,9 +14,14 @@ class QWidget;
 
 namespace mirvo::ui {
 
+// "Hledat ve skupinách", "Hledat zboží" (the price list) and "Hledat v objednávce" (the goods
+// dialog on the order's lines).
+enum class SearchKind { Groups, Goods, Order };
+
 // Shows the dialog; nullopt when it was cancelled or the text is empty.
 std::optional<catalog::SearchRequest> AskSearch(QWidget* parent,
-                                                const text::MessageCatalogue& messages, bool goods,
+                                                const text::MessageCatalogue& messages,
+                                                SearchKind kind,
                                                 const std::vector<std::string>& history);
 
 }  // namespace mirvo::ui

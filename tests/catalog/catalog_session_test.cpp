@@ -650,7 +650,10 @@ TEST_F(CatalogSessionTest, GridColumnsLeaveOutVatColumnsWithoutVat) {
   } cases[] = {
       {"1", config::Role::Klient, "SDPH¶S DPH¶60¶1¶0", {"EAN", "Nazev", "CenaE", "SDPH", "DPH"}},
       {"0", config::Role::Klient, "SDPH¶S DPH¶60¶1¶0", {"EAN", "Nazev", "CenaE"}},
-      {"1", config::Role::Dealer, "sdph¶S DPH¶60¶0¶1", {"Nazev", "CenaE", "sdph", "Text4=%CenaE%*2"}},
+      {"1",
+       config::Role::Dealer,
+       "sdph¶S DPH¶60¶0¶1",
+       {"Nazev", "CenaE", "sdph", "Text4=%CenaE%*2"}},
       {"0", config::Role::Dealer, "sdph¶S DPH¶60¶0¶1", {"Nazev", "CenaE", "Text4=%CenaE%*2"}},
   };
   const std::vector<std::string> fixture = supplier_.All().Lines();
@@ -658,10 +661,10 @@ TEST_F(CatalogSessionTest, GridColumnsLeaveOutVatColumnsWithoutVat) {
     std::vector<std::string> lines = fixture;
     // The Klient section comes first in the fixture: the switch goes right after its header.
     lines.insert(lines.begin() + 1, std::string("MenaDPH=") + c.mena_dph);
-    lines.insert(lines.end(), {"[Fields]", "FieldCount=6", "Field1=EAN¶Kód¶80¶1¶0",
-                               "Field2=Nazev¶Název¶200¶1¶1", "Field3=Cena¶Cena¶60¶1¶1",
-                               std::string("Field4=") + c.vat_column, "Field5=DPH¶DPH¶30¶1¶0",
-                               "Field6=Text4=%CenaE%*2¶Dvojnásobek¶60¶0¶1"});
+    lines.insert(lines.end(),
+                 {"[Fields]", "FieldCount=6", "Field1=EAN¶Kód¶80¶1¶0", "Field2=Nazev¶Název¶200¶1¶1",
+                  "Field3=Cena¶Cena¶60¶1¶1", std::string("Field4=") + c.vat_column,
+                  "Field5=DPH¶DPH¶30¶1¶0", "Field6=Text4=%CenaE%*2¶Dvojnásobek¶60¶0¶1"});
     supplier_.LoadFromList(tables::TINIStringList(std::move(lines)));
     role_ = c.role;
     session_.reset();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTableView>
 #include <QTreeView>
 #include <QVector>
 
@@ -150,6 +152,74 @@ TEST_F(CatalogUiTest, GroupNodesShowTheSuppliersIcons) {
     ++shown;
   }
   EXPECT_EQ(shown, groups.tree.Count());
+}
+
+// "Hledání" (Ctrl+F) searches the groups from the tree and after a group search that "Hledat
+// dále" continued, the order from the order grid, else the price list.
+TEST_F(CatalogUiTest, CtrlFSearchesWhereTheFocusAndTheLastSearchPoint) {
+  boxes_.reset();  // this test answers the dialogs itself
+  auto* tree = Find<QTreeView>("SkupinyTree");
+  auto* order_grid = Find<QTableView>("ObjGrid");
+  auto* search_action = Find<QAction>("HledatA");
+  auto* find_next = Find<QAction>("HledatDaleA");
+  ASSERT_TRUE(tree && order_grid && search_action && find_next);
+
+  // Every dialog that opens: a search dialog gets the next text and is accepted, a box is
+  // recorded with its text and closed.
+  QStringList seen;
+  QStringList texts;
+  QTimer answerer;
+  answerer.setInterval(5);
+  QObject::connect(&answerer, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    if (auto* text = dialog->findChild<QComboBox*>(QStringLiteral("HledatCB"))) {
+      seen << dialog->windowTitle();
+      text->setCurrentText(texts.isEmpty() ? QString() : texts.takeFirst());
+    } else {
+      auto* area = dialog->findChild<QPlainTextEdit*>(QStringLiteral("QuestionM"));
+      seen << QStringLiteral("box: ") + (area != nullptr ? area->toPlainText() : QString());
+    }
+    dialog->accept();
+  });
+  answerer.start();
+  auto ctrl_f_from = [&](QWidget* focus, const QString& text) {
+    focus->setFocus();
+    ASSERT_EQ(window()->focusWidget(), focus);
+    texts << text;
+    search_action->trigger();
+  };
+
+  const QString goods_word = WordOfRow(0);
+  ctrl_f_from(tree, QStringLiteral("a"));
+  ctrl_f_from(grid(), goods_word);
+  // A group search, then the focus elsewhere: the goods.
+  ctrl_f_from(tree, QStringLiteral("a"));
+  ctrl_f_from(grid(), goods_word);
+  // A group search continued by "Hledat dále": the groups again, even from the price list.
+  ctrl_f_from(tree, QStringLiteral("a"));
+  find_next->trigger();
+  ctrl_f_from(grid(), QStringLiteral("a"));
+  // From the order grid: the order's lines, which the empty order does not have.
+  ctrl_f_from(grid(), goods_word);
+  ctrl_f_from(order_grid, goods_word);
+
+  // The goods searches may find nothing in the group the tree search selected; the boxes say
+  // where they searched.
+  QStringList dialogs;
+  QStringList boxes;
+  for (const QString& line : seen)
+    (line.startsWith(QStringLiteral("box: ")) ? boxes : dialogs) << line;
+  EXPECT_EQ(
+      dialogs,
+      (QStringList{QStringLiteral("Hledat ve skupinách"), QStringLiteral("Hledat zboží"),
+                   QStringLiteral("Hledat ve skupinách"), QStringLiteral("Hledat zboží"),
+                   QStringLiteral("Hledat ve skupinách"), QStringLiteral("Hledat ve skupinách"),
+                   QStringLiteral("Hledat zboží"), QStringLiteral("Hledat v objednávce")}));
+  ASSERT_FALSE(boxes.isEmpty());
+  EXPECT_EQ(boxes.back(), QStringLiteral("box: Hledané zboží nebylo v objednávce  nalezeno."));
+  for (int i = 0; i + 1 < boxes.size(); ++i)
+    EXPECT_FALSE(boxes[i].contains(QStringLiteral("objednávce")));
 }
 
 TEST_F(CatalogUiTest, TypingFiltersTheGridAfterTheDelayAndEscapeClears) {

@@ -89,9 +89,9 @@ TEST(GroupTreeView, IconCellsAreCutInOrderWithTheMaskTransparent) {
 
 TEST(GroupTreeView, NodesShowTheCellsTheirDataLinesName) {
   // Columns 8, 9 and 10: the icon, the icon when selected, the icon when expanded.
-  const auto tree = catalog::GroupTree::Parse(
-      {"Nářadí", " Kladiva", "Barvy", "Lepidla"},
-      {"10¶1¶5¶¶¶¶¶0¶1¶1", "11¶1¶5¶¶¶¶¶1", "20¶6¶9", "30¶10¶12¶¶¶¶¶7"});
+  const auto tree =
+      catalog::GroupTree::Parse({"Nářadí", " Kladiva", "Barvy", "Lepidla"},
+                                {"10¶1¶5¶¶¶¶¶0¶1¶1", "11¶1¶5¶¶¶¶¶1", "20¶6¶9", "30¶10¶12¶¶¶¶¶7"});
   const std::vector<QPixmap> cells = CutGroupIcons(TwoCellGrid(2, 1));
   QStandardItemModel model;
   FillGroupTreeModel(tree, model, cells);
