@@ -12,6 +12,8 @@ namespace mirvo::catalog {
 namespace {
 
 constexpr std::string_view kSetup = "Setup";
+// The customer's own choice of `LegendaHideA`, under the profile's name for the same flag.
+constexpr std::string_view kLegendHiddenKey = "SkrytLegendu";
 constexpr std::string_view kOdberatel = "Odberatel";
 
 std::chrono::year_month_day SystemToday() {
@@ -182,7 +184,34 @@ void CatalogSession::SetUpFilterAndLegend() {
 }
 
 bool CatalogSession::legend_visible() const {
-  return legend_ && legend_->Visible(env_.profile.HideLegend());
+  return legend_ && legend_->Visible(legend_hidden());
+}
+
+bool CatalogSession::legend_hidden() const {
+  if (legend_hidden_override_) return *legend_hidden_override_;
+  const std::string chosen = env_.settings.ReadString(kSetup, kLegendHiddenKey);
+  return chosen.empty() ? env_.profile.HideLegend() : chosen == "1";
+}
+
+void CatalogSession::ToggleLegend() {
+  const bool hide = !legend_hidden();
+  // A settings file that cannot be written keeps the choice for this run only: the bar still
+  // follows the click.
+  if (!env_.settings.WriteString(kSetup, kLegendHiddenKey, hide ? "1" : "0")) {
+    legend_hidden_override_ = hide;
+  } else {
+    legend_hidden_override_.reset();
+  }
+  // A hidden bar filters nothing: nobody could see or end its colour filter.
+  if (hide && legend_ && (legend_->active() || legend_->all_on())) {
+    (void)legend_->Clear(filter_.state());
+    Apply();
+  }
+}
+
+std::string CatalogSession::LegendToggleCaption() const {
+  return legend_hidden() ? env_.messages.LookupText("ShowLegendaPanel", "Zobrazit panel s legendou")
+                         : env_.messages.LookupText("HideLegendaPanel", "Skrýt panel s legendou");
 }
 
 std::string CatalogSession::ButtonCaption(int button) const {

@@ -42,7 +42,7 @@ struct CatalogEnvironment {
   text::UserPrompts& prompts;
   config::SupplierConfig& supplier;  // the default search buttons are written into it
   const config::CustomerProfile& profile;
-  const config::SettingsFile& settings;  // mirvo.ini
+  config::SettingsFile& settings;  // mirvo.ini (the customer's legend choice is written there)
   config::Role role = config::Role::Klient;
   std::function<std::chrono::year_month_day()> today;  // empty: the system's date
 };
@@ -102,6 +102,13 @@ class CatalogSession {
   const SearchBox* search_box() const { return search_box_.get(); }
   const Legend* legend() const { return legend_.get(); }
   bool legend_visible() const;
+  // `LegendaHideA`: the customer hides or shows the colour legend. The profile's `SkrytLegendu`
+  // is the start; the customer's own choice is kept in mirvo.ini and wins from then on.
+  void ToggleLegend();
+  bool legend_hidden() const;
+  // The command's caption for the current state: "Skrýt panel s legendou" or "Zobrazit panel s
+  // legendou".
+  std::string LegendToggleCaption() const;
   const FilterList* list_a() const { return list_a_.get(); }  // null without `FiltrovatFiltr`
   const FilterList* list_b() const { return list_b_.get(); }
   const SearchHistory& history() const { return history_; }
@@ -194,6 +201,7 @@ class CatalogSession {
   std::optional<SearchRequest> last_group_search_;
   std::optional<SearchRequest> last_goods_search_;
   bool last_goods_search_in_order_ = false;
+  std::optional<bool> legend_hidden_override_;  // the choice mirvo.ini did not take
 };
 
 }  // namespace mirvo::catalog

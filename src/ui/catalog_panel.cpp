@@ -1,6 +1,7 @@
 #include "ui/catalog_panel.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QItemSelectionModel>
@@ -218,9 +219,7 @@ void CatalogPanel::filterAndLegendReady() {
   RebuildSearchButtons();
   const bool stock = app_.KlientFlag("JenSklademCB");
   w_.prices.search->stockOnly()->setVisible(stock);
-  const int64_t per_row = app_.supplier().KlientInteger("LegendaMaxRadek", 5);
-  w_.prices.legend->rebuild(session_->legend(), static_cast<int>(per_row),
-                            app_.KlientFlag("LegendaZbytekNakonci"), session_->legend_visible());
+  RebuildLegend();
   // The list panels carry the supplier's names for them.
   const auto title = [this](QLabel* label, const char* key) {
     if (label == nullptr) return;
@@ -440,6 +439,22 @@ void CatalogPanel::SyncOrderCursor() {
   if (!index.isValid()) return;
   w_.order_grid->setCurrentIndex(index);
   w_.order_grid->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void CatalogPanel::toggleLegend() {
+  session_->ToggleLegend();
+  RebuildLegend();
+}
+
+void CatalogPanel::RebuildLegend() {
+  const int64_t per_row = app_.supplier().KlientInteger("LegendaMaxRadek", 5);
+  w_.prices.legend->rebuild(session_->legend(), static_cast<int>(per_row),
+                            app_.KlientFlag("LegendaZbytekNakonci"), session_->legend_visible());
+  if (legend_action_ != nullptr) {
+    legend_action_->setText(ToQ(session_->LegendToggleCaption()));
+    legend_action_->setEnabled(session_->legend() != nullptr &&
+                               !session_->legend()->entries().empty());
+  }
 }
 
 // --- Showing the view ----------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "catalog/catalog_session.h"
 #include "ui/main_window_panels.h"
 
+class QAction;
 class QLabel;
 class QListView;
 class QRadioButton;
@@ -62,6 +63,9 @@ class CatalogPanel : public QObject {
   void searchGoods();
   void findNext();
   void searchCommand();
+  // `LegendaHideA`: the action whose caption and state follow the legend, and the command.
+  void setLegendAction(QAction* action) { legend_action_ = action; }
+  void toggleLegend();
   // "Hledat v objednávce": the goods search on the order's lines.
   void searchOrder();
 
@@ -88,6 +92,7 @@ class CatalogPanel : public QObject {
   void GridCurrentChanged();
   // The order grid's cursor on the line the order search found.
   void SyncOrderCursor();
+  void RebuildLegend();
   void RebuildSearchButtons();
   void StartTypingTimer();
 
@@ -98,6 +103,7 @@ class CatalogPanel : public QObject {
   std::function<void(const QString&)> status_;
   QTimer typing_;
   bool syncing_ = false;  // widget changes made by sync() are not the user's
+  QAction* legend_action_ = nullptr;
   bool last_search_groups_ = false;
   // The last search was a group search that "Hledat dále" continued: Ctrl+F searches the groups
   // again wherever the focus is.

@@ -123,6 +123,13 @@ void MainWindow::BuildActions() {
   simplify_action_->setStatusTip(QStringLiteral("Přepnout do zjednodušené verze programu"));
   connect(simplify_action_, &QAction::triggered, this, &MainWindow::toggleSimplifiedMode);
 
+  // The catalogue gives it its caption and enables it once the legend is built.
+  legend_action_ = make("LegendaHideA", QStringLiteral("Skrýt panel s legendou"), QKeySequence());
+  legend_action_->setEnabled(false);
+  connect(legend_action_, &QAction::triggered, this, [this] {
+    if (catalog_panel_ != nullptr) catalog_panel_->toggleLegend();
+  });
+
   web_action_ = make("WebDodA", QStringLiteral("Dodavatel na WWW"), QKeySequence());
   web_action_->setVisible(false);
   connect(web_action_, &QAction::triggered, this, &MainWindow::OpenSupplierWeb);
@@ -161,7 +168,9 @@ void MainWindow::BuildMenus() {
   };
   const MenuRow rows[] = {
       {"ObjednavkaM", QStringLiteral("&Objednávka"), {quit_action_}},
-      {"ZobrazitM", QStringLiteral("&Zobrazit"), {standard_action_, simplify_action_}},
+      {"ZobrazitM",
+       QStringLiteral("&Zobrazit"),
+       {standard_action_, simplify_action_, nullptr, legend_action_}},
       {"HledatM",
        QStringLiteral("&Hledat"),
        {search_action_, find_next_action_, nullptr, search_groups_action_, search_goods_action_}},
@@ -275,6 +284,7 @@ void MainWindow::AttachCatalogPanel(const GroupsPanel& groups, const FiltersPane
   widgets.list_a = filters.first;
   widgets.list_b = filters.second;
   catalog_panel_ = new CatalogPanel(widgets, session_, this);
+  catalog_panel_->setLegendAction(legend_action_);
   catalog_panel_->setStatusSink([this](const QString& text) {
     panels_[2]->setText(text);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

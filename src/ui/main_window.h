@@ -162,6 +162,7 @@ class MainWindow : public QMainWindow {
   QAction* config_action_ = nullptr;
   QAction* standard_action_ = nullptr;
   QAction* simplify_action_ = nullptr;
+  QAction* legend_action_ = nullptr;  // `LegendaHideA`
   QAction* password_action_ = nullptr;
   QAction* quit_action_ = nullptr;
   QAction* web_action_ = nullptr;

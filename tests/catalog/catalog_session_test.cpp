@@ -680,5 +680,37 @@ TEST_F(CatalogSessionTest, GridColumnsLeaveOutVatColumnsWithoutVat) {
   }
 }
 
+// `LegendaHideA`: the profile's `SkrytLegendu` is where the bar starts; the customer's choice
+// is written to mirvo.ini and wins at the next start.
+TEST_F(CatalogSessionTest, TheCustomerHidesAndShowsTheLegend) {
+  for (const bool hidden_by_profile : {false, true}) {
+    ASSERT_TRUE(settings_.DeleteKey("Setup", "SkrytLegendu").ok());
+    profile_.LoadFromList(tables::TINIStringList({hidden_by_profile ? "SkrytLegendu=1" : ""}));
+    session_.reset();
+    Start();
+    EXPECT_EQ(Session().legend_visible(), !hidden_by_profile);
+    EXPECT_EQ(Session().LegendToggleCaption(),
+              hidden_by_profile ? "Zobrazit panel s legendou" : "Skrýt panel s legendou");
+
+    Session().ToggleLegend();
+    EXPECT_EQ(Session().legend_visible(), hidden_by_profile);
+    EXPECT_EQ(Session().LegendToggleCaption(),
+              hidden_by_profile ? "Skrýt panel s legendou" : "Zobrazit panel s legendou");
+    EXPECT_EQ(settings_.ReadString("Setup", "SkrytLegendu"), hidden_by_profile ? "0" : "1");
+
+    // The next start keeps the customer's choice over the profile's.
+    session_.reset();
+    Start();
+    EXPECT_EQ(Session().legend_visible(), hidden_by_profile);
+  }
+  // Hiding the bar ends its colour filter.
+  ASSERT_TRUE(Session().legend_visible());
+  Session().LegendClicked(0);
+  ASSERT_EQ(Count(), 2);
+  Session().ToggleLegend();
+  EXPECT_FALSE(Session().legend()->active());
+  EXPECT_EQ(Count(), 5);
+}
+
 }  // namespace
 }  // namespace mirvo::catalog

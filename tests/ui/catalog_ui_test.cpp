@@ -222,6 +222,24 @@ TEST_F(CatalogUiTest, CtrlFSearchesWhereTheFocusAndTheLastSearchPoint) {
     EXPECT_FALSE(boxes[i].contains(QStringLiteral("objednávce")));
 }
 
+// "Skrýt panel s legendou" in the Zobrazit menu hides the bar, and its caption then offers to
+// show it again.
+TEST_F(CatalogUiTest, TheLegendCommandHidesAndShowsTheBar) {
+  auto* action = Find<QAction>("LegendaHideA");
+  ASSERT_NE(action, nullptr);
+  window()->show();
+  ProcessEventsFor(20);
+  ASSERT_TRUE(action->isEnabled());
+  ASSERT_TRUE(window()->legendBar()->isVisible());
+  EXPECT_EQ(action->text(), QStringLiteral("Skrýt panel s legendou"));
+  action->trigger();
+  EXPECT_FALSE(window()->legendBar()->isVisible());
+  EXPECT_EQ(action->text(), QStringLiteral("Zobrazit panel s legendou"));
+  action->trigger();
+  EXPECT_TRUE(window()->legendBar()->isVisible());
+  EXPECT_EQ(action->text(), QStringLiteral("Skrýt panel s legendou"));
+}
+
 TEST_F(CatalogUiTest, TypingFiltersTheGridAfterTheDelayAndEscapeClears) {
   const int all = Rows();
   ASSERT_GT(all, 100);
