@@ -46,16 +46,14 @@ LayoutSizes ReadLayout(const config::SettingsFile& settings) {
 }
 
 Status SaveLayout(config::SettingsFile& settings, const LayoutSizes& s) {
-  const std::pair<std::string_view, int> keys[] = {
-      {"GWidth", s.g_width},    {"DWidth", s.d_width},     {"OHeight", s.o_height},
-      {"FHeight", s.f_height},  {"AFHeight", s.af_height}, {"AFHeight2", s.af_height2},
-      {"FiHeight", s.fi_height}};
-  Status result = Status::Ok();
-  for (const auto& [key, value] : keys) {
-    Status written = settings.WriteInteger(kSetup, key, value);
-    if (!written.ok() && result.ok()) result = written;
-  }
-  return result;
+  // One write of the file for all seven sizes.
+  return settings.WriteValues(kSetup, {{"GWidth", std::to_string(s.g_width)},
+                                       {"DWidth", std::to_string(s.d_width)},
+                                       {"OHeight", std::to_string(s.o_height)},
+                                       {"FHeight", std::to_string(s.f_height)},
+                                       {"AFHeight", std::to_string(s.af_height)},
+                                       {"AFHeight2", std::to_string(s.af_height2)},
+                                       {"FiHeight", std::to_string(s.fi_height)}});
 }
 
 LayoutSizes StandardLayout(int order_panel_min_height) {

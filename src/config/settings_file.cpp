@@ -1,5 +1,7 @@
 #include "config/settings_file.h"
 
+#include <algorithm>
+
 #include "tables/text_lookups.h"
 #include "text/ascii.h"
 #include "text/cp1250.h"
@@ -195,12 +197,19 @@ std::vector<std::string> SettingsFile::ReadSectionNames() const {
 }
 
 Status SettingsFile::Commit(std::vector<Line> lines) {
+  // A change that changes nothing leaves the file alone: the layout and the column widths are
+  // stored on every move, most of them as they already were.
+  const auto same = [](const Line& a, const Line& b) { return a.raw == b.raw && a.eol == b.eol; };
+  if (stamp_ && std::equal(lines.begin(), lines.end(), lines_.begin(), lines_.end(), same)) {
+    return Status::Ok();
+  }
   std::string bytes;
   for (const auto& line : lines) {
     bytes += line.raw;
     bytes += line.eol;
   }
   if (Status s = text::WriteFileAtomic(file_, bytes, mode_); !s) return s;
+  ++write_count_;
   lines_ = std::move(lines);
   std::error_code ec;
   const auto mtime = fs::last_write_time(file_, ec);

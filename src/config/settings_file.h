@@ -61,6 +61,8 @@ class SettingsFile {
   Status WriteValues(std::string_view section,
                      const std::vector<std::pair<std::string, std::string>>& values);
   Status DeleteKey(std::string_view section, std::string_view key);
+  // How often this object has written the file (a write that changes nothing is none).
+  uint64_t WriteCount() const { return write_count_; }
   Status EraseSection(std::string_view section);
 
  private:
@@ -89,6 +91,7 @@ class SettingsFile {
   unsigned mode_;
   mutable std::vector<Line> lines_;
   mutable std::optional<std::pair<fs::file_time_type, uintmax_t>> stamp_;
+  uint64_t write_count_ = 0;
 };
 
 }  // namespace mirvo::config

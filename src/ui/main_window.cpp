@@ -244,6 +244,8 @@ void MainWindow::BuildCentralArea() {
   for (QSplitter* splitter :
        {main_splitter_, left_splitter_, filter_splitter_, order_splitter_, picture_splitter_}) {
     connect(splitter, &QSplitter::splitterMoved, this, &MainWindow::LayoutMoved);
+    // A drag moves the splitter many times; the sizes are stored once, when the handle is let go.
+    for (int i = 1; i < splitter->count(); ++i) splitter->handle(i)->installEventFilter(this);
   }
   AttachCatalogPanel(groups, filters, prices, order.grid);
 }
@@ -584,7 +586,21 @@ app::LayoutSizes MainWindow::currentLayout() const {
 }
 
 void MainWindow::LayoutMoved() {
-  if (started_) controller().LayoutChanged(currentLayout());
+  if (started_) layout_pending_ = true;
+}
+
+void MainWindow::StorePendingLayout() {
+  if (!layout_pending_) return;
+  layout_pending_ = false;
+  controller().LayoutChanged(currentLayout());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QSplitterHandle*>(watched)) {
+    // The splitter takes the release first; the sizes are final by the time it is queued here.
+    QTimer::singleShot(0, this, &MainWindow::StorePendingLayout);
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::applyStandardLayout() {
@@ -672,6 +688,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   for (auto& [name, timer] : timers_) timer->stop();
   // A move that has not rested yet is still the user's.
   if (geometry_timer_.isActive()) StoreGeometry();
+  StorePendingLayout();
   event->accept();
   QApplication::quit();
 }

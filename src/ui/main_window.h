@@ -121,6 +121,7 @@ class MainWindow : public QMainWindow {
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
@@ -146,6 +147,8 @@ class MainWindow : public QMainWindow {
   void ApplyOnlineIndicator();
   void ApplyBackground();
   void LayoutMoved();
+  // Stores the splitter sizes once a drag has ended (and at closing).
+  void StorePendingLayout();
   // The kept place and size of the window, fitted onto the screen; a first start's default.
   void ApplyGeometry();
   void GeometryMoved();
@@ -211,6 +214,7 @@ class MainWindow : public QMainWindow {
   bool tracking_geometry_ = false;
   app::WindowGeometry normal_geometry_;
   QTimer geometry_timer_;
+  bool layout_pending_ = false;  // a splitter moved and its sizes are not stored yet
   std::function<bool(const QUrl&)> url_opener_;
 };
 

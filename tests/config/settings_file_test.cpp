@@ -109,6 +109,25 @@ TEST(SettingsFileTest, CreatesThePrivateFileAndRoundTripsAwkwardValues) {
             "[Odberatel]\r\nHeslo=\" a=b \"\"\r\n[Setup]\r\nV=x=y=z\r\n");
 }
 
+// Storing what the file already says writes nothing; a file removed behind the program's back
+// is written again.
+TEST(SettingsFileTest, AChangeThatChangesNothingIsNoWrite) {
+  TempDir dir;
+  SettingsFile ini(dir / "mirvo.ini");
+  ASSERT_TRUE(ini.WriteValues("Setup", {{"GWidth", "159"}, {"DWidth", "441"}}).ok());
+  EXPECT_EQ(ini.WriteCount(), 1u);
+  ASSERT_TRUE(ini.WriteValues("Setup", {{"GWidth", "159"}, {"DWidth", "441"}}).ok());
+  ASSERT_TRUE(ini.WriteString("Setup", "GWidth", "159").ok());
+  ASSERT_TRUE(ini.DeleteKey("Setup", "Missing").ok());
+  EXPECT_EQ(ini.WriteCount(), 1u);
+  ASSERT_TRUE(ini.WriteString("Setup", "GWidth", "160").ok());
+  EXPECT_EQ(ini.WriteCount(), 2u);
+  fs::remove(dir / "mirvo.ini");
+  ASSERT_TRUE(ini.WriteString("Setup", "GWidth", "160").ok());
+  EXPECT_EQ(ini.WriteCount(), 3u);
+  EXPECT_EQ(ReadFile(dir / "mirvo.ini"), "[Setup]\r\nGWidth=160\r\n");
+}
+
 TEST(SettingsFileTest, RefusesWhatWouldBreakTheFile) {
   TempDir dir;
   SettingsFile ini(dir / "mirvo.ini");

@@ -525,12 +525,7 @@ TEST_P(StandardLayoutTest, IsTheLayoutOfAFirstStart) {
 
   // The user moves everything about and widens a column.
   for (const char* name : {"HlavniSplitter", "ObjSplitter", "LevySplitter"}) {
-    auto* splitter = Find<QSplitter>(name);
-    QList<int> sizes = splitter->sizes();
-    sizes[0] += 40;
-    sizes[1] -= 40;
-    splitter->setSizes(sizes);
-    emit splitter->splitterMoved(sizes[0], 1);
+    testing::DragSplitter(Find<QSplitter>(name), 40, 4);
   }
   grid()->horizontalHeader()->resizeSection(1, 700);
   grid()->storePendingWidths();

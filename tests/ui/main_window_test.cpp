@@ -38,6 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::BoxAnswerer;
+using testing::DragSplitter;
 using testing::ProcessEventsFor;
 
 constexpr char kPassphrase[] = "zkusebni heslo kontejneru";
@@ -161,8 +162,8 @@ TEST_F(ProgramTest, CustomerFolderShowsCaptionPanelsStatusBarAndTimers) {
             QStringLiteral("MIRVO - registrovaný zákazník Železářství Dvořák"));
   EXPECT_EQ(program_->splashRoleText(), "KLIENT");
 
-  for (const char* name : {"LevyP", "GridPanel", "ObjednavkaP", "DataGrid", "ObjGrid", "FiltrE",
-                           "OdeslatB"}) {
+  for (const char* name :
+       {"LevyP", "GridPanel", "ObjednavkaP", "DataGrid", "ObjGrid", "FiltrE", "OdeslatB"}) {
     auto* widget = Find<QWidget>(name);
     ASSERT_NE(widget, nullptr) << name;
     EXPECT_TRUE(widget->isVisible()) << name;
@@ -267,10 +268,13 @@ TEST_F(ProgramTest, LayoutIsRestoredStoredWhenMovedAndReset) {
   EXPECT_EQ(window()->currentLayout().d_width, 380);  // kept for the picture panel
   EXPECT_EQ(Find<QWidget>("ObjednavkaP")->height(), 187);
 
-  // The user drags the splitter: the seven keys are written at once.
+  // The user drags the splitter in twenty steps: the seven keys are written together, in one
+  // write of the file, once the handle is let go.
   auto* splitter = Find<QSplitter>("HlavniSplitter");
-  splitter->setSizes({240, splitter->width() - 240});
-  emit splitter->splitterMoved(240, 1);
+  const uint64_t writes = program_->session().settings().WriteCount();
+  DragSplitter(splitter, 40, 20);
+  EXPECT_EQ(Find<QWidget>("LevyP")->width(), 240);
+  EXPECT_EQ(program_->session().settings().WriteCount(), writes + 1);
   EXPECT_EQ(Settings().ReadInteger("Setup", "GWidth"), 240);
   EXPECT_EQ(Settings().ReadInteger("Setup", "OHeight"), 187);
 
@@ -299,8 +303,7 @@ TEST_F(ProgramTest, ThePriceListTakesTheWidthOfTheWindow) {
   }
   // The width it had is kept for the day the picture panel shows.
   auto* left = Find<QSplitter>("HlavniSplitter");
-  left->setSizes({200, left->width() - 200});
-  emit left->splitterMoved(200, 1);
+  DragSplitter(left, 30);
   EXPECT_EQ(Settings().ReadInteger("Setup", "DWidth"), 300);
 }
 

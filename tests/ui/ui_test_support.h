@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QStringList>
 #include <QTimer>
 
@@ -70,6 +72,30 @@ class BoxAnswerer {
   QTimer timer_;
   QStringList seen_;
 };
+
+// Drags the first handle of `splitter` by `delta` pixels in `steps` mouse moves, as a user's
+// hand would, and lets it go.
+inline void DragSplitter(QSplitter* splitter, int delta, int steps = 1) {
+  QSplitterHandle* handle = splitter->handle(1);
+  // The handle moves under the mouse: positions are kept on the screen, as the hand moves.
+  const QPoint start = handle->mapToGlobal(handle->rect().center());
+  const bool horizontal = splitter->orientation() == Qt::Horizontal;
+  auto send = [handle](QEvent::Type type, QPoint global, Qt::MouseButton button,
+                       Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(handle->mapFromGlobal(global)), QPointF(global), button,
+                      buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(handle, &event);
+  };
+  send(QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+  QPoint at = start;
+  for (int i = 1; i <= steps; ++i) {
+    const int moved = delta * i / steps;
+    at = horizontal ? start + QPoint(moved, 0) : start + QPoint(0, moved);
+    send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+  }
+  send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+  QCoreApplication::processEvents();
+}
 
 // Lets queued events and timers run for a while.
 inline void ProcessEventsFor(int milliseconds) {
