@@ -459,10 +459,17 @@ ActivationResult MainController::FormActivate() {
     if (*prompt == 1) {
       // Repeated until it succeeds or the user gives up; the pending steps then run from the
       // step machine, and this activation ends here.
+      PriceListDownloadResult download = PriceListDownloadResult::Failed;
       while (parts_.update != nullptr &&
-             parts_.update->DownloadPriceList() == PriceListDownloadResult::Failed) {
+             (download = parts_.update->DownloadPriceList()) == PriceListDownloadResult::Failed) {
       }
       SetTimer(timer::kOdpojitTimer, true);
+      // Without the price list the supplier requires there is nothing to work with: giving the
+      // download up ends the program.
+      if (parts_.update != nullptr && download == PriceListDownloadResult::Cancelled) {
+        result.program_ends = true;
+        SetTimer(timer::kTimerExitAppli, true);
+      }
       return result;
     }
     if (parts_.update != nullptr) (void)parts_.update->DownloadPriceList();

@@ -80,6 +80,7 @@ struct ActivationResult {
   bool first_run = false;
   bool version_changed = false;
   bool price_list_prompt = false;
+  bool program_ends = false;  // the required price-list download was given up
   bool update_started = false;
   bool focus_catalogue_view = false;  // else the price-list grid
 };

@@ -576,11 +576,13 @@ TEST_F(StartupTest, PriceListPromptOfTheProfile) {
     std::vector<R> downloads;
     int expected_downloads;
     bool odpojit_started;
+    bool program_ends;
   };
   const Case cases[] = {
-      {"1", {R::Failed, R::Failed, R::Succeeded}, 3, true},  // repeated until it succeeds
-      {"1", {R::Failed, R::Cancelled}, 2, true},             // or the user gives up
-      {"2", {R::Failed}, 1, false},                          // any other value: once
+      {"1", {R::Failed, R::Failed, R::Succeeded}, 3, true, false},  // repeated until it succeeds
+      {"1", {R::Failed, R::Cancelled}, 2, true, true},  // or the user gives up: the program ends
+      {"2", {R::Failed}, 1, false, false},              // any other value: once
+      {"2", {R::Cancelled}, 1, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prompt);
@@ -593,6 +595,8 @@ TEST_F(StartupTest, PriceListPromptOfTheProfile) {
     EXPECT_TRUE(result.price_list_prompt);
     EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "DownloadPriceList"), c.expected_downloads);
     EXPECT_EQ(Called("Start OdpojitTimer"), c.odpojit_started);
+    EXPECT_EQ(result.program_ends, c.program_ends);
+    EXPECT_EQ(Called("Start TimerExitAppli"), c.program_ends);
     EXPECT_TRUE(std::none_of(calls_.begin(), calls_.end(), [](const std::string& call) {
       return call.rfind("StartUpdateSequence", 0) == 0;
     })) << "the automatic check does not run";
