@@ -104,12 +104,12 @@ Status ResetStoredColumnWidths(config::SettingsFile& settings) {
 
 const std::vector<std::string_view>& SimplifiedModeActions() {
   static const std::vector<std::string_view> kActions = {
-      action::kStatistics,    action::kPoints,     action::kViewer,         action::kQuickOrder,
-      action::kSearchActions, action::kSearchMenu, action::kAccessPassword, action::kCalculator,
-      action::kKeyRequest,    action::kLeaflets,   action::kMaintenance,    action::kSupplier,
-      action::kSupplierWeb,   action::kPrintItems, action::kPrintOrder,     action::kOutputs,
-      action::kBulkUpdate,    action::kBulkSend,   action::kExport,         action::kWriteToUs,
-      action::kVersionHistory};
+      action::kStatistics, action::kPoints,         action::kViewer,       action::kQuickOrder,
+      action::kSearch,     action::kFindNext,       action::kSearchGroups, action::kSearchGoods,
+      action::kSearchMenu, action::kAccessPassword, action::kCalculator,   action::kKeyRequest,
+      action::kLeaflets,   action::kMaintenance,    action::kSupplier,     action::kSupplierWeb,
+      action::kPrintItems, action::kPrintOrder,     action::kOutputs,      action::kBulkUpdate,
+      action::kBulkSend,   action::kExport,         action::kWriteToUs,    action::kVersionHistory};
   return kActions;
 }
 

@@ -83,7 +83,11 @@ inline constexpr std::string_view kStatistics = "StatA";
 inline constexpr std::string_view kPoints = "BodyA";
 inline constexpr std::string_view kViewer = "ViewerA";  // full-screen item viewer
 inline constexpr std::string_view kQuickOrder = "QuickOrderA";
-inline constexpr std::string_view kSearchActions = "HledatA";  // every search action
+// The search actions: "Hledání", "Hledat dále", "Hledat ve skupinách", "Hledat zboží".
+inline constexpr std::string_view kSearch = "HledatA";
+inline constexpr std::string_view kFindNext = "HledatDaleA";
+inline constexpr std::string_view kSearchGroups = "HledatSkupinyA";
+inline constexpr std::string_view kSearchGoods = "HledatZboziA";
 inline constexpr std::string_view kSearchMenu = "HledatM";
 inline constexpr std::string_view kAccessPassword = "HesloA";
 inline constexpr std::string_view kCalculator = "KalkulackaA";

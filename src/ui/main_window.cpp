@@ -491,7 +491,11 @@ void MainWindow::StoreGeometry() {
 void MainWindow::ApplyActionVisibility() {
   for (const auto& [name, visible] : view().action_visible) {
     const QString object_name = ToQ(name);
-    if (auto* action = findChild<QAction*>(object_name)) action->setVisible(visible);
+    if (auto* action = findChild<QAction*>(object_name)) {
+      // A hidden command keeps no shortcut either (F3 and Ctrl+F in the simplified mode).
+      action->setVisible(visible);
+      action->setEnabled(visible);
+    }
     if (auto* menu = findChild<QMenu*>(object_name)) menu->menuAction()->setVisible(visible);
   }
   simplify_action_->setText(ToQ(view().simplified_toggle.caption));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMenu>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -248,11 +249,19 @@ TEST_F(ProgramTest, SimplifiedModeHidesActionsAndToggles) {
   ASSERT_TRUE(Start());
   QAction* toggle = Find<QAction>("ZjednodusitA");
   EXPECT_FALSE(Find<QAction>("HesloA")->isVisible());
+  // Every search command is gone, with its menu and its shortcut.
+  const char* searches[] = {"HledatA", "HledatDaleA", "HledatSkupinyA", "HledatZboziA"};
+  for (const char* name : searches) {
+    EXPECT_FALSE(Find<QAction>(name)->isVisible()) << name;
+    EXPECT_FALSE(Find<QAction>(name)->isEnabled()) << name;
+  }
+  EXPECT_FALSE(Find<QMenu>("HledatM")->menuAction()->isVisible());
   EXPECT_EQ(toggle->text(), QStringLiteral("Plná verze"));
   EXPECT_EQ(toggle->statusTip(), QStringLiteral("Přepnout do plné verze"));
 
   toggle->trigger();
   EXPECT_TRUE(Find<QAction>("HesloA")->isVisible());
+  for (const char* name : searches) EXPECT_TRUE(Find<QAction>(name)->isEnabled()) << name;
   EXPECT_EQ(toggle->text(), QStringLiteral("Zjednodušená verze"));
   EXPECT_EQ(Settings().ReadString("Setup", "JV"), "0");
 }
