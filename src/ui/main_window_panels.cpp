@@ -16,6 +16,7 @@
 #include "ui/legend_bar.h"
 #include "ui/price_grid.h"
 #include "ui/search_bar.h"
+#include "ui/translate_form.h"
 
 namespace mirvo::ui {
 namespace {
@@ -193,6 +194,7 @@ OrderPanel BuildOrderPanel() {
   QLabel* title = NamedLabel("ObjednavkaL", out.panel);
   title->setText(QStringLiteral("Objednávka"));
   SetBold(title);
+  MarkPanelCaption(title);
   out.grid = new QTableView(out.panel);
   out.grid->setObjectName(QStringLiteral("ObjGrid"));
   out.grid->setModel(new QStandardItemModel(0, 0, out.grid));

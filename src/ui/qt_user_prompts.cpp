@@ -44,9 +44,13 @@ void QtUserPrompts::ShowTyped(std::string_view text, text::MessageType type, int
       icon = QStyle::SP_MessageBoxWarning;
       break;
     case text::MessageType::Error:
-    case text::MessageType::Error3:
       title = ToQ(catalogue_.LookupWord("Chyba"));
       icon = QStyle::SP_MessageBoxCritical;
+      break;
+    case text::MessageType::Error3:
+      // The same title as an error, with an icon of its own: the stop sign.
+      title = ToQ(catalogue_.LookupWord("Chyba"));
+      icon = QStyle::SP_BrowserStop;
       break;
   }
   MessageDialog box(Parent(), title, icon, ForDisplay(text), MessageBoxSize(size),

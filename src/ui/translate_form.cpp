@@ -21,6 +21,8 @@
 namespace mirvo::ui {
 namespace {
 
+constexpr char kPanelCaptionProperty[] = "mirvoPanelCaption";
+
 QStringList ItemLines(const std::vector<std::string>& items) {
   QStringList lines;
   for (const std::string& item : items) lines << ToQ(item);
@@ -32,6 +34,14 @@ void SetComboItems(QComboBox* combo, const QStringList& items) {
   combo->clear();
   combo->addItems(items);
   if (index >= 0 && index < combo->count()) combo->setCurrentIndex(index);
+}
+
+// The label that shows a panel's caption (MarkPanelCaption); null when the panel has none.
+QLabel* PanelCaptionLabel(QWidget* panel) {
+  for (QLabel* label : panel->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+    if (label->property(kPanelCaptionProperty).toBool()) return label;
+  }
+  return nullptr;
 }
 
 void ApplyCaption(QObject* object, QWidget* form, const QString& caption,
@@ -80,6 +90,8 @@ void ApplyCaption(QObject* object, QWidget* form, const QString& caption,
       tabs->setTabText(tabs->indexOf(widget), caption);
     } else if (widget->isWindow()) {
       widget->setWindowTitle(caption);
+    } else if (QLabel* label = PanelCaptionLabel(widget)) {
+      label->setText(caption);
     }
   }
 }
@@ -118,6 +130,10 @@ QTabWidget* OwningTabWidget(QWidget* page) {
   auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget());
   if (tabs == nullptr || tabs->indexOf(page) < 0) return nullptr;
   return tabs;
+}
+
+void MarkPanelCaption(QLabel* label) {
+  label->setProperty(kPanelCaptionProperty, true);
 }
 
 void MarkKeepCzech(QObject* object) {

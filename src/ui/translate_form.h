@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QObject;
 class QTabWidget;
 class QWidget;
@@ -17,6 +18,10 @@ namespace mirvo::ui {
 inline constexpr char kTagProperty[] = "mirvoTag";
 inline constexpr int kKeepCzech = -99;
 void MarkKeepCzech(QObject* object);
+
+// A panel's caption is shown by one of its labels: a language file's caption for the panel
+// (its objectName) goes there.
+void MarkPanelCaption(QLabel* label);
 
 // Applies the lines of the form's section to the form and every object below it (the rules of
 // config::TranslationFor: field 1 of the value, leading "°" as spaces, "~" as a line break).

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -78,6 +80,27 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCase{text::MessageType::Warning, 2, "Upozornění", {540, 200}},
                       TypedCase{text::MessageType::Error, 3, "Chyba", {540, 250}},
                       TypedCase{text::MessageType::Error3, 1, "Chyba", {480, 200}}));
+
+// Each of the four kinds shows its own icon, type 3 too.
+TEST(MessageBoxTest, EveryKindHasItsOwnIcon) {
+  text::MessageCatalogue catalogue;
+  QtUserPrompts prompts(catalogue);
+  std::vector<QImage> icons;
+  for (auto type : {text::MessageType::Info, text::MessageType::Warning, text::MessageType::Error,
+                    text::MessageType::Error3}) {
+    WhenModalOpens([&](QDialog* dialog) {
+      auto* icon = dialog->findChild<QLabel*>(QStringLiteral("IconImg"));
+      icons.push_back(icon != nullptr ? icon->pixmap().toImage() : QImage());
+      dialog->accept();
+    });
+    prompts.ShowTyped("Zpráva", type);
+  }
+  ASSERT_EQ(icons.size(), 4u);
+  for (size_t i = 0; i < icons.size(); ++i) {
+    EXPECT_FALSE(icons[i].isNull()) << i;
+    for (size_t j = 0; j < i; ++j) EXPECT_NE(icons[i], icons[j]) << i << " " << j;
+  }
+}
 
 TEST(MessageBoxTest, ShowInfoIsTheInformationBox) {
   text::MessageCatalogue catalogue;

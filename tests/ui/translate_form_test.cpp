@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,6 +97,25 @@ TEST(TranslateFormTest, CaptionsByClass) {
   EXPECT_EQ(f.tabs->tabText(0), QStringLiteral("General"));
   EXPECT_EQ(f.action->text(), QStringLiteral("Exit"));
   EXPECT_EQ(f.menu->title(), QStringLiteral("File"));
+}
+
+// A panel's caption goes to the label that shows it; a panel without one takes none.
+TEST(TranslateFormTest, PanelCaptionsGoToTheirCaptionLabel) {
+  QWidget window;
+  window.setObjectName(QStringLiteral("HlavniF"));
+  auto* panel = new QFrame(&window);
+  panel->setObjectName(QStringLiteral("ObjednavkaP"));
+  auto* title = new QLabel(QStringLiteral("Objednávka"), panel);
+  MarkPanelCaption(title);
+  auto* other = new QLabel(QStringLiteral("jiný text"), panel);
+  auto* plain = new QFrame(&window);
+  plain->setObjectName(QStringLiteral("GridPanel"));
+  auto* inside = new QLabel(QStringLiteral("uvnitř"), plain);
+  TranslateForm(&window, {"ObjednavkaP=Order", "GridPanel=Grid"});
+  EXPECT_EQ(title->text(), QStringLiteral("Order"));
+  EXPECT_EQ(other->text(), QStringLiteral("jiný text"));
+  EXPECT_EQ(inside->text(), QStringLiteral("uvnitř"));
+  EXPECT_EQ(window.windowTitle(), QString());
 }
 
 TEST(TranslateFormTest, KeepCzechTagIsLeftAlone) {
