@@ -234,8 +234,8 @@ bool MainController::ChooseHttpsServer() {
 }
 
 void MainController::ApplyFilterDelay() {
-  findings_.filter_delay_ms =
-      config::FilterDelayMs(session_.settings().ReadInteger(kSetup, "Prodleva", 5));
+  // One rule for the delay, the search box's own: it reads the settings again.
+  session_.catalog().ReadTypingDelay();
 }
 
 void MainController::ApplyCaption() {

@@ -59,7 +59,6 @@ struct StartupFindings {
   std::vector<fs::path> default_language_files;  // mirclcze.lng, mircleng.lng
   bool language_loaded = false;
   std::string https_server;
-  int filter_delay_ms = 500;
   config::MinimumVersionCheck minimum_version;
   int64_t dalsi_dod = 0;
   fs::path orders_folder;

@@ -224,7 +224,12 @@ std::string CatalogSession::ButtonCaption(int button) const {
 }
 
 std::optional<std::chrono::milliseconds> CatalogSession::TypingDelay() const {
-  return SearchDelay(search_box_ ? search_box_->settings().prodleva : 5);
+  return SearchDelay(search_box_ ? search_box_->settings().prodleva
+                                 : env_.settings.ReadInteger(kSetup, "Prodleva", 5));
+}
+
+void CatalogSession::ReadTypingDelay() {
+  if (search_box_) search_box_->SetProdleva(env_.settings.ReadInteger(kSetup, "Prodleva", 5));
 }
 
 // --- ApplyCatalogFilter --------------------------------------------------------------------

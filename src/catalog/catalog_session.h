@@ -118,6 +118,8 @@ class CatalogSession {
   std::string ButtonCaption(int button) const;
   // The typing delay; nullopt = no delay timer (`Prodleva` 21).
   std::optional<std::chrono::milliseconds> TypingDelay() const;
+  // Reads `Prodleva` from the settings again (after the configuration dialog wrote them).
+  void ReadTypingDelay();
 
   // --- Group tree and radio buttons ---------------------------------------------------------
   // `SelectGroupNode`: a selection in the tree (nullopt: the selection was removed).

@@ -96,6 +96,8 @@ class SearchBox {
   bool TypedIntoGrid(char32_t ch, std::chrono::steady_clock::time_point now);
   // Enter, Down or Up in the box: whether the key goes on to the grid after the focus moved.
   bool PassKeyToGrid() const { return !pending_ && settings_.keys_pass_at_once; }
+  // The typing delay after the settings changed (the configuration dialog).
+  void SetProdleva(int64_t prodleva) { settings_.prodleva = prodleva; }
 
  private:
   Settings settings_;

@@ -56,11 +56,5 @@ std::string WindowCaption(const RunModes& modes, std::string_view customer_text,
   return caption;
 }
 
-int FilterDelayMs(int64_t prodleva) {
-  if (prodleva == 0) return 1;
-  if (prodleva == 21) return 0;
-  if (prodleva < 0 || prodleva > 1000) return 500;  // the default of 5 for nonsense
-  return static_cast<int>(prodleva * 100);
-}
 
 }  // namespace mirvo::config

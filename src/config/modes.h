@@ -63,8 +63,4 @@ bool BrowseOnlyCheck(const ProgramFolder& folder,
 std::string WindowCaption(const RunModes& modes, std::string_view customer_text,
                           std::string_view company);
 
-// The filter typing delay in milliseconds from `Setup` `Prodleva` (default 5): 0 gives 1 ms,
-// 21 gives 0, any other n gives n × 100 ms.
-int FilterDelayMs(int64_t prodleva);
-
 }  // namespace mirvo::config

@@ -307,20 +307,22 @@ TEST_F(StartupTest, RevalidationIsSkippedOnlineForOffersAndWhenTheSupplierSaysSo
   }
 }
 
+// The typing delay is the search box's: n × 100 ms, 0 gives 1 ms, 21 no delay timer at all.
 TEST_F(StartupTest, FilterDelayFromProdleva) {
   struct Case {
     std::string ini;
-    int delay;
+    std::optional<std::chrono::milliseconds> delay;
   };
-  const Case cases[] = {{"", 500},
-                        {"[Setup]\r\nProdleva=0\r\n", 1},
-                        {"[Setup]\r\nProdleva=21\r\n", 0},
-                        {"[Setup]\r\nProdleva=3\r\n", 300},
-                        {"[Setup]\r\nProdleva=x\r\n", 500}};
+  using std::chrono::milliseconds;
+  const Case cases[] = {{"", milliseconds(500)},
+                        {"[Setup]\r\nProdleva=0\r\n", milliseconds(1)},
+                        {"[Setup]\r\nProdleva=21\r\n", std::nullopt},
+                        {"[Setup]\r\nProdleva=3\r\n", milliseconds(300)},
+                        {"[Setup]\r\nProdleva=x\r\n", milliseconds(500)}};
   for (const Case& c : cases) {
     WriteIni(c.ini);
     ASSERT_EQ(Start(), StartupResult::Running);
-    EXPECT_EQ(Findings().filter_delay_ms, c.delay) << c.ini;
+    EXPECT_EQ(session_->catalog().TypingDelay(), c.delay) << c.ini;
   }
 }
 
@@ -538,7 +540,8 @@ TEST_F(StartupTest, FirstRunOpensTheConfigurationAndSkipsTheRest) {
   const ActivationResult result = controller().FormActivate();
   EXPECT_TRUE(result.first_run);
   EXPECT_EQ(calls_, std::vector<std::string>{"OpenConfigurationDialog"});
-  EXPECT_EQ(Findings().filter_delay_ms, 300);  // the settings the dialog wrote
+  EXPECT_EQ(session_->catalog().TypingDelay(),
+            std::chrono::milliseconds(300));  // the settings the dialog wrote
   EXPECT_EQ(View().caption, "MIRVO - registrovaný zákazník Nová");
   EXPECT_EQ(config::SettingsFile(folder_ / "mirvo.ini").ReadString("Setup", "Verze"), "");
   // Only the first activation runs.

@@ -122,7 +122,7 @@ TEST(ModesTest, BrowseOnlyWhenCDezCannotBeOpenedForWriting) {
   EXPECT_TRUE(ModesOf(folder_case.path()).browse_only);
 }
 
-TEST(ModesTest, CaptionAndFilterDelay) {
+TEST(ModesTest, Caption) {
   RunModes m;
   EXPECT_EQ(WindowCaption(m, "- registrovaný zákazník", "Firma"),
             "MIRVO - registrovaný zákazník Firma");
@@ -131,10 +131,6 @@ TEST(ModesTest, CaptionAndFilterDelay) {
   m.online = true;
   EXPECT_EQ(WindowCaption(m, "- registrovaný zákazník", "Firma"), "MIRVO online - Dealer Firma");
   EXPECT_EQ(WindowCaption(m, "- registrovaný zákazník", ""), "MIRVO online - Dealer");
-  EXPECT_EQ(FilterDelayMs(0), 1);
-  EXPECT_EQ(FilterDelayMs(21), 0);
-  EXPECT_EQ(FilterDelayMs(3), 300);
-  EXPECT_EQ(FilterDelayMs(5), 500);
 }
 
 }  // namespace
