@@ -48,9 +48,9 @@ Session::Session(SessionOptions options)
       supplier_, settings_, files_,
       channel::ChannelOptions{.program_folder = folder_.Root(), .timeouts = {}, .clock = {}});
   channel_->SetLog(channel_log_.get());
-  catalog_ = std::make_unique<catalog::CatalogSession>(
-      catalog::CatalogEnvironment{files_, folder_, messages_, prompts_, supplier_, profile_,
-                                  settings_, config::Role::Klient, run_.today_function()});
+  catalog_ = std::make_unique<catalog::CatalogSession>(catalog::CatalogEnvironment{
+      files_, folder_, messages_, prompts_, supplier_, profile_, settings_, config::Role::Klient,
+      run_.today_function(), [this](std::string_view step) { (void)logs_.TraceStep(step); }});
   main_ = std::make_unique<MainController>(*this);
 }
 

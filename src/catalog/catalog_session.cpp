@@ -248,8 +248,13 @@ std::string CatalogSession::SpecialFilterLabel() const {
   return label;
 }
 
+void CatalogSession::Trace(std::string_view step) const {
+  if (env_.trace) env_.trace(step);
+}
+
 void CatalogSession::Apply() {
   if (tables_.data.FieldCount() == 0) return;
+  Trace("ZmenFiltr - zacatek");
   if (!attached_) {
     filter_.Attach(tables_.data);
     attached_ = true;
@@ -264,7 +269,17 @@ void CatalogSession::Apply() {
   in.comparison_selected = search_box_ && search_box_->ComparisonSelected();
   in.special_filter_label = SpecialFilterLabel();
   filter_.state().stock_only_checked = view_.stock_only;
+  // The steps of one filter pass as the time measurement has always named them; the grid's
+  // refresh and the record count happen inside the pass.
+  Trace("ZmenFiltr - 1");
+  Trace("ZmenFiltr - DisableControls");
+  Trace("ZmenFiltr - pred data refresh");
   view_.outcome = filter_.Apply(tables_.data, in);
+  Trace("ZmenFiltr - po data Refresh");
+  Trace("ZmenFiltr - Filtered");
+  Trace("ZmenFiltr - pred RecordCount");
+  Trace("ZmenFiltr - po RecordCount");
+  Trace("ZmenFiltr - EnableControls");
   if (view_.outcome.all_items_checked) view_.radio = GroupRadio::All;
   view_.selected_button = in.selected_button;
   // List A follows the tree (and `VseR`) only: a click in a list, a legend button or a search
@@ -273,6 +288,8 @@ void CatalogSession::Apply() {
     RebuildListA();
     refresh_list_a_ = false;
   }
+  Trace("ZmenFiltr - pred DataAfterScroll");
+  Trace("ZmenFiltr - po DataAfterScroll - konec");
 }
 
 void CatalogSession::RebuildListA() {
@@ -365,8 +382,10 @@ void CatalogSession::SelectRadio(GroupRadio radio) {
 
 void CatalogSession::SearchTextChanged(std::string text,
                                        std::chrono::steady_clock::time_point now) {
+  Trace("FiltrEChange - Zacatek");
   view_.search_text = text;
   if (search_box_) search_box_->TextChanged(std::move(text), now);
+  Trace("FiltrEChange - Konec");
 }
 
 bool CatalogSession::SearchTick(std::chrono::steady_clock::time_point now) {

@@ -45,6 +45,8 @@ struct CatalogEnvironment {
   config::SettingsFile& settings;  // mirvo.ini (the customer's legend choice is written there)
   config::Role role = config::Role::Klient;
   std::function<std::chrono::year_month_day()> today;  // empty: the system's date
+  // The step traces of the time measurement (`MereniCasu.log`); empty: none.
+  std::function<void(std::string_view)> trace;
 };
 
 // What the window shows of the catalogue, after every operation.
@@ -177,6 +179,7 @@ class CatalogSession {
 
  private:
   PriceListContext Context();
+  void Trace(std::string_view step) const;
   void ApplySearchEvent(const SearchEventResult& result);
   std::optional<size_t> SearchGoodsIn(tables::MemTable& data, bool in_order,
                                       const SearchRequest& request, bool find_next);

@@ -13,6 +13,7 @@
 #include "config/user_settings.h"
 #include "mirvoctl/demo.h"
 #include "support/temp_files.h"
+#include "tables/ini_string_list.h"
 #include "text/ascii.h"
 
 namespace mirvo::app {
@@ -29,6 +30,14 @@ class SessionTest : public ::testing::Test {
     demo.items = 1500;
     demo.seed = 11;
     ASSERT_TRUE(mirvoctl::WriteDemoFolder(demo, securefile::SecureFiles(kPassphrase)).ok());
+  }
+  // Adds lines right after the `[Klient]` header of the demo's supplier configuration.
+  void AddKlientKeys(const std::vector<std::string>& lines) {
+    const securefile::SecureFiles files(kPassphrase);
+    tables::TINIStringList config;
+    ASSERT_TRUE(config.LoadFromZIPDes(files, folder_ / "Data" / "c.dez").ok());
+    for (const std::string& line : lines) config.WriteStringAt("Klient", 0, line);
+    ASSERT_TRUE(config.SaveToZIPDes(files, folder_ / "Data" / "c.dez").ok());
   }
   SessionOptions Options() const {
     SessionOptions options;
@@ -72,6 +81,35 @@ TEST_F(SessionTest, StartsOnADemoFolderWithTheWholeCatalogueAndNoWindow) {
   EXPECT_GT(found, 0);
   EXPECT_LT(found, static_cast<int64_t>(items));
   EXPECT_EQ(found, catalog.data().RecordCount());
+}
+
+// With the supplier's time measurement on, typing and every filter pass leave their steps in
+// MereniCasu.log; without it nothing is written.
+TEST_F(SessionTest, TimeMeasurementTracesTheFilterSteps) {
+  for (const bool on : {false, true}) {
+    fs::remove(folder_ / "MereniCasu.log");
+    if (on) AddKlientKeys({"MereniCasu=1"});
+    Session session(Options());
+    ASSERT_EQ(session.Start(), StartupResult::Running);
+    session.catalog().SearchTextChanged("kladivo", std::chrono::steady_clock::now());
+    session.catalog().SearchEnter();
+    if (!on) {
+      EXPECT_FALSE(fs::exists(folder_ / "MereniCasu.log"));
+      continue;
+    }
+    const std::string log = testing::ReadFile(folder_ / "MereniCasu.log");
+    size_t at = 0;
+    for (const char* step :
+         {"FiltrEChange - Zacatek", "FiltrEChange - Konec", "ZmenFiltr - zacatek", "ZmenFiltr - 1",
+          "ZmenFiltr - DisableControls", "ZmenFiltr - pred data refresh",
+          "ZmenFiltr - po data Refresh", "ZmenFiltr - Filtered", "ZmenFiltr - pred RecordCount",
+          "ZmenFiltr - po RecordCount", "ZmenFiltr - EnableControls",
+          "ZmenFiltr - pred DataAfterScroll", "ZmenFiltr - po DataAfterScroll - konec"}) {
+      const size_t found = log.find(step, at);
+      ASSERT_NE(found, std::string::npos) << step << " after offset " << at << " in\n" << log;
+      at = found;
+    }
+  }
 }
 
 TEST_F(SessionTest, HeadlessPromptsRefuseWhatOnlyAUserCouldAnswer) {
