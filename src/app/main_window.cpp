@@ -170,6 +170,27 @@ std::string DatePanelText(const text::MessageCatalogue& messages, const LocalDat
   return messages.LookupText("Date", "Datum:") + " " + FormatShortDate(now);
 }
 
+std::string DeveloperFieldList(const tables::MemTable& table) {
+  std::string out;
+  for (int i = 0; i < table.FieldCount(); ++i) {
+    if (i > 0) out += "\r\n";
+    if (i + 1 < 10) out += ' ';
+    out += std::to_string(i + 1);
+    out += table.Field(i).name;
+  }
+  return out;
+}
+
+std::string DeveloperDisplayNames(const tables::MemTable& table) {
+  std::string out;
+  for (int i = 0; i < table.FieldCount(); ++i) {
+    if (i > 0) out += "\r\n";
+    const tables::FieldDef& field = table.Field(i);
+    out += field.label.empty() ? field.name : field.label;
+  }
+  return out;
+}
+
 std::string VersionPanelText() {
   return ProgramVersionText();
 }

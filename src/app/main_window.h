@@ -12,6 +12,7 @@
 #include "app/regional.h"
 #include "config/modes.h"
 #include "config/values.h"
+#include "tables/memtable.h"
 #include "text/messages.h"
 #include "text/result.h"
 
@@ -152,6 +153,12 @@ std::string DatePanelText(const text::MessageCatalogue& messages, const LocalDat
 std::string VersionPanelText();
 // Panel 6: "Start: " and the start-up duration as seconds ":" three-digit milliseconds.
 std::string StartPanelText(long long elapsed_ms);
+
+// The developer panel's lists of the price-list table's columns, one per line: `ButPomVyvoj`
+// numbers them from 1 (a blank before 1 to 9) followed directly by the field name; "Vypiš
+// sloupce" gives their display names (the label, else the name).
+std::string DeveloperFieldList(const tables::MemTable& table);
+std::string DeveloperDisplayNames(const tables::MemTable& table);
 
 // Panel 5, the OnLine/OffLine indicator.
 struct OnlineIndicator {

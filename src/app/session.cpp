@@ -50,7 +50,10 @@ Session::Session(SessionOptions options)
   channel_->SetLog(channel_log_.get());
   catalog_ = std::make_unique<catalog::CatalogSession>(catalog::CatalogEnvironment{
       files_, folder_, messages_, prompts_, supplier_, profile_, settings_, config::Role::Klient,
-      run_.today_function(), [this](std::string_view step) { (void)logs_.TraceStep(step); }});
+      run_.today_function(), [this](std::string_view step) { (void)logs_.TraceStep(step); },
+      [this](const fs::path& file, const std::vector<std::string>& lines) {
+        (void)logs_.DumpDecryptedList(file, lines);
+      }});
   main_ = std::make_unique<MainController>(*this);
 }
 

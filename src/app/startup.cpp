@@ -309,6 +309,16 @@ bool MainController::ReadDiagnostics() {
   }
   session_.modes().diagnostic = session_.KlientFlag("Vyvoj");
   session_.logs().SetDiagnostic(session_.modes().diagnostic);
+  // The configuration and the profile were read before the switch was known: their copies are
+  // made now (the price-list files follow as they are read).
+  if (session_.modes().diagnostic) {
+    if (!session_.supplier().Source().empty())
+      (void)session_.logs().DumpDecryptedList(session_.supplier().Source(),
+                                              session_.supplier().All().Lines());
+    const fs::path profile = session_.folder().ResolveOrEmpty("mirvo.adr");
+    if (!profile.empty() && !session_.profile().All().Lines().empty())
+      (void)session_.logs().DumpDecryptedList(profile, session_.profile().All().Lines());
+  }
   return true;
 }
 

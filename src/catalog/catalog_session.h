@@ -47,6 +47,8 @@ struct CatalogEnvironment {
   std::function<std::chrono::year_month_day()> today;  // empty: the system's date
   // The step traces of the time measurement (`MereniCasu.log`); empty: none.
   std::function<void(std::string_view)> trace;
+  // The diagnostic copies of the price-list files read; empty: none.
+  std::function<void(const fs::path&, const std::vector<std::string>&)> dump_list;
 };
 
 // What the window shows of the catalogue, after every operation.

@@ -370,6 +370,7 @@ bool ReadList(const PriceListContext& c, const fs::path& file, std::vector<std::
   if (!Exists(file)) return true;
   auto lines = c.files.LoadListFromZipSecureFile(file);
   if (!lines) return false;
+  if (c.dump_list) c.dump_list(file, *lines);
   out = std::move(*lines);
   return true;
 }
@@ -1315,6 +1316,7 @@ bool ReadCustomerPrices(const PriceListContext& c, PriceListState& st) {
   if (!Exists(ceny)) return false;
   auto lines = c.files.LoadListFromZipSecureFile(ceny);
   if (!lines) return false;
+  if (c.dump_list) c.dump_list(ceny, *lines);
   st.customer_prices = std::move(*lines);
   return true;
 }

@@ -165,8 +165,8 @@ struct PriceListState {
   int64_t local_picture_count = 0;
   int64_t record_count = 0;
   // What LoadSideTables found in the side tables.
-  fs::path price_list_file;            // z.dez or the language's file that was read
-  bool price_list_unreadable = false;  // that file exists and did not open
+  fs::path price_list_file;                 // z.dez or the language's file that was read
+  bool price_list_unreadable = false;       // that file exists and did not open
   bool quantity_discounts_present = false;  // SlevaData has a record
   bool attachments_present = false;         // PrilohyData has a record
   bool runs_present = false;                // RozvozyData has a record
@@ -197,6 +197,8 @@ struct PriceListContext {
   ProgressCallback progress;  // may be empty
   // A line for the error log (a failure the program survives); may be empty.
   std::function<void(std::string_view)> error_log;
+  // Diagnostic mode: a decrypted copy of every price-list file read; may be empty.
+  std::function<void(const fs::path&, const std::vector<std::string>&)> dump_list;
 };
 
 // `CreatePriceTables`: defines `Data`, `Obj`, `VazbaData`, `PrirazkyData` and loads mirvo.rel

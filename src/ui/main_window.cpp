@@ -231,6 +231,12 @@ void MainWindow::BuildCentralArea() {
 
   // The developer panel (diagnostic mode only) below everything.
   developer_panel_ = BuildDeveloperPanel();
+  connect(developer_panel_->findChild<QPushButton*>(QStringLiteral("ButPomVyvoj")),
+          &QPushButton::clicked, this,
+          [this] { prompts_.ShowInfo(app::DeveloperFieldList(session_.catalog().data())); });
+  connect(developer_panel_->findChild<QPushButton*>(QStringLiteral("BitBtn2")),
+          &QPushButton::clicked, this,
+          [this] { prompts_.ShowInfo(app::DeveloperDisplayNames(session_.catalog().data())); });
   auto* central = new QWidget(this);
   central->setObjectName(QStringLiteral("HlavniP"));
   auto* central_layout = new QVBoxLayout(central);

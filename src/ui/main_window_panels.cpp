@@ -219,9 +219,16 @@ QFrame* BuildDeveloperPanel() {
   panel->setFrameShape(QFrame::StyledPanel);
   QLabel* label = NamedLabel("VyvojL", panel);
   label->setText(QStringLiteral("Vývojářský režim"));
+  // The price list's columns: their numbers and field names, and their display names.
+  auto* fields = new QPushButton(QStringLiteral("Sloupce ceníku"), panel);
+  fields->setObjectName(QStringLiteral("ButPomVyvoj"));
+  auto* names = new QPushButton(QStringLiteral("Vypiš sloupce"), panel);
+  names->setObjectName(QStringLiteral("BitBtn2"));
   auto* layout = new QHBoxLayout(panel);
   layout->setContentsMargins(4, 2, 4, 2);
   layout->addWidget(label);
+  layout->addWidget(fields);
+  layout->addWidget(names);
   layout->addStretch(1);
   panel->hide();
   return panel;

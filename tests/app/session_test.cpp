@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -110,6 +111,34 @@ TEST_F(SessionTest, TimeMeasurementTracesTheFilterSteps) {
       at = found;
     }
   }
+}
+
+// Diagnostic mode leaves decrypted copies of the files it read in Tmp/, owner-only, with the
+// secrets masked; without it nothing is dumped.
+TEST_F(SessionTest, DiagnosticModeDumpsMaskedCopiesIntoTmp) {
+  AddKlientKeys({"KonfiguraceHeslo=velmi-tajne"});
+  {
+    Session session(Options());
+    ASSERT_EQ(session.Start(), StartupResult::Running);
+    EXPECT_FALSE(fs::exists(folder_ / "Tmp" / "_tmpT_c.dez"));
+  }
+  AddKlientKeys({"Vyvoj=1"});
+  Session session(Options());
+  ASSERT_EQ(session.Start(), StartupResult::Running);
+  for (const char* name : {"_tmpT_c.dez", "_tmpT_mirvo.adr", "_tmpT_z.dez", "_tmpT_p.dez"}) {
+    const fs::path copy = folder_ / "Tmp" / name;
+    ASSERT_TRUE(fs::exists(copy)) << name;
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << name;
+  }
+  const std::string config = testing::ReadFile(folder_ / "Tmp" / "_tmpT_c.dez");
+  EXPECT_NE(config.find("KonfiguraceHeslo=****"), std::string::npos);
+  EXPECT_EQ(config.find("velmi-tajne"), std::string::npos);
+  EXPECT_NE(config.find("[Klient]"), std::string::npos);
+  // The price list's copy holds its lines.
+  const std::string prices = testing::ReadFile(folder_ / "Tmp" / "_tmpT_z.dez");
+  EXPECT_GT(std::count(prices.begin(), prices.end(), '\n'), 1400);
 }
 
 TEST_F(SessionTest, HeadlessPromptsRefuseWhatOnlyAUserCouldAnswer) {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QMenu>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -240,6 +240,34 @@ TEST_F(ProgramTest, BrowseOnlyHidesTheOrderPanel) {
   EXPECT_TRUE(program_->session().modes().browse_only);
   EXPECT_FALSE(Find<QWidget>("ObjednavkaP")->isVisible());
   EXPECT_TRUE(Find<QWidget>("GridPanel")->isVisible());
+}
+
+// Diagnostic mode shows the developer panel; its buttons list the price list's columns.
+TEST_F(ProgramTest, TheDeveloperPanelListsThePriceListColumns) {
+  std::vector<std::string> config = CustomerConfig();
+  config.insert(config.end() - 1, "Vyvoj=1");
+  WriteSupplierConfig(config);
+  WriteSetting("Setup", "Verze", "1.000");
+  BoxAnswerer boxes;
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Find<QWidget>("PanePomVyvoj")->isVisible());
+  const qsizetype before = boxes.seen().size();
+  Find<QPushButton>("ButPomVyvoj")->click();
+  ProcessEventsFor(20);
+  ASSERT_EQ(boxes.seen().size(), before + 1);
+  const QStringList fields = boxes.seen().back().section(QStringLiteral(": "), 1).split('\n');
+  ASSERT_GT(fields.size(), 10);
+  EXPECT_EQ(fields[0], QStringLiteral(" 1EAN"));
+  EXPECT_EQ(fields[1], QStringLiteral(" 2Nazev"));
+  EXPECT_TRUE(fields[9].startsWith(QStringLiteral("10"))) << fields[9].toStdString();
+  EXPECT_TRUE(boxes.seen().back().startsWith(QStringLiteral("Informace: ")));
+
+  Find<QPushButton>("BitBtn2")->click();
+  ProcessEventsFor(20);
+  ASSERT_EQ(boxes.seen().size(), before + 2);
+  const QStringList names = boxes.seen().back().section(QStringLiteral(": "), 1).split('\n');
+  ASSERT_EQ(names.size(), fields.size());
+  EXPECT_EQ(names[0], QStringLiteral("EAN"));
 }
 
 TEST_F(ProgramTest, SimplifiedModeHidesActionsAndToggles) {
