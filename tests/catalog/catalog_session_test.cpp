@@ -138,16 +138,11 @@ class CatalogSessionTest : public ::testing::Test {
 
   CatalogSession& Session() {
     if (!session_) {
-      session_ = std::make_unique<CatalogSession>(CatalogEnvironment{Cipher(),
-                                                                     folder_,
-                                                                     messages_,
-                                                                     prompts_,
-                                                                     supplier_,
-                                                                     profile_,
-                                                                     settings_,
-                                                                     role_,
-                                                                     [] { return 2026y / 6 / 15; },
-                                                                     {}});
+      CatalogEnvironment environment{Cipher(),  folder_,   messages_,
+                                     prompts_,  supplier_, profile_,
+                                     settings_, role_,     [] { return 2026y / 6 / 15; },
+                                     {},        {}};
+      session_ = std::make_unique<CatalogSession>(std::move(environment));
     }
     return *session_;
   }
