@@ -188,7 +188,7 @@ void LimitedPriceChange::Toggle() {
     prompts_->ShowInfo(messages_->LookupWord("Není prostor pro změnu ceny !"));
     return;
   }
-  if (mode_ >= 3) toggled_ = !toggled_;
+  if (toggles()) toggled_ = !toggled_;
 }
 
 double LimitedPriceChange::Edited(std::string_view text) {

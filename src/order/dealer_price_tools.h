@@ -125,9 +125,11 @@ class LimitedPriceChange {
 
   bool allowed() const { return mode_ >= 1 && mode_ <= 4; }
   bool with_vat() const { return mode_ == 2 || mode_ == 4; }
+  // Modes 3 and 4 show the panel only on `ZmenaCenyZobrazit`.
+  bool toggles() const { return mode_ == 3 || mode_ == 4; }
   bool enabled() const { return enabled_; }
   // The panel: modes 1 and 2 always, 3 and 4 after the action `ZmenaCenyZobrazit`.
-  bool shown() const { return allowed() && (mode_ <= 2 || toggled_); }
+  bool shown() const { return allowed() && (!toggles() || toggled_); }
   bool edited() const { return edited_; }
   bool increase_marked() const { return increase_; }
   double value() const { return value_; }
@@ -150,7 +152,7 @@ class LimitedPriceChange {
   double Difference() const;  // former − new price
 
   // The price-increase dialog: needs modes 3 or 4 and `NavysCenuX`.
-  bool IncreaseAvailable(bool navys_cen_x) const { return navys_cen_x && mode_ >= 3 && enabled_; }
+  bool IncreaseAvailable(bool navys_cen_x) const { return navys_cen_x && toggles() && enabled_; }
   PriceIncreaseView Increase(double amount) const;
   // "&Ponížit" (up = false) or "&Navýšit": the field takes the new value, the typing and leaving
   // rules run, and the change is marked as a price increase.

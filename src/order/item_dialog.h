@@ -141,6 +141,7 @@ struct DealerView {
 
 struct PriceChangeView {
   bool available = false;  // `MenitCenuMinMax` 1-4
+  bool toggles = false;    // 3 and 4: `ZmenaCenyZobrazit` shows and hides the panel
   bool shown = false;      // `MinMaxCena`
   bool enabled = false;
   bool with_vat = false;

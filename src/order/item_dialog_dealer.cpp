@@ -248,6 +248,7 @@ void ItemDialogModel::BuildDealerView() {
 
   PriceChangeView& c = view_.price_change;
   c.available = change_.allowed();
+  c.toggles = change_.toggles();
   c.shown = change_.shown();
   c.enabled = change_.enabled();
   c.with_vat = change_.with_vat();

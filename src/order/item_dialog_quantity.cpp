@@ -22,6 +22,22 @@ double Rest(double value) {
 
 }  // namespace
 
+std::string FilterQuantityInput(std::string_view typed, bool whole_numbers, bool allow_negative) {
+  std::string out;
+  bool separator = whole_numbers;
+  for (char c : typed) {
+    if (c >= '0' && c <= '9') {
+      out.push_back(c);
+    } else if ((c == ',' || c == '.') && !separator) {
+      out.push_back(',');
+      separator = true;
+    } else if (c == '-' && allow_negative && out.empty()) {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
 double UsableSize(double size) {
   return std::isfinite(size) && size > 0 ? size : 1;
 }

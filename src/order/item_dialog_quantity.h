@@ -2,6 +2,9 @@
 // pieces, and back. Sizes of 0 or less count as 1, so that nothing divides by zero.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace mirvo::order {
 
 struct QuantityParts {
@@ -18,6 +21,10 @@ QuantityParts SplitQuantity(double total, double package_size, double pallet_siz
 // The total of the parts; loose pieces count only while their field is shown.
 double JoinQuantity(const QuantityParts& parts, double package_size, double pallet_size,
                     bool with_pallets, bool with_pieces);
+
+// What typing leaves in a quantity field: digits, one decimal comma ("," or "."; none with
+// `whole_numbers`) and a leading minus where negative quantities are allowed.
+std::string FilterQuantityInput(std::string_view typed, bool whole_numbers, bool allow_negative);
 
 // A package or pallet size as the split uses it: 0 or less (or not a number) is 1.
 double UsableSize(double size);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalog/price_list_loader.h"
 #include "config/customer_profile.h"
 #include "config/supplier_config.h"
 #include "config/values.h"
@@ -131,6 +132,11 @@ ItemDialogSettings ItemDialogSettingsFrom(const config::SupplierConfig& supplier
   ReadLabelsAndExtras(supplier, profile, out);
   ReadDealer(supplier, profile, out.dealer);
   return out;
+}
+
+void ApplyPriceListState(const catalog::PriceListState& state, ItemDialogSettings& settings) {
+  settings.quantity_discounts = state.quantity_discounts_present;
+  settings.dealer.customer_min_prices = state.min_prices_checked;
 }
 
 }  // namespace mirvo::order

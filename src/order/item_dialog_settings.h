@@ -12,6 +12,10 @@ class SupplierConfig;
 class CustomerProfile;
 }  // namespace mirvo::config
 
+namespace mirvo::catalog {
+struct PriceListState;
+}  // namespace mirvo::catalog
+
 namespace mirvo::order {
 
 // The sales representative's price tools (dealer panel, minimum prices, tables, limited price
@@ -109,10 +113,15 @@ struct ItemDialogSettings {
 };
 
 // Every setting the configuration and the profile decide. What comes from the loaded price list
-// (`quantity_discounts`, `dealer.customer_min_prices`, `customer_discount`) and the online
-// mode are left for the caller.
+// (ApplyPriceListState), the customer's discount (`customer_discount`) and the online mode are
+// left for the caller.
 ItemDialogSettings ItemDialogSettingsFrom(const config::SupplierConfig& supplier,
                                           const config::CustomerProfile& profile,
                                           config::Role role);
+
+// What the last price-list load decided: quantity discounts are in force when Data/mnslevy.dez
+// loaded with a row; customer minimum prices when Data/MinCeny.dez loaded (without the file the
+// setting is off).
+void ApplyPriceListState(const catalog::PriceListState& state, ItemDialogSettings& settings);
 
 }  // namespace mirvo::order

@@ -46,6 +46,24 @@ TEST(ItemDialogQuantity, JoinLeavesHiddenPartsOut) {
   EXPECT_EQ(JoinQuantity(parts, 0, 0, true, true), 6);     // sizes 0 count as 1
 }
 
+TEST(ItemDialogQuantity, InputFilter) {
+  struct Case {
+    const char* typed;
+    bool whole, negative;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"12.5", false, false, "12,5"},     {"12,5,1", false, false, "12,51"},
+      {"12,5", true, false, "125"},       {"-3", false, true, "-3"},
+      {"-3", false, false, "3"},          {"4-", false, true, "4"},
+      {"1 000 ks", false, false, "1000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(FilterQuantityInput(c.typed, c.whole, c.negative), c.kept);
+  }
+}
+
 class ItemDialogQuantityTest : public ItemDialogTest {};
 
 TEST_F(ItemDialogQuantityTest, TotalAndPartsFollowEachOtherBothWays) {

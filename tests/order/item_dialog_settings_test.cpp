@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "catalog/price_list_loader.h"
 #include "config/customer_profile.h"
 #include "config/supplier_config.h"
 #include "tables/ini_string_list.h"
@@ -83,6 +84,17 @@ TEST(ItemDialogSettings, KeysAndTheProfilesOverrides) {
       ItemDialogSettingsFrom(supplier, profile, config::Role::Klient);
   EXPECT_FALSE(customer.stock_only);    // the customer's own key is not set
   EXPECT_FALSE(customer.stock_column);  // not shown to a customer
+}
+
+TEST(ItemDialogSettings, WhatThePriceListLoaded) {
+  ItemDialogSettings s;
+  catalog::PriceListState state;
+  state.quantity_discounts_present = true;
+  state.min_prices_checked = false;  // KontrolaMinCenyOdb on, but no Data/MinCeny.dez
+  s.dealer.customer_min_prices = true;
+  ApplyPriceListState(state, s);
+  EXPECT_TRUE(s.quantity_discounts);
+  EXPECT_FALSE(s.dealer.customer_min_prices);
 }
 
 }  // namespace
