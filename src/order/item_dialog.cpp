@@ -168,10 +168,12 @@ double ItemDialogModel::FieldFromDisplay(double display) const {
   return context_.settings.prices_with_vat ? display * (1 + vat_ / 100) : display;
 }
 
+// A price typed with VAT is divided by the VAT once; it is rounded like every converted price
+// only when it is converted, so that with one currency the line's price with VAT is exactly the
+// price typed.
 double ItemDialogModel::DisplayFromField(double field) const {
-  const ItemDialogSettings& s = context_.settings;
-  if (!s.prices_with_vat) return field;
-  return catalog::RoundByMode(s.mena_round_type, s.mena_round_places, field / (1 + vat_ / 100));
+  if (!context_.settings.prices_with_vat) return field;
+  return RoundConverted(field / (1 + vat_ / 100));
 }
 
 double ItemDialogModel::UnitFromField(double field) const {
@@ -202,6 +204,8 @@ void ItemDialogModel::SetUpQuantity() {
   double start = 1;
   if (request_.start_quantity_given) {
     start = request_.start_quantity;
+  } else if (changing_line_) {
+    start = ItemNumber("ks");  // a changed line starts from its own quantity
   } else if (s.offer_zero) {
     start = 0;
   } else if (!s.offer_one_piece || whole_packages_) {
@@ -263,7 +267,14 @@ void ItemDialogModel::QuantityEdited(ItemField field, std::string_view text) {
 }
 
 void ItemDialogModel::QuantityLeft() {
-  SetTotal(NormalisedTotal(total_));
+  // Leaving the field only brings the total into range; an unchanged quantity does not look the
+  // discounts up again (that would undo a new price typed since).
+  const double normalised = NormalisedTotal(total_);
+  if (normalised != total_) {
+    SetTotal(normalised);
+  } else {
+    editing_ = ItemField::None;
+  }
   RebuildView();
 }
 

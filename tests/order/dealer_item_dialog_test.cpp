@@ -203,6 +203,40 @@ TEST_F(DealerItemDialogTest, OfferedPriceIsNotDiscountedTwice) {
   EXPECT_EQ(Accept().unit_price, 225);
 }
 
+// Quantity discounts set the new price when the quantity changes; leaving the quantity field
+// without a change keeps the price typed since.
+TEST_F(DealerItemDialogTest, QuantityDiscountAndTypedPrice) {
+  context_.settings.dealer.max_discount = 50;
+  AddDiscount("A", "", 10, 100, 90);
+  ItemDialogModel& m = OpenPriced(100);
+  m.QuantityEdited(ItemField::Total, "10");
+  EXPECT_EQ(m.view().dealer.new_price, "90,00");
+  m.QuantityLeft();
+  m.NewPriceEdited("85");
+  m.NewPriceLeft();
+  m.QuantityLeft();  // back in the quantity and out again
+  EXPECT_EQ(m.view().dealer.new_price, "85");
+  EXPECT_EQ(Accept().unit_price, 85);
+}
+
+// With prices typed with VAT the price is divided by the VAT once: the line then costs exactly
+// the typed price with VAT. A converted price is rounded as converted prices are.
+TEST_F(DealerItemDialogTest, PricesTypedWithVat) {
+  context_.settings.prices_with_vat = true;
+  ItemDialogModel& m = OpenPriced(100);
+  EXPECT_EQ(m.view().dealer.new_price, "121,00");
+  m.NewPriceEdited("110");
+  EXPECT_DOUBLE_EQ(m.unit_price() * 1.21, 110);
+  EXPECT_EQ(m.view().prices.with_vat, "110,00");
+  EXPECT_EQ(m.view().prices.without_vat, "90,91");
+  context_.settings.mena_kurz = 2;
+  context_.settings.mena_round_places = 1;
+  ItemDialogModel& converted = OpenPriced(200);
+  EXPECT_EQ(converted.view().dealer.new_price, "121,00");
+  converted.NewPriceEdited("110");
+  EXPECT_DOUBLE_EQ(converted.unit_price(), 90.9 * 2);
+}
+
 TEST_F(DealerItemDialogTest, NoDiscountFlagWithAPaymentDiscount) {
   context_.settings.payment_discount = true;
   ItemDialogModel& untouched = OpenPriced(100);

@@ -147,6 +147,10 @@ TEST_F(ItemDialogQuantityTest, AChangedLineStartsFromItsQuantityNoteAndCaption) 
   EXPECT_EQ(m.view().note, "ráno");
   EXPECT_EQ(m.view().quantity.packages, "1");
   EXPECT_EQ(m.view().quantity.pieces, "2");
+  // Without a starting quantity from the caller, the line's own quantity.
+  ItemDialogRequest plain;
+  plain.order_line = line;
+  EXPECT_EQ(Open(plain).quantity(), 8);
 }
 
 TEST_F(ItemDialogQuantityTest, RangeOfTheTotal) {
