@@ -541,7 +541,7 @@ void CreatePriceTables(const PriceListContext& c, PriceTables& t) {
   if (Exists(rel) && !LoadTableFromZipSecureFile(c.files, rel, t.vazba_data)) {
     DefineVazbaFields(t.vazba_data);
   }
-  const fs::path priraz = c.folder.ResolveOrEmpty("priraz_cl.dez");
+  const fs::path priraz = c.folder.ResolveOrEmpty(kSurchargeFile);
   if (Exists(priraz) && !LoadTableFromZipSecureFile(c.files, priraz, t.prirazky_data)) {
     DefinePrirazkyFields(t.prirazky_data);
   }

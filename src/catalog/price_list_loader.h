@@ -16,8 +16,8 @@
 //   Data/stavy.dez   table file (compressed), fields ID_ZBOZI, Mnozstvi; used only when it is
 //                    newer than z.dez.
 //   mirvo.rel        table file, ID_Zbozi -> NewID (program folder, not Data/).
-//   priraz_cl.dez    table file, ID_Odberatele, ID_Zbozi, Prirazka (program folder); with
-//                    `Prirazky` on.
+//   Data/priraz_cl.dez  table file, ID_Odberatele, ID_Zbozi, Prirazka; with `Prirazky` on.
+//                    The item dialog writes it (order/item_dialog_surcharges.h).
 //   Data/<MinOdberOdbSoubor>  table file, one record per price line, one column per customer;
 //                    with `MinOdberOdbZvlast` on. The name must be a plain name.
 //   Data/mnslevy.dez, Data/Varianty.dez, Data/dp.dez  table files when their keys are on.
@@ -202,7 +202,7 @@ struct PriceListContext {
 };
 
 // `CreatePriceTables`: defines `Data`, `Obj`, `VazbaData`, `PrirazkyData` and loads mirvo.rel
-// and priraz_cl.dez when they exist.
+// and Data/priraz_cl.dez when they exist.
 void CreatePriceTables(const PriceListContext& context, PriceTables& tables);
 
 // `LoadSideTables`: PriceLines (z.dez or the language's file), BandLines (p.dez), the picture

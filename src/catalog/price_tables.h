@@ -101,7 +101,7 @@ struct PriceTables {
   tables::MemTable pol_data;        // `PolData`       history
   tables::MemTable pol_vse_data;    // `PolVseData`    history
   tables::MemTable vazba_data;      // `VazbaData`     mirvo.rel
-  tables::MemTable prirazky_data;   // `PrirazkyData`  priraz_cl.dez
+  tables::MemTable prirazky_data;   // `PrirazkyData`  Data/priraz_cl.dez
   tables::MemTable prilohy_data;    // `PrilohyData`   Data/prilohy.dez
   tables::MemTable rozvozy_data;    // `RozvozyData`   Data/Rozvozy.dez
   tables::MemTable linky_data;      // `LinkyData`     Data/Linky.dez
@@ -113,6 +113,9 @@ struct PriceTables {
   tables::MemTable min_ceny_data;   // `MinCenyData`   Data/MinCeny.dez
   tables::MemTable min_odb_data;    // `MinOdbData`    Data/ + MinOdberOdbSoubor
 };
+
+// The surcharges table file (`PrirazkyData`): read at start, written by the item dialog.
+inline constexpr const char* kSurchargeFile = "Data/priraz_cl.dez";
 
 // Gives `Data` and `Obj` their fields (emptying them), and `VazbaData` (`ID_Zbozi`, `NewID`
 // text(30)) and `PrirazkyData` (`ID_Odberatele`, `ID_Zbozi` text(30), `Prirazka` money).

@@ -35,6 +35,12 @@ struct ItemDialogRequest {
   size_t line_position = 0;           // the line's record number, or the count + 1 when new
   std::string text1;                  // `Text1` of the item
   std::string delivery_run;           // name and date of the item's delivery run, or empty
+  bool whole_packages = false;        // `WholePackagesOnly` of the item's `Rozbalit`
+  std::string points_text;            // the item's points text, or empty (no points label)
+  // What the online stock check before the dialog reported.
+  bool stock_unlimited = false;  // the stock label reads "neomezeně"
+  bool item_locked = false;      // no dealer price entry for the item
+  double stock_price = 0;        // the stock price, for the margin in margin-price mode
 };
 
 // The item dialog as the order's actions see it: the window shows `TPridatF`, tests answer

@@ -486,7 +486,7 @@ TEST_F(LoaderTest, ComputedColumnsReplacementCodesAndSurcharges) {
   WriteTable(root_ / "mirvo.rel", {TextField("ID_Zbozi"), TextField("NewID")},
              {{tables::Value{std::string("A")}, tables::Value{std::string("A-NEW")}}});
   WriteTable(
-      root_ / "priraz_cl.dez",
+      root_ / "Data" / "priraz_cl.dez",
       {TextField("ID_Odberatele"), TextField("ID_Zbozi"), FloatField("Prirazka")},
       {{tables::Value{std::string("")}, tables::Value{std::string("A")}, tables::Value{3.0}},
        {tables::Value{std::string("Z")}, tables::Value{std::string("A")}, tables::Value{9.0}}});
