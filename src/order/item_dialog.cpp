@@ -158,9 +158,9 @@ void ItemDialogModel::ReadPrices() {
 // --------------------------------------------------------------------------------
 
 double ItemDialogModel::RoundConverted(double value) const {
+  // The supplier's currency rounding (`MenaZaokrSmer`, `MenaZaokrMist`), as the order's totals
+  // round the same prices: with one currency too, so that the dialog shows what the order sums.
   const ItemDialogSettings& s = context_.settings;
-  // The currency rounding is for prices converted into the second currency.
-  if (s.mena_kurz == 1) return value;
   return catalog::RoundByMode(s.mena_round_type, s.mena_round_places, value);
 }
 
@@ -168,9 +168,7 @@ double ItemDialogModel::FieldFromDisplay(double display) const {
   return context_.settings.prices_with_vat ? display * (1 + vat_ / 100) : display;
 }
 
-// A price typed with VAT is divided by the VAT once; it is rounded like every converted price
-// only when it is converted, so that with one currency the line's price with VAT is exactly the
-// price typed.
+// A price typed with VAT is divided by the VAT once and rounded like every converted price.
 double ItemDialogModel::DisplayFromField(double field) const {
   if (!context_.settings.prices_with_vat) return field;
   return RoundConverted(field / (1 + vat_ / 100));

@@ -223,10 +223,12 @@ TEST_F(DealerItemDialogTest, QuantityDiscountAndTypedPrice) {
 // the typed price with VAT. A converted price is rounded as converted prices are.
 TEST_F(DealerItemDialogTest, PricesTypedWithVat) {
   context_.settings.prices_with_vat = true;
+  // The price without VAT is rounded by the currency rounding, here to hundredths.
+  context_.settings.mena_round_places = 2;
   ItemDialogModel& m = OpenPriced(100);
   EXPECT_EQ(m.view().dealer.new_price, "121,00");
   m.NewPriceEdited("110");
-  EXPECT_DOUBLE_EQ(m.unit_price() * 1.21, 110);
+  EXPECT_DOUBLE_EQ(m.unit_price(), 90.91);
   EXPECT_EQ(m.view().prices.with_vat, "110,00");
   EXPECT_EQ(m.view().prices.without_vat, "90,91");
   context_.settings.mena_kurz = 2;
