@@ -285,6 +285,9 @@ bool MainController::ApplyFurtherSettingsAndCaption() {
   front().ApplyFurtherSupplierSettings();
   findings_.minimum_version =
       config::CheckMinimumVersion(session_.supplier(), ProgramVersion(), session_.messages());
+  // Orders cannot be sent with a client this old: the user learns it now, not at sending.
+  if (findings_.minimum_version.too_old)
+    session_.prompts().ShowTyped(findings_.minimum_version.message, text::MessageType::Warning);
   ApplyCaption();
   return true;
 }

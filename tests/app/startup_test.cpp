@@ -606,6 +606,22 @@ TEST_F(StartupTest, PriceListPromptOfTheProfile) {
   }
 }
 
+// A client older than the supplier's minimum is told so at start (sending will refuse it).
+TEST_F(StartupTest, ATooOldClientIsToldAtStart) {
+  for (const char* minimum : {"1", "9,5"}) {
+    SCOPED_TRACE(minimum);
+    WriteConfig({"[Klient]", std::string("MinimalniVerze=") + minimum});
+    prompts_.clear();
+    ASSERT_EQ(Start(), StartupResult::Running);
+    const auto typed = prompts_.CallsOf(FakePrompts::Kind::Typed);
+    const bool told = std::any_of(typed.begin(), typed.end(), [](const FakePrompts::Call& call) {
+      return call.text.find("vyžaduje verzi klienta alespoň 9.50") != std::string::npos;
+    });
+    EXPECT_EQ(told, std::string(minimum) != "1");
+    EXPECT_EQ(Findings().minimum_version.too_old, std::string(minimum) != "1");
+  }
+}
+
 TEST_F(StartupTest, AutomaticPriceListCheckWithoutThePrompt) {
   // A price list of 3.1.2020 valid for 7 days is due on 3.2.2020.
   WriteConfig({"[Klient]", "AktualizaceCeniku=7", "AktualizacePriStartu=1¶0¶0¶0¶0", "Vyvoj=1"});
