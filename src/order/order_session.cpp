@@ -169,10 +169,21 @@ AddOutcome OrderSession::RunAdd(const std::vector<uint32_t>& rows) {
 }
 
 OrderSession::RowResult OrderSession::AddRow(uint32_t row) {
-  const OrderSettings& s = settings_;
-  tables::MemTable& data = env_.tables.data;
-  (void)data.GotoRow(row);  // the price-list cursor follows the rows being added
+  (void)env_.tables.data.GotoRow(row);  // the price-list cursor follows the rows being added
+  if (const std::optional<RowResult> refused = RefuseRow(row)) return *refused;
+  const ObjFields f(obj());
+  const std::optional<Duplicate> dup = AskAboutDuplicate(row, f);
+  if (!dup) return RowResult::Skipped;
+  changing_existing_ = dup->line.has_value();
+  if (const std::optional<RowResult> elsewhere = HandOverRow(row)) return *elsewhere;
+  // Whole packages (`WholePackagesOnly` of `Rozbalit`) are the item dialog's to apply; it asks
+  // WholePackagesOnly itself.
+  return EnterAndStore(row, f, *dup);
+}
 
+std::optional<OrderSession::RowResult> OrderSession::RefuseRow(uint32_t row) {
+  const OrderSettings& s = settings_;
+  const tables::MemTable& data = env_.tables.data;
   if (offer_mode_) {
     if (offer_ != nullptr) {
       offer_->AddOfferLine(row);
@@ -192,11 +203,12 @@ OrderSession::RowResult OrderSession::AddRow(uint32_t row) {
     env_.prompts.ShowTyped(text, text::MessageType::Warning);
     return RowResult::Skipped;
   }
-  const ObjFields f(obj());
-  const std::optional<Duplicate> dup = AskAboutDuplicate(row, f);
-  if (!dup) return RowResult::Skipped;
-  changing_existing_ = dup->line.has_value();
+  return std::nullopt;
+}
 
+std::optional<OrderSession::RowResult> OrderSession::HandOverRow(uint32_t row) {
+  const OrderSettings& s = settings_;
+  const tables::MemTable& data = env_.tables.data;
   if (data.NumberAt(row, catalog::kOdmena) == 1) {
     if (reward_ != nullptr) {
       reward_->AddReward(row);
@@ -209,13 +221,17 @@ OrderSession::RowResult OrderSession::AddRow(uint32_t row) {
       !env_.prompts.AskQuestion(text::TildeToLineBreaks(s.zero_price_text))) {
     return RowResult::Skipped;
   }
-  // Whole packages (`WholePackagesOnly` of `Rozbalit`) are the item dialog's to apply; it asks
-  // WholePackagesOnly itself.
+  return std::nullopt;
+}
 
+OrderSession::RowResult OrderSession::EnterAndStore(uint32_t row, const ObjFields& f,
+                                                    const Duplicate& dup) {
+  const OrderSettings& s = settings_;
+  const tables::MemTable& data = env_.tables.data;
   // A changed line keeps its identity on the server; a new one gets a fresh one when online.
   std::string uuid;
   if (s.online) {
-    uuid = dup->line ? obj().TextAt(*dup->line, f.uuid) : NewShortUuid();
+    if (dup.line) uuid = obj().TextAt(*dup.line, f.uuid);
     if (uuid.empty()) uuid = NewShortUuid();
   }
   if (!silent_ && s.variants_by_pictures && data.NumberAt(row, catalog::kPocetVariant) > 0) {
@@ -223,9 +239,9 @@ OrderSession::RowResult OrderSession::AddRow(uint32_t row) {
       ShowMissing(kVariantDialogMissing);
       return RowResult::Skipped;
     }
-    const std::optional<ItemEntry> entry = variant_dialog_->Show(RequestForRow(row, f, *dup, uuid));
+    const std::optional<ItemEntry> entry = variant_dialog_->Show(RequestForRow(row, f, dup, uuid));
     if (!entry) return RowResult::EndAction;
-    return StoreForRow(*entry, row, *dup, uuid);
+    return StoreForRow(*entry, row, dup, uuid);
   }
   if (s.online) {
     if (!OnlineAvailable()) return RowResult::EndAction;
@@ -234,10 +250,10 @@ OrderSession::RowResult OrderSession::AddRow(uint32_t row) {
                                    data.TextAt(row, catalog::kText1), uuid};
     if (!online_->CheckOnlineStock(check)) return RowResult::EndAction;
   }
-  const ItemDialogRequest request = RequestForRow(row, f, *dup, uuid);
+  const ItemDialogRequest request = RequestForRow(row, f, dup, uuid);
   std::optional<ItemEntry> entry;
   if (silent_) {
-    entry = SilentEntry(row, f, *dup, request);
+    entry = SilentEntry(row, f, dup, request);
     if (!entry) return RowResult::Skipped;
   } else {
     if (item_dialog_ == nullptr) {
@@ -247,7 +263,7 @@ OrderSession::RowResult OrderSession::AddRow(uint32_t row) {
     entry = item_dialog_->Show(request);
     if (!entry) return RowResult::EndAction;
   }
-  return StoreForRow(*entry, row, *dup, uuid);
+  return StoreForRow(*entry, row, dup, uuid);
 }
 
 std::optional<OrderSession::Duplicate> OrderSession::AskAboutDuplicate(uint32_t data_row,

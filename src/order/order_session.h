@@ -130,7 +130,13 @@ class OrderSession {
 
   AddOutcome RunAdd(const std::vector<uint32_t>& rows);
   RowResult AddRow(uint32_t row);
-  // Step 5 of adding a row: whether and how an existing line is involved; nullopt: skip the row.
+  // The refusals before anything else: offer mode, stock only, not orderable.
+  std::optional<RowResult> RefuseRow(uint32_t row);
+  // A reward goes to the reward dialog; a zero price asks the supplier's question first.
+  std::optional<RowResult> HandOverRow(uint32_t row);
+  // The variant or item dialog (or the silent entry) and storing what it gave.
+  RowResult EnterAndStore(uint32_t row, const ObjFields& f, const Duplicate& dup);
+  // Whether and how an existing line of the item is involved; nullopt: skip the row.
   std::optional<Duplicate> AskAboutDuplicate(uint32_t data_row, const ObjFields& f);
   ItemDialogRequest RequestForRow(uint32_t data_row, const ObjFields& f, const Duplicate& dup,
                                   const std::string& uuid);
@@ -142,7 +148,7 @@ class OrderSession {
   void RemoveLine(uint32_t row);
   // Deletes one line locally, or online through OnlineLineWrite; true when it is gone.
   bool DeleteLine(uint32_t row, const ObjFields& f);
-  // Writes the entry's values into the line the cursor of `Obj` is editing (StoreItemEntry 5).
+  // Writes the entry's values into the line the cursor of `Obj` is editing.
   Status FillItemLine(const ItemEntry& entry, double quantity, uint32_t data_row,
                       const ObjFields& f, double previous_difference, bool previous_increase);
   void WritePriceDifference(const ItemEntry& entry, const ObjFields& f, double difference,
@@ -150,7 +156,7 @@ class OrderSession {
   void EnsurePriceDifferenceFields();
   Status WritePackagingLine(uint32_t packaging_row, std::optional<uint32_t> existing, int64_t group,
                             double quantity, const PackagingKind& kind, const std::string& uuid);
-  // The changed line's new values (MnozstviBClick 5).
+  // The changed line's new values after its dialog was confirmed.
   void ApplyChange(uint32_t row, const ItemEntry& entry, double remembered_surcharge);
   double PackagingPrice(uint32_t packaging_row, const PackagingKind& kind) const;
   // The line of PriceLines behind a row of `Data` (empty when there is none).
