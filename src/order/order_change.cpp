@@ -108,7 +108,7 @@ void OrderSession::ApplyChange(uint32_t row, const ItemEntry& entry, double reme
   }
   if (Status posted = table.Post(); !posted) {
     table.Cancel();
-    LogFailure(posted.message());
+    LogFailure(posted.message(), "Upravit mnozstvi");
     return;
   }
   if (const std::optional<uint32_t> item_row = table.CurrentRow()) {

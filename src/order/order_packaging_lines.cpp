@@ -109,10 +109,12 @@ void OrderSession::UpdatePackagingLines(uint32_t item_row, std::string_view defi
   const uint32_t item_mark = table.BookmarkOf(item_row);
   if (group <= 0) {
     group = NextPackagingGroup(table, f);
-    if (!table.GotoRow(item_row) || !table.Edit().ok()) return;
-    if (Status set = table.SetValue(f.id_obalu, tables::Value{group}); !set || !table.Post().ok()) {
+    Status grouped = table.GotoRow(item_row) ? table.Edit() : Status::Error("no item line");
+    if (grouped) grouped = table.SetValue(f.id_obalu, tables::Value{group});
+    if (grouped) grouped = table.Post();
+    if (!grouped) {
       table.Cancel();
-      LogFailure("ID_Obalu");
+      LogFailure(grouped.message(), "Obaly");
       return;
     }
   }
@@ -145,7 +147,7 @@ void OrderSession::UpdatePackagingLines(uint32_t item_row, std::string_view defi
       }
       if (Status st = WritePackagingLine(*packaging_row, existing, group, quantity, kind, uuid);
           !st) {
-        LogFailure(st.message());
+        LogFailure(st.message(), "Obaly");
       }
     } else if (existing) {
       (void)DeleteLine(*existing, f);

@@ -63,8 +63,8 @@ void OrderSession::ShowMissing(const OrderText& text) {
   env_.prompts.ShowTyped(Lookup(env_.messages, text), text::MessageType::Warning);
 }
 
-void OrderSession::LogFailure(std::string_view message) {
-  if (env_.error_log) env_.error_log("Pridat k objednavce: " + std::string(message));
+void OrderSession::LogFailure(std::string_view message, std::string_view action) {
+  if (env_.error_log) env_.error_log(std::string(action) + ": " + std::string(message));
 }
 
 bool OrderSession::OnlineAvailable() {

@@ -168,7 +168,8 @@ class OrderSession {
   bool OnlineAvailable();
   std::optional<OnlineLineResult> WriteOnline(OnlineLineRequest request);
   void ShowMissing(const OrderText& text);
-  void LogFailure(std::string_view message);
+  // A line for the error log: the action ("Pridat k objednavce") and what failed.
+  void LogFailure(std::string_view message, std::string_view action = "Pridat k objednavce");
   void InstallTableHandlers();
   // `ObjCalcFields`: the calculated field `SDPH` of a line.
   tables::Value ObjCalcFields(const tables::RowView& row, int field);
