@@ -9,8 +9,6 @@
 
 namespace mirvo::order {
 
-using catalog::DataField;
-
 OrderSession::OrderSession(OrderEnvironment environment) : env_(std::move(environment)) {
   InstallTableHandlers();
 }
@@ -98,8 +96,7 @@ std::optional<uint32_t> OrderSession::FindDataRow(std::string_view ean,
   return std::nullopt;
 }
 
-// --- PridatAExecute
-// -------------------------------------------------------------------------------
+// --- PridatAExecute ------------------------------------------------------------------------
 
 AddOutcome OrderSession::PridatAExecute(const std::vector<uint32_t>& selected_rows) {
   ReloadSettings();

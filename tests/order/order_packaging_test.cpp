@@ -182,6 +182,9 @@ TEST_F(PackagingLinesTest, RemovingAnItemRemovesItsGroupOnly) {
   AddRow(wine, 12, 90);
   ASSERT_EQ(Lines(), 4u);
   SelectLine(0);
+  order().OdebratBClick();  // "Ne": nothing goes
+  EXPECT_EQ(Lines(), 4u);
+  SelectLine(0);
   prompts_.QueueAnswer(true);
   const int before = observer_.count;
   order().OdebratBClick();
