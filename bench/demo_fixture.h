@@ -68,6 +68,7 @@ class SilentPrompts : public text::UserPrompts {
   void ShowInfo(std::string_view) override {}
   void ShowTyped(std::string_view, text::MessageType, int) override {}
   bool AskQuestion(std::string_view, int) override { return false; }
+  text::Answer AskYesNoCancel(std::string_view, int) override { return text::Answer::Cancel; }
   std::optional<std::string> AskPassword(std::string_view, std::string_view) override {
     return std::nullopt;
   }

@@ -1,7 +1,7 @@
 // The user prompts every part of a session is given: they go to the dialogs the front end
 // attached, or, in a session without a window, are answered the safe way — a message is kept for
-// the caller to print, a question is answered no and a password prompt is cancelled, so that
-// nothing waits for a user who is not there.
+// the caller to print, a question is answered no (a three-way one "Zrušit") and a password prompt
+// is cancelled, so that nothing waits for a user who is not there.
 #pragma once
 
 #include <optional>
@@ -33,6 +33,11 @@ class PromptRelay final : public text::UserPrompts {
     if (target_ != nullptr) return target_->AskQuestion(text, kind);
     messages_.emplace_back(text);
     return false;
+  }
+  text::Answer AskYesNoCancel(std::string_view text, int kind = 1) override {
+    if (target_ != nullptr) return target_->AskYesNoCancel(text, kind);
+    messages_.emplace_back(text);
+    return text::Answer::Cancel;
   }
   std::optional<std::string> AskPassword(std::string_view caption, std::string_view hint) override {
     if (target_ != nullptr) return target_->AskPassword(caption, hint);

@@ -54,6 +54,16 @@ Session::Session(SessionOptions options)
       [this](const fs::path& file, const std::vector<std::string>& lines) {
         (void)logs_.DumpDecryptedList(file, lines);
       }});
+  // The order reads its settings at every action, from the configuration in force then; online
+  // is the supplier's `Online` or a hybrid dealer's live-data mode.
+  order_ = std::make_unique<order::OrderSession>(order::OrderEnvironment{
+      catalog_->tables(), catalog_->price_list(), messages_, prompts_,
+      [this] {
+        order::OrderSettings s = order::OrderSettingsFrom(supplier_, profile_, modes_);
+        s.online = modes_.online || main_->findings().hybrid_online;
+        return s;
+      },
+      [this](std::string_view line) { (void)logs_.LogError(line); }});
   main_ = std::make_unique<MainController>(*this);
 }
 

@@ -2,8 +2,8 @@
 // the tests share. It owns the program's parts in the order they depend on each other — the run
 // and its clocks, the container cipher and files, the message catalogue, the supplier
 // configuration, the customer profile, the settings, the logs, the request channel, the
-// catalogue — and the start-up sequence over them (MainController). Nothing here knows a widget:
-// a front end attaches its dialogs, and without one the session runs headless.
+// catalogue, the open order — and the start-up sequence over them (MainController). Nothing here
+// knows a widget: a front end attaches its dialogs, and without one the session runs headless.
 #pragma once
 
 #include <chrono>
@@ -28,6 +28,8 @@
 #include "config/settings_file.h"
 #include "config/supplier_config.h"
 #include "config/user_settings.h"
+#include "order/item_entry.h"
+#include "order/order_session.h"
 #include "securefile/securefile.h"
 #include "text/messages.h"
 
@@ -90,6 +92,8 @@ class Session {
   // to main().
   void AttachPrompts(text::UserPrompts* prompts) { prompts_.Attach(prompts); }
   text::UserPrompts& prompts() { return prompts_; }
+  // The window's item dialog (null: none, and adding an item says so).
+  void AttachItemDialog(order::ItemEntryDialog* dialog) { order_->SetItemDialog(dialog); }
   // What a headless session would have shown the user, in order.
   const std::vector<std::string>& HeadlessMessages() const { return prompts_.HeadlessMessages(); }
 
@@ -116,6 +120,9 @@ class Session {
   channel::HttpsChannel& channel() { return *channel_; }
   catalog::CatalogSession& catalog() { return *catalog_; }
   const catalog::CatalogSession& catalog() const { return *catalog_; }
+  // The open order: its lines in the catalogue's `Obj` and the actions on them.
+  order::OrderSession& order() { return *order_; }
+  const order::OrderSession& order() const { return *order_; }
   ConnectionWatch& connection() { return connection_; }
   // The start-up sequence and the main window's rules.
   MainController& main() { return *main_; }
@@ -148,6 +155,7 @@ class Session {
   std::unique_ptr<channel::ChannelLog> channel_log_;
   std::unique_ptr<channel::HttpsChannel> channel_;
   std::unique_ptr<catalog::CatalogSession> catalog_;
+  std::unique_ptr<order::OrderSession> order_;
   ConnectionWatch connection_;
   std::unique_ptr<MainController> main_;
 };

@@ -60,6 +60,10 @@ std::vector<tables::GridColumn> CatalogSession::PriceGridColumns() {
   return catalog::PriceGridColumns(env_.supplier, env_.role, Context().settings.vat_applies);
 }
 
+std::vector<tables::GridColumn> CatalogSession::OrderGridColumns() {
+  return catalog::OrderGridColumns(env_.supplier, Context().settings.vat_applies);
+}
+
 void CatalogSession::CreateTables() {
   const PriceListContext context = Context();
   CreatePriceTables(context, tables_);

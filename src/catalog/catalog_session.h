@@ -118,6 +118,8 @@ class CatalogSession {
   const SearchHistory& history() const { return history_; }
   // The price-list grid's columns for the current role and VAT switch.
   std::vector<tables::GridColumn> PriceGridColumns();
+  // The order grid's columns by the same rules.
+  std::vector<tables::GridColumn> OrderGridColumns();
   // The caption of a search button (translated) and its hint.
   std::string ButtonCaption(int button) const;
   // The typing delay; nullopt = no delay timer (`Prodleva` 21).

@@ -13,5 +13,8 @@ namespace mirvo::catalog {
 
 std::vector<tables::GridColumn> PriceGridColumns(const config::SupplierConfig& supplier,
                                                  config::Role role, bool vat_applies);
+// The order grid's: the entries whose field 6 is "1", by the same rules.
+std::vector<tables::GridColumn> OrderGridColumns(const config::SupplierConfig& supplier,
+                                                 bool vat_applies);
 
 }  // namespace mirvo::catalog

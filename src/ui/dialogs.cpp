@@ -130,17 +130,29 @@ QuestionDialog::QuestionDialog(QWidget* parent, const QString& title, const QStr
   no_->setAutoDefault(false);
   connect(yes_, &QPushButton::clicked, this, &QDialog::accept);
   connect(no_, &QPushButton::clicked, this, &QDialog::reject);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(yes_);
-  buttons->addWidget(no_);
-  buttons->addStretch(1);
+  buttons_ = new QHBoxLayout;
+  buttons_->addStretch(1);
+  buttons_->addWidget(yes_);
+  buttons_->addWidget(no_);
+  buttons_->addStretch(1);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(body, 1);
-  layout->addLayout(buttons);
+  layout->addLayout(buttons_);
   resize(size);
   yes_->setFocus();
+}
+
+QPushButton* QuestionDialog::addCancelButton(const QString& caption) {
+  if (cancel_ != nullptr) return cancel_;
+  cancel_ = new QPushButton(caption, this);
+  cancel_->setObjectName(QStringLiteral("ZrusitB"));
+  cancel_->setAutoDefault(false);
+  disconnect(no_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(no_, &QPushButton::clicked, this, [this] { done(kNoResult); });
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  buttons_->insertWidget(buttons_->indexOf(no_) + 1, cancel_);
+  return cancel_;
 }
 
 PasswordDialog::PasswordDialog(QWidget* parent, const QString& title, const QString& hint,

@@ -15,6 +15,7 @@ class QPlainTextEdit;
 class QPushButton;
 
 class QDialogButtonBox;
+class QHBoxLayout;
 class QPushButton;
 
 namespace mirvo::ui {
@@ -58,12 +59,20 @@ class QuestionDialog : public QDialog {
   QuestionDialog(QWidget* parent, const QString& title, const QString& text, QSize size,
                  const QString& yes_caption, const QString& no_caption);
 
+  // The three-way question: a third button "Zrušit" (`ZrusitB`) beside the two. Then "Ne" ends
+  // the dialog with kNoResult, and "Zrušit" and Esc reject it.
+  static constexpr int kNoResult = 2;
+  QPushButton* addCancelButton(const QString& caption);
+
   QPushButton* yesButton() const { return yes_; }
   QPushButton* noButton() const { return no_; }
+  QPushButton* cancelButton() const { return cancel_; }
 
  private:
   QPushButton* yes_;
   QPushButton* no_;
+  QPushButton* cancel_ = nullptr;
+  QHBoxLayout* buttons_;
 };
 
 // `TPasswdF`: the masked field `Passwd` under a hint; Enter confirms, Esc cancels.

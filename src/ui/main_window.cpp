@@ -34,6 +34,7 @@
 #include "ui/group_tree_view.h"
 #include "ui/legend_bar.h"
 #include "ui/main_window_panels.h"
+#include "ui/order_panel.h"
 #include "ui/price_grid.h"
 #include "ui/qt_text.h"
 #include "ui/qt_user_prompts.h"
@@ -224,6 +225,7 @@ void MainWindow::BuildCentralArea() {
   const OrderPanel order = BuildOrderPanel();
   order_panel_ = order.panel;
   send_button_ = order.send;
+  order_controller_ = new OrderPanelController(order.grid, price_grid_, session_, this);
   order_splitter_ = NamedSplitter("ObjSplitter", Qt::Vertical);
   AddPanes(order_splitter_, {{picture_splitter_, 1}, {order_panel_, 0}});
   main_splitter_ = NamedSplitter("HlavniSplitter", Qt::Horizontal);

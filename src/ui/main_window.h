@@ -51,6 +51,7 @@ class FormTexts;
 class LegendBar;
 class PriceGrid;
 class QtUserPrompts;
+class OrderPanelController;
 class SearchBar;
 
 class MainWindow : public QMainWindow {
@@ -102,6 +103,7 @@ class MainWindow : public QMainWindow {
 
   // The catalogue's widgets: the tree, the search row, the grid, the legend and the lists.
   CatalogPanel* catalogPanel() const { return catalog_panel_; }
+  OrderPanelController* orderPanel() const { return order_controller_; }
   SearchBar* searchBar() const { return search_bar_; }
   LegendBar* legendBar() const { return legend_bar_; }
 
@@ -193,6 +195,7 @@ class MainWindow : public QMainWindow {
   SearchBar* search_bar_ = nullptr;
   LegendBar* legend_bar_ = nullptr;
   CatalogPanel* catalog_panel_ = nullptr;
+  OrderPanelController* order_controller_ = nullptr;  // `ObjGrid` and the keys that order
   QAction* search_action_ = nullptr;
   QAction* find_next_action_ = nullptr;
   QAction* search_groups_action_ = nullptr;

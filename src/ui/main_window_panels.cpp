@@ -195,10 +195,9 @@ OrderPanel BuildOrderPanel() {
   title->setText(QStringLiteral("Objednávka"));
   SetBold(title);
   MarkPanelCaption(title);
-  out.grid = new QTableView(out.panel);
+  // The order's lines, with columns from the supplier's description (OrderPanelController).
+  out.grid = new PriceGrid(out.panel);
   out.grid->setObjectName(QStringLiteral("ObjGrid"));
-  out.grid->setModel(new QStandardItemModel(0, 0, out.grid));
-  out.grid->verticalHeader()->hide();
   out.send = new QPushButton(QStringLiteral("Odeslat objednávku"), out.panel);
   out.send->setObjectName(QStringLiteral("OdeslatB"));
   out.send->setStatusTip(QStringLiteral("Odešle objednávku dodavateli"));

@@ -73,7 +73,7 @@ QFrame* BuildPicturePanel();  // `ObrPoznP`
 
 struct OrderPanel {
   QFrame* panel = nullptr;      // `ObjednavkaP`
-  QTableView* grid = nullptr;   // `ObjGrid`
+  PriceGrid* grid = nullptr;    // `ObjGrid`
   QPushButton* send = nullptr;  // `OdeslatB`
 };
 OrderPanel BuildOrderPanel();

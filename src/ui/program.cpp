@@ -9,6 +9,7 @@
 #include "ui/form_texts.h"
 #include "ui/main_window.h"
 #include "ui/number_pad.h"
+#include "ui/order_panel.h"
 #include "ui/proxy_dialog.h"
 #include "ui/qt_text.h"
 #include "ui/qt_user_prompts.h"
@@ -42,7 +43,10 @@ class Program::WindowFrontEnd final : public app::StartupFrontEnd {
     }
   }
   void ShowLoadStatus(std::string_view text) override { window_.catalogPanel()->showStatus(text); }
-  void PriceListLoaded() override { window_.catalogPanel()->priceListLoaded(); }
+  void PriceListLoaded() override {
+    window_.catalogPanel()->priceListLoaded();
+    window_.orderPanel()->bind();
+  }
   void GroupTreeBuilt() override { window_.catalogPanel()->groupTreeBuilt(); }
   void FilterAndLegendReady() override { window_.catalogPanel()->filterAndLegendReady(); }
   void OpenConfigurationDialog() override { window_.openConfigurationDialog(); }

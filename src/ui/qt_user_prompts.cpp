@@ -69,6 +69,23 @@ bool QtUserPrompts::AskQuestion(std::string_view text, int kind) {
   return box.exec() == QDialog::Accepted;
 }
 
+text::Answer QtUserPrompts::AskYesNoCancel(std::string_view text, int kind) {
+  QuestionDialog box(Parent(), ToQ(catalogue_.LookupWord("Potvrzení")), ForDisplay(text),
+                     QuestionBoxSize(kind), ToQ(catalogue_.LookupText("ano", "Ano")),
+                     ToQ(catalogue_.LookupText("ne", "Ne")));
+  box.addCancelButton(ToQ(catalogue_.LookupWord("Zrušit")));
+  Translate(&box);
+  box.setWindowTitle(ToQ(catalogue_.LookupWord("Potvrzení")));
+  switch (box.exec()) {
+    case QDialog::Accepted:
+      return text::Answer::Yes;
+    case QuestionDialog::kNoResult:
+      return text::Answer::No;
+    default:
+      return text::Answer::Cancel;
+  }
+}
+
 std::optional<std::string> QtUserPrompts::AskPassword(std::string_view caption,
                                                       std::string_view hint) {
   const QString title = caption.empty() ? ToQ(catalogue_.LookupWord("Autorizace")) : ToQ(caption);

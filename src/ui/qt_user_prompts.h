@@ -34,6 +34,7 @@ class QtUserPrompts : public text::UserPrompts {
   void ShowInfo(std::string_view text) override;
   void ShowTyped(std::string_view text, text::MessageType type, int size = 0) override;
   bool AskQuestion(std::string_view text, int kind = 1) override;
+  text::Answer AskYesNoCancel(std::string_view text, int kind = 1) override;
   std::optional<std::string> AskPassword(std::string_view caption, std::string_view hint) override;
   void ShowWait(bool show, std::string_view message) override;
 

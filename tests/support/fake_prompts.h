@@ -1,6 +1,6 @@
 // A scripted UserPrompts for tests: records every call with its kind and text, and answers
-// questions and password prompts from queues. An unscripted question answers no and an unscripted
-// password prompt cancels, so that a test never hangs in a retry loop.
+// questions and password prompts from queues. An unscripted question answers no (a three-way one
+// "Zrušit") and an unscripted password prompt cancels, so that a test never hangs in a retry loop.
 #pragma once
 
 #include <deque>
@@ -16,7 +16,7 @@ namespace mirvo::testing {
 
 class FakePrompts : public text::UserPrompts {
  public:
-  enum class Kind { Info, Typed, Question, Password, Wait };
+  enum class Kind { Info, Typed, Question, Password, Wait, ThreeWayQuestion };
 
   struct Call {
     Call(Kind k, std::string t) : kind(k), text(std::move(t)) {}
@@ -30,6 +30,7 @@ class FakePrompts : public text::UserPrompts {
 
   // --- Script ---------------------------------------------------------------------------------
   void QueueAnswer(bool yes) { answers_.push_back(yes); }
+  void QueueThreeWayAnswer(text::Answer answer) { three_way_answers_.push_back(answer); }
   void QueuePassword(std::optional<std::string> input) { passwords_.push_back(std::move(input)); }
   void QueueCancel() { passwords_.push_back(std::nullopt); }
 
@@ -51,7 +52,7 @@ class FakePrompts : public text::UserPrompts {
     return out;
   }
   size_t PendingPasswords() const { return passwords_.size(); }
-  size_t PendingAnswers() const { return answers_.size(); }
+  size_t PendingAnswers() const { return answers_.size() + three_way_answers_.size(); }
 
   // --- UserPrompts ----------------------------------------------------------------------------
   void ShowInfo(std::string_view text) override {
@@ -72,6 +73,15 @@ class FakePrompts : public text::UserPrompts {
     answers_.pop_front();
     return answer;
   }
+  text::Answer AskYesNoCancel(std::string_view text, int kind = 1) override {
+    Call call(Kind::ThreeWayQuestion, std::string(text));
+    call.size = kind;
+    calls_.push_back(std::move(call));
+    if (three_way_answers_.empty()) return text::Answer::Cancel;
+    const text::Answer answer = three_way_answers_.front();
+    three_way_answers_.pop_front();
+    return answer;
+  }
   std::optional<std::string> AskPassword(std::string_view caption, std::string_view hint) override {
     Call call(Kind::Password, std::string(caption));
     call.hint = std::string(hint);
@@ -90,6 +100,7 @@ class FakePrompts : public text::UserPrompts {
  private:
   std::vector<Call> calls_;
   std::deque<bool> answers_;
+  std::deque<text::Answer> three_way_answers_;
   std::deque<std::optional<std::string>> passwords_;
 };
 

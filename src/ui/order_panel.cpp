@@ -1,0 +1,162 @@
+#include "ui/order_panel.h"
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/session.h"
+#include "tables/column_descriptions.h"
+#include "text/ascii.h"
+#include "text/fields.h"
+#include "ui/price_grid.h"
+
+namespace mirvo::ui {
+namespace {
+
+bool IsEnter(const QKeyEvent& key) {
+  return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+         (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+}  // namespace
+
+OrderPanelController::OrderPanelController(PriceGrid* order_grid, PriceGrid* price_grid,
+                                           app::Session& session, QObject* parent)
+    : QObject(parent), order_grid_(order_grid), price_grid_(price_grid), session_(session) {
+  order_grid_->setWidthSettings(&session_.settings(), "ObjGrid");
+  // Lines are made by the order's actions only: the grid edits nothing itself.
+  order_grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  order_grid_->installEventFilter(this);
+  price_grid_->installEventFilter(this);
+  connect(order_grid_, &QAbstractItemView::doubleClicked, this, [this] { changeCurrent(); });
+  connect(price_grid_, &QAbstractItemView::doubleClicked, this, [this] { addSelected(); });
+  session_.order().AddObserver(this);
+}
+
+OrderPanelController::~OrderPanelController() {
+  session_.order().RemoveObserver(this);
+}
+
+void OrderPanelController::bind() {
+  tables::MemTable& obj = session_.order().obj();
+  // The catalogue decides the columns, as for the price list.
+  order_grid_->setPriceTable(&obj, session_.catalog().OrderGridColumns());
+  // A new model brings a new selection model.
+  connect(order_grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          &OrderPanelController::GridCurrentChanged, Qt::UniqueConnection);
+  price_grid_->setSelectionMode(session_.KlientFlag("MultiSelect")
+                                    ? QAbstractItemView::ExtendedSelection
+                                    : QAbstractItemView::SingleSelection);
+  GridFromCursor();
+}
+
+// --- The price list ---------------------------------------------------------------------------
+
+void OrderPanelController::PriceCursorFromGrid() {
+  const QModelIndex current = price_grid_->currentIndex();
+  if (!current.isValid()) return;
+  if (auto record = price_grid_->tableModel().recordAt(current.row())) {
+    (void)session_.catalog().data().GotoRow(*record);
+  }
+}
+
+void OrderPanelController::PriceGridFromCursor() {
+  tables::MemTable& data = session_.catalog().data();
+  const std::optional<uint32_t> row = data.CurrentRow();
+  if (!row) return;
+  const std::optional<int64_t> position = data.VisiblePosition(*row);
+  if (!position) return;
+  const QModelIndex index = price_grid_->model()->index(
+      static_cast<int>(*position), std::max(0, price_grid_->currentIndex().column()));
+  price_grid_->selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void OrderPanelController::addSelected() {
+  PriceCursorFromGrid();
+  std::vector<uint32_t> rows;
+  if (QItemSelectionModel* selection = price_grid_->selectionModel()) {
+    for (const QModelIndex& index : selection->selectedRows()) {
+      if (auto record = price_grid_->tableModel().recordAt(index.row())) rows.push_back(*record);
+    }
+  }
+  (void)session_.order().PridatAExecute(rows);
+  // The selection is cleared after every add; the cursor may have moved on to the next item.
+  price_grid_->clearSelection();
+  PriceGridFromCursor();
+}
+
+// --- The order grid ---------------------------------------------------------------------------
+
+bool OrderPanelController::CursorFromGrid() {
+  const QModelIndex current = order_grid_->currentIndex();
+  if (!current.isValid()) return false;
+  const std::optional<uint32_t> record = order_grid_->tableModel().recordAt(current.row());
+  return record && session_.order().obj().GotoRow(*record);
+}
+
+void OrderPanelController::GridCurrentChanged() {
+  (void)CursorFromGrid();
+}
+
+void OrderPanelController::GridFromCursor() {
+  tables::MemTable& obj = session_.order().obj();
+  const std::optional<uint32_t> row = obj.CurrentRow();
+  const std::optional<int64_t> position = row ? obj.VisiblePosition(*row) : std::nullopt;
+  QItemSelectionModel* selection = order_grid_->selectionModel();
+  if (selection == nullptr) return;
+  if (!position) {
+    selection->clearCurrentIndex();
+    return;
+  }
+  const QModelIndex index = order_grid_->model()->index(
+      static_cast<int>(*position), std::max(0, order_grid_->currentIndex().column()));
+  const QSignalBlocker block(selection);
+  selection->setCurrentIndex(index,
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  order_grid_->viewport()->update();
+}
+
+void OrderPanelController::changeCurrent() {
+  if (!CursorFromGrid()) return;
+  session_.order().MnozstviBClick();
+  GridFromCursor();
+}
+
+void OrderPanelController::removeCurrent() {
+  if (!CursorFromGrid()) return;
+  session_.order().OdebratBClick();
+  GridFromCursor();
+}
+
+void OrderPanelController::OrderChanged() {
+  GridFromCursor();
+}
+
+bool OrderPanelController::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  if (watched == price_grid_ && IsEnter(*key)) {
+    addSelected();
+    return true;
+  }
+  if (watched == order_grid_) {
+    if (IsEnter(*key)) {
+      changeCurrent();
+      return true;
+    }
+    if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+      removeCurrent();
+      return true;
+    }
+    // Lines are never made in the grid.
+    if (key->key() == Qt::Key_Insert) return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace mirvo::ui

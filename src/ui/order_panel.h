@@ -1,0 +1,57 @@
+// The order panel's grid `ObjGrid` over the open order's lines, and the keys and clicks that
+// reach the order: Enter and a double click in the price list add the selected items
+// (`PridatAExecute`); in the order grid Enter and a double click change the current line
+// (`MnozstviBClick`), Delete removes it (`OdebratBClick`), Insert is ignored and moving past the
+// last line appends nothing. The grid's columns are the supplier's `Fields` entries shown in the
+// order grid (field 6), with the widths the user stored (section `ObjGrid`).
+#pragma once
+
+#include <QObject>
+
+#include "order/order_parts.h"
+
+namespace mirvo::app {
+class Session;
+}
+
+namespace mirvo::ui {
+
+class PriceGrid;
+
+class OrderPanelController : public QObject, public order::OrderObserver {
+  Q_OBJECT
+ public:
+  // The grids must outlive the controller (they are the window's, as the controller is).
+  OrderPanelController(PriceGrid* order_grid, PriceGrid* price_grid, app::Session& session,
+                       QObject* parent);
+  ~OrderPanelController() override;
+
+  // After the price list was loaded: the order grid over `Obj` with its columns, and the price
+  // list's multiple selection when the supplier allows it (`MultiSelect`).
+  void bind();
+
+  // The actions, as the keys and clicks run them.
+  void addSelected();
+  void changeCurrent();
+  void removeCurrent();
+
+  // order::OrderObserver: the grid follows the order's current line.
+  void OrderChanged() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The order's current line from the grid's current row, and back.
+  bool CursorFromGrid();
+  void GridCurrentChanged();
+  void GridFromCursor();
+  void PriceCursorFromGrid();
+  void PriceGridFromCursor();
+
+  PriceGrid* order_grid_;
+  PriceGrid* price_grid_;
+  app::Session& session_;
+};
+
+}  // namespace mirvo::ui

@@ -1,0 +1,203 @@
+// The order panel on the offscreen platform: Enter and a double click in the price list add the
+// selected items, the order grid `ObjGrid` shows the lines with the columns of the supplier's
+// description, and its keys change (Enter), remove (Delete) and make no lines (Insert, moving
+// past the end).
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/session.h"
+#include "catalog/price_tables.h"
+#include "config/settings_file.h"
+#include "mirvoctl/demo.h"
+#include "order/item_entry.h"
+#include "support/temp_files.h"
+#include "ui/main_window.h"
+#include "ui/order_panel.h"
+#include "ui/price_grid.h"
+#include "ui/program.h"
+#include "ui_test_support.h"
+
+namespace mirvo::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BoxAnswerer;
+using testing::ProcessEventsFor;
+
+constexpr char kPassphrase[] = "heslo kontejneru objednavky";
+
+// Confirms every item dialog with the next quantity of its list (the last one repeats).
+class QuantityDialog : public order::ItemEntryDialog {
+ public:
+  std::optional<order::ItemEntry> Show(const order::ItemDialogRequest& request) override {
+    requests.push_back(request);
+    order::ItemEntry entry;
+    entry.result = 1;
+    entry.quantity = quantities.empty() ? 1 : quantities.front();
+    if (quantities.size() > 1) quantities.erase(quantities.begin());
+    entry.unit_price = 10;
+    entry.no_discount = "0";
+    return entry;
+  }
+  std::vector<double> quantities;
+  std::vector<order::ItemDialogRequest> requests;
+};
+
+void SendKey(QWidget* widget, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &release);
+}
+
+class OrderPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const securefile::SecureFiles files(kPassphrase);
+    mirvoctl::DemoOptions demo;
+    demo.sources = mirvoctl::DefaultDemoSources();
+    demo.target = root_ / "program";
+    demo.items = 200;
+    demo.seed = 9;
+    ASSERT_TRUE(mirvoctl::WriteDemoFolder(demo, files).ok());
+    config::SettingsFile settings(root_ / "program" / "mirvo.ini");
+    ASSERT_TRUE(settings.WriteString("Odberatel", "NefiltrovatSkupiny", "1").ok());
+    app::SessionOptions options;
+    options.folder = root_ / "program";
+    options.executable = root_ / "program" / "mirvo";
+    options.user_settings_file = root_ / "user" / "user.ini";
+    options.passphrase = kPassphrase;
+    options.connection_probe = [] { return false; };
+    boxes_ = std::make_unique<BoxAnswerer>();
+    program_ = std::make_unique<Program>(options);
+    ASSERT_TRUE(program_->Start());
+    program_->session().AttachItemDialog(&dialog_);
+    ProcessEventsFor(20);
+  }
+  void TearDown() override {
+    if (program_) program_->session().AttachItemDialog(nullptr);
+    program_.reset();
+  }
+
+  PriceGrid* prices() { return program_->window()->priceGrid(); }
+  PriceGrid* lines() {
+    return program_->window()->findChild<PriceGrid*>(QStringLiteral("ObjGrid"));
+  }
+  tables::MemTable& obj() { return program_->session().order().obj(); }
+  // The price list's model row of an orderable item, from `from` on.
+  int OrderableRow(int from = 0) {
+    const tables::MemTable& data = program_->catalog().data();
+    for (int r = from; r < prices()->model()->rowCount(); ++r) {
+      const uint32_t record = *prices()->tableModel().recordAt(r);
+      if (data.NumberAt(record, catalog::kOdmena) != 1 &&
+          data.NumberAt(record, catalog::kNeobjednat) != 1) {
+        return r;
+      }
+    }
+    return -1;
+  }
+  std::string EanOfPriceRow(int row) {
+    return program_->catalog().data().TextAt(*prices()->tableModel().recordAt(row), catalog::kEAN);
+  }
+  void SetPriceRow(int row) {
+    prices()->selectionModel()->setCurrentIndex(
+        prices()->model()->index(row, 0),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+
+  mirvo::testing::TempDir temp_{"mirvo-orderui"};
+  const fs::path& root_ = temp_.path();
+  QuantityDialog dialog_;
+  std::unique_ptr<BoxAnswerer> boxes_;
+  std::unique_ptr<Program> program_;
+};
+
+TEST_F(OrderPanelTest, TheOrderGridShowsTheColumnsOfTheOrderGridDescription) {
+  ASSERT_NE(lines(), nullptr);
+  // The demo's `Fields` entries with field 6 = "1": code, name, unit, price, price with VAT.
+  QStringList captions;
+  for (int c = 0; c < lines()->model()->columnCount(); ++c) {
+    captions << lines()->model()->headerData(c, Qt::Horizontal).toString();
+  }
+  EXPECT_EQ(captions,
+            (QStringList{QStringLiteral("Kód"), QStringLiteral("Název"), QStringLiteral("MJ"),
+                         QStringLiteral("Cena bez DPH"), QStringLiteral("Cena s DPH")}));
+  EXPECT_EQ(lines()->model()->rowCount(), 0);
+}
+
+TEST_F(OrderPanelTest, EnterAndDoubleClickInThePriceListAddTheItem) {
+  const int first = OrderableRow();
+  const int second = OrderableRow(first + 1);
+  ASSERT_GE(second, 0);
+  dialog_.quantities = {4};
+  SetPriceRow(first);
+  SendKey(prices(), Qt::Key_Return);
+  ASSERT_EQ(obj().TotalRowCount(), 1u);
+  ASSERT_EQ(lines()->model()->rowCount(), 1);
+  EXPECT_EQ(lines()->tableModel().cellText(0, 0).toStdString(), EanOfPriceRow(first));
+  EXPECT_EQ(tables::RowView(obj(), 0).AsFloat("ks"), 4);
+
+  SetPriceRow(second);
+  emit prices()->doubleClicked(prices()->model()->index(second, 0));
+  ASSERT_EQ(obj().TotalRowCount(), 2u);
+  EXPECT_EQ(lines()->model()->rowCount(), 2);
+  // The new line is the order grid's current line.
+  EXPECT_EQ(lines()->currentIndex().row(), 1);
+}
+
+TEST_F(OrderPanelTest, TheOrderGridsKeysChangeAndRemoveButNeverMakeLines) {
+  const int row = OrderableRow();
+  dialog_.quantities = {2, 7};
+  SetPriceRow(row);
+  SendKey(prices(), Qt::Key_Return);
+  ASSERT_EQ(lines()->model()->rowCount(), 1);
+
+  lines()->setCurrentIndex(lines()->model()->index(0, 0));
+  SendKey(lines(), Qt::Key_Return);
+  ASSERT_EQ(dialog_.requests.size(), 2u);
+  EXPECT_TRUE(dialog_.requests[1].change_caption);
+  EXPECT_EQ(tables::RowView(obj(), 0).AsFloat("ks"), 7);
+
+  SendKey(lines(), Qt::Key_Insert);
+  SendKey(lines(), Qt::Key_Down);
+  EXPECT_EQ(lines()->model()->rowCount(), 1);
+  EXPECT_EQ(obj().TotalRowCount(), 1u);
+  EXPECT_EQ(dialog_.requests.size(), 2u);
+
+  // Delete asks ("Ano" from the answerer) and removes the line.
+  SendKey(lines(), Qt::Key_Delete);
+  EXPECT_EQ(obj().TotalRowCount(), 0u);
+  EXPECT_EQ(lines()->model()->rowCount(), 0);
+  ASSERT_FALSE(boxes_->seen().isEmpty());
+  EXPECT_TRUE(boxes_->seen().last().contains(QStringLiteral("Přejete si odstranit zboží")))
+      << boxes_->seen().last().toStdString();
+}
+
+TEST_F(OrderPanelTest, WithMultiSelectTheSelectedItemsAreAddedAndTheSelectionCleared) {
+  program_->session().supplier().MutableSection("Klient").SetValues("MultiSelect", "1");
+  program_->window()->orderPanel()->bind();
+  EXPECT_EQ(prices()->selectionMode(), QAbstractItemView::ExtendedSelection);
+  const int first = OrderableRow();
+  const int second = OrderableRow(first + 1);
+  ASSERT_GE(second, 0);
+  QItemSelectionModel* selection = prices()->selectionModel();
+  selection->setCurrentIndex(prices()->model()->index(second, 0),
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  selection->select(prices()->model()->index(first, 0),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  SendKey(prices(), Qt::Key_Return);
+  ASSERT_EQ(obj().TotalRowCount(), 2u);
+  EXPECT_EQ(tables::RowView(obj(), 0).AsString("EAN"), EanOfPriceRow(second));
+  EXPECT_EQ(tables::RowView(obj(), 1).AsString("EAN"), EanOfPriceRow(first));
+  EXPECT_FALSE(selection->hasSelection() && selection->selectedRows().size() > 1);
+}
+
+}  // namespace
+}  // namespace mirvo::ui
