@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include "app/channel_logs.h"
+#include "order/item_dialog_settings.h"
 
 namespace mirvo::app {
 namespace {
@@ -58,15 +59,31 @@ Session::Session(SessionOptions options)
   // is the supplier's `Online` or a hybrid dealer's live-data mode.
   order_ = std::make_unique<order::OrderSession>(order::OrderEnvironment{
       catalog_->tables(), catalog_->price_list(), messages_, prompts_,
-      [this] {
-        order::OrderSettings s = order::OrderSettingsFrom(supplier_, profile_, modes_);
-        s.online = modes_.online || main_->findings().hybrid_online;
-        return s;
-      },
+      [this] { return CurrentOrderSettings(); },
       [this](std::string_view line) { (void)logs_.LogError(line); }});
   main_ = std::make_unique<MainController>(*this);
 }
 
 Session::~Session() = default;
+
+order::OrderSettings Session::CurrentOrderSettings() const {
+  order::OrderSettings s = order::OrderSettingsFrom(supplier_, profile_, modes_);
+  s.online = modes_.online || main_->findings().hybrid_online;
+  return s;
+}
+
+void Session::FillItemDialogContext(order::ItemDialogContext& context) {
+  const order::OrderSettings order = CurrentOrderSettings();
+  context.settings = order::ItemDialogSettingsFrom(supplier_, profile_, modes_.role);
+  order::ApplyPriceListState(catalog_->price_list(), context.settings);
+  context.settings.customer_discount = order.customer_discount;
+  context.settings.online = order.online;
+  context.customer_id = order.customer_id;
+  context.band_lines = &catalog_->price_list().band_lines;
+  context.price_band = order.price_band;
+  context.files = &files_;
+  context.folder = &folder_;
+  context.error_log = [this](std::string_view line) { (void)logs_.LogError(line); };
+}
 
 }  // namespace mirvo::app

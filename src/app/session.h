@@ -28,6 +28,7 @@
 #include "config/settings_file.h"
 #include "config/supplier_config.h"
 #include "config/user_settings.h"
+#include "order/item_dialog.h"
 #include "order/item_entry.h"
 #include "order/order_session.h"
 #include "securefile/securefile.h"
@@ -94,6 +95,12 @@ class Session {
   text::UserPrompts& prompts() { return prompts_; }
   // The window's item dialog (null: none, and adding an item says so).
   void AttachItemDialog(order::ItemEntryDialog* dialog) { order_->SetItemDialog(dialog); }
+  // The order's settings now: the configuration in force, and online for the supplier's
+  // `Online` or a hybrid dealer's live-data mode.
+  order::OrderSettings CurrentOrderSettings() const;
+  // What the item dialog reads, as the configuration and the last price-list load decide it
+  // now (called before each dialog).
+  void FillItemDialogContext(order::ItemDialogContext& context);
   // What a headless session would have shown the user, in order.
   const std::vector<std::string>& HeadlessMessages() const { return prompts_.HeadlessMessages(); }
 

@@ -7,6 +7,7 @@
 #include "ui/connection_error_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/form_texts.h"
+#include "ui/item_dialog.h"
 #include "ui/main_window.h"
 #include "ui/number_pad.h"
 #include "ui/order_panel.h"
@@ -57,6 +58,30 @@ class Program::WindowFrontEnd final : public app::StartupFrontEnd {
   SplashWindow* splash_;
 };
 
+// The item dialog `TPridatF` as the order's actions see it: the dialog's context follows the
+// configuration and the price list in force when it opens.
+class Program::WindowItemDialog : public order::ItemEntryDialog {
+ public:
+  WindowItemDialog(app::Session& session, QWidget* parent, FormTexts& texts)
+      : session_(session),
+        context_(session.catalog().tables(), session.messages(), session.prompts()),
+        dialog_(parent, context_) {
+    dialog_.SetFormPreparer([&texts](QWidget* form) {
+      texts.Translate(form);
+      (void)texts.Customise(form);
+    });
+  }
+  std::optional<order::ItemEntry> Show(const order::ItemDialogRequest& request) override {
+    session_.FillItemDialogContext(context_);
+    return dialog_.Show(request);
+  }
+
+ private:
+  app::Session& session_;
+  order::ItemDialogContext context_;
+  ItemDialogQt dialog_;
+};
+
 Program::Program(app::SessionOptions options)
     : session_(std::make_unique<app::Session>(std::move(options))),
       prompts_(std::make_unique<QtUserPrompts>(session_->messages())),
@@ -70,6 +95,7 @@ Program::~Program() {
   // The session outlives the window and the dialogs it was given: it forgets them first.
   app::Session& session = *session_;
   session.main().SetFrontEnd(nullptr);
+  session.AttachItemDialog(nullptr);
   session.AttachPrompts(nullptr);
   session.channel().SetConnectionErrorPrompt(nullptr);
   session.channel().SetProxyPrompt(nullptr);
@@ -106,6 +132,8 @@ bool Program::Start() {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
   window_ = std::make_unique<MainWindow>(*session_, *prompts_);
+  item_dialog_ = std::make_unique<WindowItemDialog>(*session_, window_.get(), *texts_);
+  session_->AttachItemDialog(item_dialog_.get());
   front_end_ = std::make_unique<WindowFrontEnd>(*window_, *texts_, *splash_);
   session_->main().SetFrontEnd(front_end_.get());
   const app::StartupResult result = window_->RunStartup();

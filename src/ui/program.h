@@ -41,6 +41,7 @@ class Program {
 
  private:
   class WindowFrontEnd;
+  class WindowItemDialog;
   // Gives the request channel its dialogs and lets the window run during transfers.
   void AttachChannel();
 
@@ -51,6 +52,7 @@ class Program {
   std::unique_ptr<SplashWindow> splash_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<WindowFrontEnd> front_end_;
+  std::unique_ptr<WindowItemDialog> item_dialog_;
   std::unique_ptr<NumberPadWindow> number_pad_;
   std::unique_ptr<QtConnectionErrorPrompt> connection_prompt_;
   std::unique_ptr<QtProxyPrompt> proxy_prompt_;

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLineEdit>
 
 #include <memory>
 #include <optional>
@@ -78,11 +79,11 @@ class OrderPanelTest : public ::testing::Test {
     boxes_ = std::make_unique<BoxAnswerer>();
     program_ = std::make_unique<Program>(options);
     ASSERT_TRUE(program_->Start());
-    program_->session().AttachItemDialog(&dialog_);
+    if (!window_dialog_) program_->session().AttachItemDialog(&dialog_);
     ProcessEventsFor(20);
   }
   void TearDown() override {
-    if (program_) program_->session().AttachItemDialog(nullptr);
+    if (program_ && !window_dialog_) program_->session().AttachItemDialog(nullptr);
     program_.reset();
   }
 
@@ -112,6 +113,8 @@ class OrderPanelTest : public ::testing::Test {
         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
 
+  // True: the window's own item dialog answers, driven by keys.
+  bool window_dialog_ = false;
   mirvo::testing::TempDir temp_{"mirvo-orderui"};
   const fs::path& root_ = temp_.path();
   QuantityDialog dialog_;
@@ -199,5 +202,96 @@ TEST_F(OrderPanelTest, WithMultiSelectTheSelectedItemsAreAddedAndTheSelectionCle
   EXPECT_FALSE(selection->hasSelection() && selection->selectedRows().size() > 1);
 }
 
+
+// The window's own item dialog, as a user at the keyboard meets it: arrow keys and Enter in the
+// price list, the quantity typed over the offered one, Enter to confirm; Enter in the order grid
+// to change a line, Delete to remove one.
+class OrderKeyboardTest : public OrderPanelTest {
+ protected:
+  OrderKeyboardTest() { window_dialog_ = true; }
+
+  // Once the item dialog is open: the quantity field has the keyboard with its text selected,
+  // `typed` replaces it and Enter confirms. Records the field's name.
+  void TypeQuantityWhenTheDialogOpens(const QString& typed) {
+    testing::WhenModalOpens([this, typed](QDialog* dialog) {
+      auto* edit = qobject_cast<QLineEdit*>(dialog->focusWidget());
+      focused_ << (edit != nullptr && edit->hasSelectedText() ? edit->objectName()
+                                                                : QStringLiteral("?"));
+      for (const QChar c : typed) testing::PressKey(dialog, c.unicode(), QString(c));
+      // The total the dialog shows for what was typed (typed packages count their pieces).
+      auto* total = dialog->findChild<QLineEdit*>(QStringLiteral("PocetE"));
+      totals_.push_back(total != nullptr ? total->text().toDouble() : -1);
+      testing::PressKey(dialog, Qt::Key_Return);
+    });
+  }
+  // Moves the price list's cursor down with the arrow key to the next orderable row.
+  void ArrowDownTo(int row) {
+    while (prices()->currentIndex().row() < row) SendKey(prices(), Qt::Key_Down);
+  }
+
+  QStringList focused_;
+  std::vector<double> totals_;
+};
+
+TEST_F(OrderKeyboardTest, ADozenItemsAreAddedOneChangedAndOneRemovedWithTheKeyboardAlone) {
+  boxes_.reset();  // the item dialog is answered by keys, not accepted as it stands
+  prices()->setFocus();
+  SetPriceRow(OrderableRow());
+  std::vector<std::string> added;
+  for (int i = 0; i < 12; ++i) {
+    if (i > 0) {
+      const int next = OrderableRow(prices()->currentIndex().row() + 1);
+      ASSERT_GE(next, 0);
+      ArrowDownTo(next);
+    }
+    added.push_back(EanOfPriceRow(prices()->currentIndex().row()));
+    TypeQuantityWhenTheDialogOpens(QString::number(i + 2));
+    SendKey(prices(), Qt::Key_Return);
+    ASSERT_EQ(obj().TotalRowCount(), static_cast<size_t>(i + 1)) << "item " << i;
+  }
+  ASSERT_EQ(lines()->model()->rowCount(), 12);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(tables::RowView(obj(), static_cast<uint32_t>(i)).AsString("EAN"),
+              added[static_cast<size_t>(i)]);
+    EXPECT_EQ(tables::RowView(obj(), static_cast<uint32_t>(i)).AsFloat("ks"),
+              totals_[static_cast<size_t>(i)])
+        << "line " << i << " typed " << i + 2 << " in " << focused_.value(i).toStdString();
+    EXPECT_GE(totals_[static_cast<size_t>(i)], i + 2);
+  }
+  EXPECT_EQ(focused_.size(), 12);
+  EXPECT_EQ(focused_.count(QStringLiteral("?")), 0) << focused_.join(',').toStdString();
+
+  // Change the fourth line to 25.
+  lines()->setFocus();
+  lines()->setCurrentIndex(lines()->model()->index(3, 0));
+  TypeQuantityWhenTheDialogOpens(QStringLiteral("25"));
+  SendKey(lines(), Qt::Key_Return);
+  ASSERT_EQ(totals_.size(), 13u);
+  EXPECT_GE(totals_.back(), 25);
+  EXPECT_EQ(tables::RowView(obj(), 3).AsFloat("ks"), totals_.back());
+  EXPECT_EQ(obj().TotalRowCount(), 12u);
+
+  // Remove the fifth line; the question is answered "Ano".
+  boxes_ = std::make_unique<BoxAnswerer>();
+  lines()->setCurrentIndex(lines()->model()->index(4, 0));
+  SendKey(lines(), Qt::Key_Delete);
+  ASSERT_EQ(obj().TotalRowCount(), 11u);
+  EXPECT_EQ(lines()->model()->rowCount(), 11);
+  for (uint32_t r = 0; r < 11; ++r) {
+    EXPECT_NE(tables::RowView(obj(), r).AsString("EAN"), added[4]);
+  }
+}
+
+TEST_F(OrderKeyboardTest, EscapeInTheItemDialogAddsNothing) {
+  boxes_.reset();
+  SetPriceRow(OrderableRow());
+  testing::WhenModalOpens([](QDialog* dialog) {
+    testing::PressKey(dialog, Qt::Key_7, QStringLiteral("7"));
+    testing::PressKey(dialog, Qt::Key_Escape);
+  });
+  SendKey(prices(), Qt::Key_Return);
+  EXPECT_EQ(obj().TotalRowCount(), 0u);
+  EXPECT_EQ(lines()->model()->rowCount(), 0);
+}
 }  // namespace
 }  // namespace mirvo::ui
