@@ -24,6 +24,8 @@ PACKAGES=(
   tinyproxy microsocks curl
   # tests, benchmarks, fuzzing, screenshots of the running client
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth imagemagick
+  # keys typed into the running client for the ordering screenshot (scripts/order-screenshot.sh)
+  xdotool
 )
 
 # firebird3.0-server brings the system service firebird3.0. Nothing of Mirvo needs it: the tests

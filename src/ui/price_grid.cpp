@@ -65,6 +65,8 @@ PriceGrid::PriceGrid(QWidget* parent)
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Rows are chosen, not cells: Tab leaves the grid for the next part of the window.
+  setTabKeyNavigation(false);
   setWordWrap(false);
   // Every row has the same height, so the view never asks the model for a row's size: scrolling
   // a 100,000-row price list costs only the rows on screen.

@@ -124,14 +124,17 @@ class OrderPanelTest : public ::testing::Test {
 
 TEST_F(OrderPanelTest, TheOrderGridShowsTheColumnsOfTheOrderGridDescription) {
   ASSERT_NE(lines(), nullptr);
-  // The demo's `Fields` entries with field 6 = "1": code, name, unit, price, price with VAT.
+  // The demo's `Fields` entries with field 6 = "1": code, name, unit, price, price with VAT (the
+  // line's total in the order) and quantity (the stock in the price list, the ordered quantity
+  // in the order).
   QStringList captions;
   for (int c = 0; c < lines()->model()->columnCount(); ++c) {
     captions << lines()->model()->headerData(c, Qt::Horizontal).toString();
   }
   EXPECT_EQ(captions,
             (QStringList{QStringLiteral("Kód"), QStringLiteral("Název"), QStringLiteral("MJ"),
-                         QStringLiteral("Cena bez DPH"), QStringLiteral("Cena s DPH")}));
+                         QStringLiteral("Cena bez DPH"), QStringLiteral("Cena s DPH"),
+                         QStringLiteral("Množství")}));
   EXPECT_EQ(lines()->model()->rowCount(), 0);
 }
 
@@ -261,8 +264,10 @@ TEST_F(OrderKeyboardTest, ADozenItemsAreAddedOneChangedAndOneRemovedWithTheKeybo
   EXPECT_EQ(focused_.size(), 12);
   EXPECT_EQ(focused_.count(QStringLiteral("?")), 0) << focused_.join(',').toStdString();
 
-  // Change the fourth line to 25.
-  lines()->setFocus();
+  // Tab leads from the price list to the order's lines; change the fourth line to 25.
+  ASSERT_EQ(program_->window()->focusWidget(), prices());
+  testing::PressKey(program_->window(), Qt::Key_Tab);
+  ASSERT_EQ(program_->window()->focusWidget(), lines());
   lines()->setCurrentIndex(lines()->model()->index(3, 0));
   TypeQuantityWhenTheDialogOpens(QStringLiteral("25"));
   SendKey(lines(), Qt::Key_Return);
