@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QProcess>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -76,6 +77,9 @@ MainWindow::MainWindow(app::Session& session, QtUserPrompts& prompts)
   geometry_timer_.setInterval(kGeometryStoreDelayMs);
   connect(&geometry_timer_, &QTimer::timeout, this, &MainWindow::StoreGeometry);
   url_opener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  program_starter_ = [](const QString& program, const QString& folder) {
+    return QProcess::startDetached(program, {}, folder);
+  };
 
   BuildActions();
   BuildMenus();
@@ -135,6 +139,12 @@ void MainWindow::BuildActions() {
   web_action_->setVisible(false);
   connect(web_action_, &QAction::triggered, this, &MainWindow::OpenSupplierWeb);
 
+  // The import module of the sibling product, where the customer's profile offers it.
+  import_action_ = make("ImportA", QStringLiteral("Mirvo Velta"), QKeySequence());
+  import_action_->setStatusTip(QStringLiteral("Spuštění modulu Mirvo Velta"));
+  import_action_->setVisible(false);
+  connect(import_action_, &QAction::triggered, this, &MainWindow::StartImportModule);
+
   // The search commands; the catalogue runs them once it is there.
   search_action_ =
       make("HledatA", QStringLiteral("Hledání..."), QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -175,12 +185,17 @@ void MainWindow::BuildMenus() {
       {"HledatM",
        QStringLiteral("&Hledat"),
        {search_action_, find_next_action_, nullptr, search_groups_action_, search_goods_action_}},
+      {"ModulyM", QStringLiteral("&Moduly"), {import_action_}},
       {"NastrojeM", QStringLiteral("&Nástroje"), {config_action_, password_action_}},
       {"NapovedaM", QStringLiteral("Nápo&věda"), {web_action_}},
   };
   for (const MenuRow& row : rows) {
     QMenu* menu = menuBar()->addMenu(row.title);
     menu->setObjectName(QString::fromLatin1(row.name));
+    if (row.actions.front() == import_action_) {
+      modules_menu_ = menu;
+      menu->menuAction()->setVisible(false);
+    }
     for (QAction* action : row.actions) {
       if (action == nullptr) {
         menu->addSeparator();
@@ -216,6 +231,7 @@ void MainWindow::BuildCentralArea() {
   search_bar_ = prices.search;
   price_grid_ = prices.grid;
   legend_bar_ = prices.legend;
+  stock_time_ = prices.stock_time;
   picture_splitter_ = NamedSplitter("ObrSplitter", Qt::Horizontal);
   picture_panel_ = BuildPicturePanel();
   // The price list takes the width the window has; the picture panel has nothing to show yet and
@@ -423,6 +439,12 @@ void MainWindow::ApplyState() {
   // The additional filter lists are the supplier's choice.
   if (!session_.KlientFlag("FiltrovatFiltr")) filter_panel_->hide();
   if (view().developer_panel_visible) developer_panel_->show();
+  import_action_->setVisible(view().import_module_visible);
+  modules_menu_->menuAction()->setVisible(view().import_module_visible);
+  // With the supplier's stock update on, the price list's header tells how fresh the stock is.
+  stock_time_->setVisible(view().stock_update_header.has_value());
+  if (view().stock_update_header)
+    stock_time_->setText(QStringLiteral("Stav zásob: ") + ToQ(*view().stock_update_header));
   config_action_->setEnabled(static_cast<bool>(configuration_dialog_));
 
   // The supplier's columns over an empty price list until the catalogue hands over `Data`.
@@ -768,6 +790,28 @@ void MainWindow::ChangeAccessPassword() {
   update_ok();
   dialog.exec();
   for (QLineEdit* edit : {old_password, new_password, confirmation}) edit->clear();
+}
+
+// --- The import module (`ImportA`) --------------------------------------------------------------
+
+void MainWindow::StartImportModule() {
+  // The module is a program of its own beside this one, started in the program folder.
+  namespace fs = std::filesystem;
+  constexpr char kModule[] = "velta";
+  const fs::path root = session_.folder().Root();
+  const fs::path program = root / kModule;
+  std::error_code error;
+  const bool present = fs::is_regular_file(program, error) &&
+                       (fs::status(program, error).permissions() & fs::perms::owner_exec) !=
+                           fs::perms::none;
+  const bool started =
+      present && program_starter_ && program_starter_(ToQ(program.string()), ToQ(root.string()));
+  if (started) return;
+  prompts_.ShowTyped(
+      catalog::FillPlaces(present ? "Modul %s se nepodařilo spustit."
+                                  : "Soubor %s nebyl nalezen.",
+                          {std::string(kModule)}),
+      text::MessageType::Error);
 }
 
 // --- Supplier on the web (`WebDodA`) -------------------------------------------------------------

@@ -82,6 +82,11 @@ class MainWindow : public QMainWindow {
   app::WindowGeometry currentGeometry() const;
   // How `WebDodA` opens the supplier's pages (the desktop's browser; tests give their own).
   void setUrlOpener(std::function<bool(const QUrl&)> opener) { url_opener_ = std::move(opener); }
+  // How `ImportA` starts the import module: the program and its working folder, true when it
+  // started (a detached process; tests give their own).
+  void setProgramStarter(std::function<bool(const QString&, const QString&)> starter) {
+    program_starter_ = std::move(starter);
+  }
 
   // The work a timer does; timers of features not built yet stop at their first tick.
   void setTimerTask(std::string_view name, std::function<void()> task);
@@ -157,6 +162,7 @@ class MainWindow : public QMainWindow {
   void StoreGeometry();
   void ChangeAccessPassword();
   void OpenSupplierWeb();
+  void StartImportModule();
 
   const app::MainWindowView& view() const { return session_.main().view(); }
 
@@ -171,6 +177,8 @@ class MainWindow : public QMainWindow {
   QAction* password_action_ = nullptr;
   QAction* quit_action_ = nullptr;
   QAction* web_action_ = nullptr;
+  QAction* import_action_ = nullptr;  // `ImportA`, in the menu `ModulyM`
+  QMenu* modules_menu_ = nullptr;
 
   // Panels and splitters.
   QSplitter* main_splitter_ = nullptr;     // LevyP | right side
@@ -194,6 +202,7 @@ class MainWindow : public QMainWindow {
   PriceGrid* price_grid_ = nullptr;  // `DataGrid`
   SearchBar* search_bar_ = nullptr;
   LegendBar* legend_bar_ = nullptr;
+  QLabel* stock_time_ = nullptr;  // `StavyL`
   CatalogPanel* catalog_panel_ = nullptr;
   OrderPanelController* order_controller_ = nullptr;  // `ObjGrid` and the keys that order
   QAction* search_action_ = nullptr;
@@ -219,6 +228,7 @@ class MainWindow : public QMainWindow {
   QTimer geometry_timer_;
   bool layout_pending_ = false;  // a splitter moved and its sizes are not stored yet
   std::function<bool(const QUrl&)> url_opener_;
+  std::function<bool(const QString&, const QString&)> program_starter_;
 };
 
 }  // namespace mirvo::ui

@@ -171,7 +171,14 @@ PriceListPanel BuildPriceListPanel(config::SettingsFile& settings) {
   out.legend = new LegendBar(out.panel);
   QVBoxLayout* layout = Column(out.panel, 2, 2);
   layout->addWidget(out.search);
-  layout->addWidget(out.count);
+  // The header: the count on the left, the time of the last stock update on the right.
+  out.stock_time = NamedLabel("StavyL", out.panel);
+  out.stock_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  out.stock_time->hide();
+  auto* header = new QHBoxLayout;
+  header->addWidget(out.count, 1);
+  header->addWidget(out.stock_time);
+  layout->addLayout(header);
   layout->addWidget(out.grid_stack, 1);
   layout->addWidget(out.legend);
   return out;

@@ -60,6 +60,7 @@ struct PriceListPanel {
   QFrame* panel = nullptr;  // `GridPanel`
   SearchBar* search = nullptr;
   QLabel* count = nullptr;               // `PolozkyL`
+  QLabel* stock_time = nullptr;          // `StavyL`: the last stock update (hidden without it)
   PriceGrid* grid = nullptr;             // `DataGrid`
   QStackedWidget* grid_stack = nullptr;  // the grid or the "not found" panel
   QLabel* not_found_caption = nullptr;

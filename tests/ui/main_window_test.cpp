@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -268,6 +269,81 @@ TEST_F(ProgramTest, TheDeveloperPanelListsThePriceListColumns) {
   const QStringList names = boxes.seen().back().section(QStringLiteral(": "), 1).split('\n');
   ASSERT_EQ(names.size(), fields.size());
   EXPECT_EQ(names[0], QStringLiteral("EAN"));
+}
+
+// With the supplier's stock update on, the price list's header tells when stock was last
+// updated (or that it never was); without it the header says nothing about stock.
+TEST_F(ProgramTest, ThePriceListHeaderShowsTheLastStockUpdate) {
+  struct Case {
+    const char* supplier_key;
+    const char* stored;  // CasAktualizovatStavy, null: none
+    const char* shown;   // null: the label is hidden
+  };
+  const Case cases[] = {
+      {"AktualizovatStavy=1", "5.3.2024 13:55:02", "Stav zásob: 5.3.2024 13:55:02"},
+      {"AktualizovatStavy=1", nullptr, "Stav zásob: -- neaktualizováno --"},
+      {"AktualizovatStavy=0", "5.3.2024 13:55:02", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.supplier_key) + " " + (c.stored ? c.stored : "-"));
+    std::vector<std::string> config = CustomerConfig();
+    config.insert(config.end() - 1, c.supplier_key);
+    WriteSupplierConfig(config);
+    fs::remove(folder_ / "mirvo.ini");
+    WriteSetting("Setup", "Verze", "1.000");
+    if (c.stored != nullptr) WriteSetting("AktualizovatStavy", "CasAktualizovatStavy", c.stored);
+    BoxAnswerer boxes;
+    ASSERT_TRUE(Start());
+    auto* label = Find<QLabel>("StavyL");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->isVisible(), c.shown != nullptr);
+    if (c.shown != nullptr) {
+      EXPECT_EQ(label->text(), QString::fromUtf8(c.shown));
+    }
+    program_.reset();
+  }
+}
+
+// The import module is offered where the customer's profile enables it: `ImportA` in the menu
+// `ModulyM` starts the program "velta" of the program folder, or says that it is not there.
+TEST_F(ProgramTest, TheImportModuleIsOfferedByTheProfileAndStartedFromTheProgramFolder) {
+  WriteSupplierConfig(CustomerConfig());
+  WriteSetting("Setup", "Verze", "1.000");
+  {
+    BoxAnswerer boxes;
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(Find<QAction>("ImportA")->isVisible());
+    EXPECT_FALSE(Find<QMenu>("ModulyM")->menuAction()->isVisible());
+    program_.reset();
+  }
+  WriteProfile({"Cenik=1", "Velta=1"});
+  BoxAnswerer boxes;
+  ASSERT_TRUE(Start());
+  QAction* import = Find<QAction>("ImportA");
+  ASSERT_TRUE(import->isVisible());
+  EXPECT_TRUE(Find<QMenu>("ModulyM")->menuAction()->isVisible());
+  QStringList started;
+  window()->setProgramStarter([&started](const QString& program, const QString& folder) {
+    started << program << folder;
+    return true;
+  });
+  const qsizetype before = boxes.seen().size();
+  import->trigger();
+  ProcessEventsFor(20);
+  EXPECT_TRUE(started.isEmpty());
+  ASSERT_EQ(boxes.seen().size(), before + 1);
+  EXPECT_TRUE(boxes.seen().back().endsWith(QStringLiteral("Soubor velta nebyl nalezen.")))
+      << boxes.seen().back().toStdString();
+
+  {
+    std::ofstream(folder_ / "velta") << "#!/bin/sh\n";
+  }
+  fs::permissions(folder_ / "velta", fs::perms::owner_all);
+  import->trigger();
+  ProcessEventsFor(20);
+  EXPECT_EQ(started, (QStringList{QString::fromStdString((folder_ / "velta").string()),
+                                  QString::fromStdString(folder_.string())}));
+  EXPECT_EQ(boxes.seen().size(), before + 1);
 }
 
 TEST_F(ProgramTest, SimplifiedModeHidesActionsAndToggles) {
