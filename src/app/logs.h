@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 
 // --- Names, stamps and limits ----------------------------------------------------------------
 inline constexpr std::string_view kExceptionLogName = "MirvoError.log";
+// The exception log's text for a failure that carries no message of its own.
+inline constexpr std::string_view kUnknownException = "neznámá výjimka";
 inline constexpr std::string_view kErrorLogName = "sql_err.log";
 inline constexpr std::string_view kTimeLogName = "MereniCasu.log";
 inline constexpr std::string_view kHttpsCommandLogName = "Mirvo_https.log";

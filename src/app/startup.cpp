@@ -79,7 +79,15 @@ StartupResult MainController::Run(StartupScope scope) {
   constexpr int kLastServerStep = 17;
   for (const Step& step : StartupSteps()) {
     if (scope == StartupScope::ServerCommands && step.number > kLastServerStep) break;
-    if (!(this->*step.run)()) return StartupResult::Terminate;
+    // What a step does not catch itself goes to the exception log, as anywhere else in the
+    // program, and start-up goes on with the next step.
+    try {
+      if (!(this->*step.run)()) return StartupResult::Terminate;
+    } catch (const std::exception& error) {
+      session_.logs().ApplicationEvents1Exception(error);
+    } catch (...) {
+      session_.logs().ApplicationEvents1Exception(kUnknownException);
+    }
   }
   return StartupResult::Running;
 }
@@ -89,7 +97,8 @@ void MainController::SetTimer(std::string_view name, bool run) {
 }
 
 // 1. The exception handler itself is installed by the application object, which hands every
-// escaped exception to Logs::ApplicationEvents1Exception.
+// exception escaped from an event to Logs::ApplicationEvents1Exception; Run does the same for
+// the steps of start-up.
 bool MainController::InstallLogs() {
   session_.logs().SetHttpsLogName(std::string(kHttpsCommandLogName));
   const LocalDateTime now = session_.run().Now();

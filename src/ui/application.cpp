@@ -1,5 +1,7 @@
 #include "ui/application.h"
 
+#include "app/logs.h"
+
 #include <exception>
 
 namespace mirvo::ui {
@@ -20,11 +22,10 @@ bool MirvoApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& error) {
-    const QString where =
-        receiver != nullptr ? QString::fromLatin1(receiver->metaObject()->className()) : QString();
-    Report(std::string(error.what()) + " (" + where.toStdString() + ")");
+    // The exception log holds the exception's message and nothing else.
+    Report(error.what());
   } catch (...) {
-    Report("neznámá výjimka");
+    Report(std::string(app::kUnknownException));
   }
   return false;
 }

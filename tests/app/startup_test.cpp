@@ -31,6 +31,7 @@ class RecordingParts final : public OrderStartup,
   StartupParts Parts() { return {this, this, this}; }
 
   bool offer_open = false;
+  bool forms_fail = false;  // ApplySupplierForms throws
   std::function<void()> on_configuration_dialog;
   std::vector<PriceListDownloadResult> downloads;
 
@@ -77,7 +78,10 @@ class RecordingParts final : public OrderStartup,
   void SetTimerRunning(std::string_view name, bool run) override {
     Record(std::string(run ? "Start " : "Stop ") + std::string(name));
   }
-  void ApplySupplierForms() override { Record("ApplySupplierForms"); }
+  void ApplySupplierForms() override {
+    Record("ApplySupplierForms");
+    if (forms_fail) throw std::runtime_error("Chybný popis formuláře HlavniF");
+  }
   void TranslateWindow() override { Record("TranslateWindow"); }
   void ApplyFurtherSupplierSettings() override { Record("ApplyFurtherSupplierSettings"); }
   void PriceListLoaded() override { Record("PriceListLoaded"); }
@@ -202,6 +206,23 @@ TEST_F(StartupTest, StepsOfThePartsRunInTheirOrder) {
   ASSERT_TRUE(View().connection_state);
   EXPECT_EQ(View().connection_state->hint, "Připojen k internetu");
   EXPECT_EQ(session_->logs().HttpsLogPath(), folder_ / "Mirvo_https.log");
+}
+
+// A failure that a start-up step does not catch itself goes to the exception log as one line
+// (stamp, TAB, the message), the user is told nothing, and start-up goes on.
+TEST_F(StartupTest, AnExceptionInAStepIsLoggedAndStartUpGoesOn) {
+  WriteConfig({"[Klient]", "Dealer=0"});
+  parts_.forms_fail = true;
+  ASSERT_EQ(Start(), StartupResult::Running);
+  auto log = text::ReadWholeFile(folder_ / "MirvoError.log");
+  ASSERT_TRUE(log.ok());
+  EXPECT_EQ(*log, "3.2.2020 14:05:09\t" + text::Utf8ToCp1250("Chybný popis formuláře HlavniF") +
+                      "\r\n");
+  // The steps after it ran.
+  EXPECT_TRUE(Called("Splash KLIENT"));
+  EXPECT_TRUE(Called("FilterAndLegendReady"));
+  for (const auto& call : prompts_.calls())
+    EXPECT_EQ(call.text.find("HlavniF"), std::string::npos) << call.text;
 }
 
 TEST_F(StartupTest, ConfigurationFromTheContainerOrItsFallbackOrNeither) {

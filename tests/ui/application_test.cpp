@@ -53,6 +53,9 @@ TEST(ApplicationTest, EscapedExceptionGoesToTheExceptionLogAndNowhereElse) {
   size_t count = 0;
   for (size_t at = 0; (at = log->find(wanted, at)) != std::string::npos; ++at) ++count;
   EXPECT_EQ(count, 2u) << *log;
+  // Each line is the stamp, a TAB and the exception's message, with nothing after it.
+  EXPECT_NE(log->find("\t" + wanted + "\r\n"), std::string::npos) << *log;
+  EXPECT_EQ(log->find(wanted + " "), std::string::npos) << *log;
 
   application->setExceptionHandler({});
 }
