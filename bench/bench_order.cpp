@@ -30,7 +30,7 @@ constexpr int kOrderLines = 2'000;
 // Answers every question yes and shows nothing.
 class QuietPrompts : public mirvo::text::UserPrompts {
  public:
-  void ShowInfo(std::string_view) override {}
+  bool ShowInfo(std::string_view) override { return true; }
   void ShowTyped(std::string_view, mirvo::text::MessageType, int) override {}
   bool AskQuestion(std::string_view, int) override { return true; }
   mirvo::text::Answer AskYesNoCancel(std::string_view, int) override {

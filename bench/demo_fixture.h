@@ -65,7 +65,7 @@ inline double CpuSeconds() {
 // Prompts that answer nothing, for loads that must not stop for a user.
 class SilentPrompts : public text::UserPrompts {
  public:
-  void ShowInfo(std::string_view) override {}
+  bool ShowInfo(std::string_view) override { return true; }
   void ShowTyped(std::string_view, text::MessageType, int) override {}
   bool AskQuestion(std::string_view, int) override { return false; }
   text::Answer AskYesNoCancel(std::string_view, int) override { return text::Answer::Cancel; }

@@ -21,9 +21,10 @@ class PromptRelay final : public text::UserPrompts {
   // The messages shown while headless, in order.
   const std::vector<std::string>& HeadlessMessages() const { return messages_; }
 
-  void ShowInfo(std::string_view text) override {
+  bool ShowInfo(std::string_view text) override {
     if (target_ != nullptr) return target_->ShowInfo(text);
     messages_.emplace_back(text);
+    return true;  // recorded: nobody is there to close it otherwise
   }
   void ShowTyped(std::string_view text, text::MessageType type, int size = 0) override {
     if (target_ != nullptr) return target_->ShowTyped(text, type, size);

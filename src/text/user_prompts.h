@@ -21,7 +21,9 @@ class UserPrompts {
  public:
   virtual ~UserPrompts() = default;
 
-  virtual void ShowInfo(std::string_view text) = 0;
+  // "Informace": true when the user confirmed the box (OK or Enter), false when it was closed
+  // otherwise (Esc, the window's close button).
+  virtual bool ShowInfo(std::string_view text) = 0;
   virtual void ShowTyped(std::string_view text, MessageType type, int size = 0) = 0;
   // "Potvrzení": true when the user answered yes / OK.
   virtual bool AskQuestion(std::string_view text, int kind = 1) = 0;

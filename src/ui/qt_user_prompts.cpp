@@ -24,11 +24,15 @@ void QtUserPrompts::Translate(QWidget* form) const {
   if (translator_) translator_(form);
 }
 
-void QtUserPrompts::ShowInfo(std::string_view text) {
-  ShowTyped(text, text::MessageType::Info);
+bool QtUserPrompts::ShowInfo(std::string_view text) {
+  return ShowBox(text, text::MessageType::Info, 0);
 }
 
 void QtUserPrompts::ShowTyped(std::string_view text, text::MessageType type, int size) {
+  (void)ShowBox(text, type, size);
+}
+
+bool QtUserPrompts::ShowBox(std::string_view text, text::MessageType type, int size) {
   // A message often arrives with the line break of the text it was cut from; the box shows
   // no empty last line for it.
   if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
@@ -57,7 +61,7 @@ void QtUserPrompts::ShowTyped(std::string_view text, text::MessageType type, int
                     ToQ(catalogue_.LookupWord("OK")));
   Translate(&box);
   box.setWindowTitle(title);
-  box.exec();
+  return box.exec() == QDialog::Accepted;
 }
 
 bool QtUserPrompts::AskQuestion(std::string_view text, int kind) {

@@ -31,7 +31,7 @@ class QtUserPrompts : public text::UserPrompts {
   // The supplier's `ZakazCekaciForm`: no wait window anywhere.
   void SetWaitSuppressed(bool suppressed);
 
-  void ShowInfo(std::string_view text) override;
+  bool ShowInfo(std::string_view text) override;
   void ShowTyped(std::string_view text, text::MessageType type, int size = 0) override;
   bool AskQuestion(std::string_view text, int kind = 1) override;
   text::Answer AskYesNoCancel(std::string_view text, int kind = 1) override;
@@ -46,6 +46,8 @@ class QtUserPrompts : public text::UserPrompts {
  private:
   QWidget* Parent() const;
   void Translate(QWidget* form) const;
+  // The typed message box; true when it was confirmed.
+  bool ShowBox(std::string_view text, text::MessageType type, int size);
 
   const text::MessageCatalogue& catalogue_;
   QPointer<QWidget> owner_;

@@ -55,8 +55,9 @@ class FakePrompts : public text::UserPrompts {
   size_t PendingAnswers() const { return answers_.size() + three_way_answers_.size(); }
 
   // --- UserPrompts ----------------------------------------------------------------------------
-  void ShowInfo(std::string_view text) override {
+  bool ShowInfo(std::string_view text) override {
     calls_.emplace_back(Kind::Info, std::string(text));
+    return true;
   }
   void ShowTyped(std::string_view text, text::MessageType type, int size = 0) override {
     Call call(Kind::Typed, std::string(text));

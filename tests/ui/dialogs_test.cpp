@@ -106,13 +106,16 @@ TEST(MessageBoxTest, ShowInfoIsTheInformationBox) {
   text::MessageCatalogue catalogue;
   QtUserPrompts prompts(catalogue);
   Seen seen;
+  // Confirmed with Enter: the box's result is OK; closed with Esc it is not.
   WhenModalOpens([&](QDialog* dialog) {
     seen = Record(dialog);
-    dialog->accept();
+    PressKey(dialog, Qt::Key_Return, QStringLiteral("\r"));
   });
-  prompts.ShowInfo("Objednávka byla odeslána.");
+  EXPECT_TRUE(prompts.ShowInfo("Objednávka byla odeslána."));
   EXPECT_EQ(seen.title, QStringLiteral("Informace"));
   EXPECT_EQ(seen.text, QStringLiteral("Objednávka byla odeslána."));
+  WhenModalOpens([](QDialog* dialog) { PressKey(dialog, Qt::Key_Escape); });
+  EXPECT_FALSE(prompts.ShowInfo("Objednávka byla odeslána."));
 }
 
 struct QuestionCase {
