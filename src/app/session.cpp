@@ -54,7 +54,8 @@ Session::Session(SessionOptions options)
       run_.today_function(), [this](std::string_view step) { (void)logs_.TraceStep(step); },
       [this](const fs::path& file, const std::vector<std::string>& lines) {
         (void)logs_.DumpDecryptedList(file, lines);
-      }});
+      },
+      [this](std::string_view line) { (void)logs_.LogError(line); }});
   // The order reads its settings at every action, from the configuration in force then; online
   // is the supplier's `Online` or a hybrid dealer's live-data mode.
   order_ = std::make_unique<order::OrderSession>(order::OrderEnvironment{

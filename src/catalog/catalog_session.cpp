@@ -29,6 +29,7 @@ CatalogSession::CatalogSession(CatalogEnvironment environment)
 PriceListContext CatalogSession::Context() {
   PriceListContext context(env_.files, env_.folder, env_.messages, env_.prompts);
   context.dump_list = env_.dump_list;
+  context.error_log = env_.error_log;
   PriceListSettings& s = context.settings;
   if (env_.role == config::Role::Dealer) {
     // A dealer's rules from the start: the supplier's dealer keys, and the customer's record of

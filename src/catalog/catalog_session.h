@@ -49,6 +49,8 @@ struct CatalogEnvironment {
   std::function<void(std::string_view)> trace;
   // The diagnostic copies of the price-list files read; empty: none.
   std::function<void(const fs::path&, const std::vector<std::string>&)> dump_list;
+  // A line for the error log (a failure the catalogue survives); empty: none.
+  std::function<void(std::string_view)> error_log;
 };
 
 // What the window shows of the catalogue, after every operation.

@@ -20,6 +20,7 @@
 #include "support/temp_files.h"
 #include "tables/ini_string_list.h"
 #include "text/ascii.h"
+#include "text/cp1250.h"
 
 namespace mirvo::app {
 namespace {
@@ -175,6 +176,24 @@ TEST_F(SessionTest, DiagnosticModeDumpsMaskedCopiesIntoTmp) {
   // The price list's copy holds its lines.
   const std::string prices = testing::ReadFile(folder_ / "Tmp" / "_tmpT_z.dez");
   EXPECT_GT(std::count(prices.begin(), prices.end(), '\n'), 1400);
+}
+
+// Customer minimum prices switched on without their table: start-up's price-list load says so
+// in the error log, and the check stays off.
+TEST_F(SessionTest, MinimumPricesWithoutTheirFileAreReportedInTheErrorLog) {
+  const std::string wanted =
+      "Jsou povoleny minimální ceny definované odběrateli zvlášť ale neexistuje potřebný soubor: "
+      "Data\\MinCeny.dez";
+  AddKlientKeys({"KontrolaMinCenyOdb=1"});
+  fs::remove(folder_ / "Data" / "MinCeny.dez");
+  {
+    Session session(Options());
+    ASSERT_EQ(session.Start(), StartupResult::Running);
+    EXPECT_FALSE(session.catalog().price_list().min_prices_checked);
+  }
+  ASSERT_TRUE(fs::exists(folder_ / "sql_err.log"));
+  const std::string log = testing::ReadFile(folder_ / "sql_err.log");
+  EXPECT_NE(log.find(text::Utf8ToCp1250(wanted)), std::string::npos) << log;
 }
 
 TEST_F(SessionTest, HeadlessPromptsRefuseWhatOnlyAUserCouldAnswer) {

@@ -141,7 +141,8 @@ class CatalogSessionTest : public ::testing::Test {
       CatalogEnvironment environment{Cipher(),  folder_,   messages_,
                                      prompts_,  supplier_, profile_,
                                      settings_, role_,     [] { return 2026y / 6 / 15; },
-                                     {},        {}};
+                                     {},        {},
+                                     {}};
       session_ = std::make_unique<CatalogSession>(std::move(environment));
     }
     return *session_;
