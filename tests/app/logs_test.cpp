@@ -84,9 +84,13 @@ TEST_F(LogsTest, FirstExceptionCreatesTheLogWithOneLine) {
 TEST_F(LogsTest, ExceptionHandlerNeverThrowsWhenItCannotWrite) {
   fs::create_directory(dir_ / "MirvoError.log");  // a folder where the file should be
   Logs logs = MakeLogs();
-  EXPECT_NO_THROW(logs.ApplicationEvents1Exception("x"));
+  // Dropped: the handler is noexcept, and what stands in the file's place is left as it was.
+  logs.ApplicationEvents1Exception("x");
+  EXPECT_TRUE(fs::is_directory(dir_ / "MirvoError.log"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "MirvoError.log"));
   Logs nowhere(dir_ / "missing" / "folder", "mirvo.log");
-  EXPECT_NO_THROW(nowhere.ApplicationEvents1Exception("x"));
+  nowhere.ApplicationEvents1Exception("x");
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
 }
 
 TEST_F(LogsTest, FailedEntryIsReturnedNotThrown) {

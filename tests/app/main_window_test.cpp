@@ -300,8 +300,6 @@ TEST(ConnectionTest, WatchReportsOnlyChanges) {
   ASSERT_TRUE(second);
   EXPECT_EQ(second->hint, "Odpojen od internetu");
   EXPECT_FALSE(watch.Tick(messages));
-  // The system's own answer is a plain yes or no and never throws.
-  EXPECT_NO_THROW((void)HasInternetConnection());
 }
 
 }  // namespace

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 namespace mirvo::app {
 namespace {
 
@@ -71,14 +76,23 @@ TEST(RegionalTest, DayCountsSince1899) {
 }
 
 TEST(RegionalTest, LocalTimeOfATimePoint) {
-  const auto now = std::chrono::system_clock::now();
-  const LocalDateTime local = ToLocalDateTime(now);
-  EXPECT_GE(local.year, 2020);
-  EXPECT_EQ(
-      local.millisecond,
-      static_cast<int>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-          1000));
+  // A fixed moment in a fixed zone: 5 March 2024 13:07:09.042 UTC is 14:07:09.042 in Prague.
+  const char* saved = std::getenv("TZ");
+  const std::string previous = saved != nullptr ? saved : "";
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);  // Prague, without the zone files
+  tzset();
+  const auto moment = std::chrono::sys_days{std::chrono::year{2024} / 3 / 5} +
+                      std::chrono::hours(13) + std::chrono::minutes(7) +
+                      std::chrono::seconds(9) + std::chrono::milliseconds(42);
+  const LocalDateTime local =
+      ToLocalDateTime(std::chrono::time_point_cast<std::chrono::system_clock::duration>(moment));
+  if (saved != nullptr) {
+    setenv("TZ", previous.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+  EXPECT_EQ(local, (LocalDateTime{2024, 3, 5, 14, 7, 9, 42}));
 }
 
 TEST(RegionalTest, MoneyFormat) {

@@ -385,6 +385,9 @@ TEST_F(CatalogSessionTest, DamagedOrEmptyFilesLeaveEveryOperationUsable) {
   struct Case {
     const char* name;
     std::function<void()> spoil;
+    uint32_t rows;          // the price list's rows after loading
+    int nodes;              // the group tree's nodes (0: none could be built)
+    const char* message;    // the file named in the one message shown; null: nothing shown
   };
   auto damaged = [this](const char* file) {
     return [this, file] {
@@ -392,31 +395,35 @@ TEST_F(CatalogSessionTest, DamagedOrEmptyFilesLeaveEveryOperationUsable) {
     };
   };
   const std::vector<Case> cases = {
-      {"no price list", [this] { fs::remove(root_ / "Data" / "z.dez"); }},
-      {"empty price list", [this] { WriteList("z.dez", {}); }},
+      {"no price list", [this] { fs::remove(root_ / "Data" / "z.dez"); }, 0, 6, nullptr},
+      {"empty price list", [this] { WriteList("z.dez", {}); }, 0, 6, nullptr},
       {"blank lines",
        [this] {
          WriteList("z.dez", {"", "¶¶¶", "¶"});
-       }},
-      {"damaged tree", damaged("g.dez")},
-      {"damaged node data", damaged("gi.dez")},
-      {"no node data", [this] { fs::remove(root_ / "Data" / "gi.dez"); }},
+       },
+       3, 6, nullptr},
+      {"damaged tree", damaged("g.dez"), 6, 0, "g.dez"},
+      {"damaged node data", damaged("gi.dez"), 6, 0, "gi.dez"},
+      {"no node data", [this] { fs::remove(root_ / "Data" / "gi.dez"); }, 6, 0, "gi.dez"},
       {"tree deeper than its data",
        [this] {
          WriteList("g.dez", {"A", " B", "  C", "   D", "E"});
-       }},
+       },
+       6, 5, nullptr},
       {"depth jump",
        [this] {
          WriteList("g.dez", {"A", "   B", "C"});
-       }},
-      {"empty tree", [this] { WriteList("g.dez", {}); }},
+       },
+       6, 1, nullptr},
+      {"empty tree", [this] { WriteList("g.dez", {}); }, 6, 0, "g.dez"},
       {"odd configuration",
        [this] {
          supplier_.LoadFromList(tables::TINIStringList(
              {"[Klient]", "FiltrPocet=6", "Filtr1=¶NeniTakovePole¶3", "Filtr4=x", "JenSklademCB=1",
               "FiltrovatFiltr=1", "LegendaMaxRadek=0", "[Legenda]", "=", "bez barvy", "[Filtr]",
               "bez rovnítka", "=", "[Filtr2]"}));
-       }},
+       },
+       6, 6, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -430,6 +437,17 @@ TEST_F(CatalogSessionTest, DamagedOrEmptyFilesLeaveEveryOperationUsable) {
     Session().LoadPriceList();
     (void)Session().BuildGroupTree();
     Session().SetUpFilterAndLegend();
+    EXPECT_EQ(Session().data().TotalRowCount(), c.rows);
+    EXPECT_EQ(Session().groups().tree.Count(), c.nodes);
+    if (c.message == nullptr) {
+      EXPECT_TRUE(prompts_.calls().empty()) << prompts_.calls().front().text;
+    } else {
+      ASSERT_EQ(prompts_.calls().size(), 1u);
+      const std::string& shown = prompts_.calls().front().text;
+      EXPECT_NE(shown.find(std::string("Data/") + c.message + " nebyl nalezen nebo je poškozen"),
+                std::string::npos)
+          << shown;
+    }
     for (int node : {-1, 0, 1, 2, 5, 99}) Session().SelectGroup(node);
     for (GroupRadio r :
          {GroupRadio::Promotions, GroupRadio::News, GroupRadio::Groups, GroupRadio::All}) {
