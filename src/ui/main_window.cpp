@@ -242,8 +242,6 @@ void MainWindow::BuildCentralArea() {
   order_panel_ = order.panel;
   send_button_ = order.send;
   order_controller_ = new OrderPanelController(order.grid, price_grid_, session_, this);
-  // Tab goes from the price list to the order's lines and back with Shift+Tab.
-  QWidget::setTabOrder(price_grid_, order.grid);
   order_splitter_ = NamedSplitter("ObjSplitter", Qt::Vertical);
   AddPanes(order_splitter_, {{picture_splitter_, 1}, {order_panel_, 0}});
   main_splitter_ = NamedSplitter("HlavniSplitter", Qt::Horizontal);
@@ -265,6 +263,9 @@ void MainWindow::BuildCentralArea() {
   central_layout->addWidget(main_splitter_, 1);
   central_layout->addWidget(developer_panel_);
   setCentralWidget(central);
+  // Tab goes from the price list to the order's lines and back with Shift+Tab (both are in the
+  // window by now).
+  QWidget::setTabOrder(price_grid_, order.grid);
 
   SetPanelMinimums();
   for (QSplitter* splitter :
