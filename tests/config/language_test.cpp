@@ -24,9 +24,9 @@ TEST(LanguageTest, LanguageFileTranslatesMessagesAndForms) {
   LanguageFile language;
   ASSERT_TRUE(language.Load(TestCipher(), dir / "mircleng.lng", catalogue).ok());
   EXPECT_EQ(catalogue.LanguageCode(), "EN");
+  // The file's `Messages` section is in force, and only that section.
   EXPECT_EQ(catalogue.LookupText("WrongPwd", "Špatné heslo. Opravte prosím zadání."),
             "Wrong password.\r\nPlease correct it.");
-  EXPECT_EQ(catalogue.LookupWord("Vše"), "All");
   EXPECT_EQ(catalogue.LookupText("WrongOldPwd", "Czech"), "Czech");
 
   const auto section = language.FormSection("mainf");

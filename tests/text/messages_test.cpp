@@ -5,16 +5,40 @@
 namespace mirvo::text {
 namespace {
 
+// Every rule of the message lookup in one table: a key or word found (in any case, the first of
+// two spellings, "~" as a line break), and the Czech default for a missing key, an empty value,
+// a line that is no message, and no language file at all. The language-file tests only check
+// that a loaded file's messages are the ones in force.
 TEST(MessageCatalogue, LookupWithFallback) {
-  MessageCatalogue c;
-  EXPECT_EQ(c.LookupText("WrongPwd", "Špatné heslo."), "Špatné heslo.");
-  c.SetMessages({"#WrongPwd=Wrong password.~Try again.", "#Vše=All", "junk line", "#Empty=",
-                 "#wrongpwd=second"});
-  EXPECT_EQ(c.LookupText("WrongPwd", "x"), "Wrong password.\r\nTry again.");
-  EXPECT_EQ(c.LookupText("WRONGPWD", "x"), "Wrong password.\r\nTry again.");
-  EXPECT_EQ(c.LookupWord("Vše"), "All");
-  EXPECT_EQ(c.LookupWord("Filtr"), "Filtr");
-  EXPECT_EQ(c.LookupText("Empty", "Prázdné"), "Prázdné");
+  struct Case {
+    bool loaded;        // the messages below are in force
+    bool word;          // LookupWord(key) instead of LookupText(key, fallback)
+    const char* key;
+    const char* fallback;
+    const char* wanted;
+  };
+  const Case cases[] = {
+      {false, false, "WrongPwd", "Špatné heslo.", "Špatné heslo."},
+      {false, true, "Vše", "", "Vše"},
+      {true, false, "WrongPwd", "x", "Wrong password.\r\nTry again."},
+      {true, false, "WRONGPWD", "x", "Wrong password.\r\nTry again."},
+      {true, false, "Time", "Čas:", "Čas:"},
+      {true, false, "Empty", "Prázdné", "Prázdné"},
+      {true, false, "junk line", "Czech", "Czech"},
+      {true, true, "Vše", "", "All"},
+      {true, true, "Filtr", "", "Filtr"},
+      {true, false, "Vše", "Czech", "All"},
+  };
+  for (const Case& c : cases) {
+    MessageCatalogue catalogue;
+    if (c.loaded) {
+      catalogue.SetMessages({"#WrongPwd=Wrong password.~Try again.", "#Vše=All", "junk line",
+                             "#Empty=", "#wrongpwd=second"});
+    }
+    const std::string got =
+        c.word ? catalogue.LookupWord(c.key) : catalogue.LookupText(c.key, c.fallback);
+    EXPECT_EQ(got, c.wanted) << c.key << (c.loaded ? " loaded" : " Czech");
+  }
 }
 
 TEST(MessageCatalogue, LanguageCode) {
