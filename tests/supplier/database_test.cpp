@@ -111,6 +111,8 @@ TEST_F(DatabaseOpen, ARefusedAccountIsReportedAndCreatesNothing) {
   ASSERT_FALSE(db.ok());
   EXPECT_EQ(db.message().rfind("Cannot attach to the database: ", 0), 0u) << db.message();
   EXPECT_EQ(db.message().find("create"), std::string::npos) << db.message();
+  // The message goes to the server's start-up output: the password it was given is not in it.
+  EXPECT_EQ(db.message().find("not-the-password"), std::string::npos) << db.message();
 
   wrong = SettingsFor(dir / "other.fdb", dir / "schema.sql");
   wrong.password = "not-the-password";
