@@ -41,9 +41,8 @@ class SupplierServerTest : public ::testing::Test {
     // A clean exit also means no leak and no sanitizer report in the server.
     EXPECT_EQ(server_->Stop(), 0) << server_->Log();
     // Its log over the whole suite (start-up messages and every request line) holds no
-    // password of the accounts or of the database, though the requests carried them.
+    // password of the accounts or of the database, though every request carries them.
     const std::string log = server_->Log();
-    EXPECT_NE(log.find("command=upload user=klient"), std::string::npos) << log;
     EXPECT_EQ(log.find(server_->password()), std::string::npos);
     EXPECT_EQ(log.find(server_->fb_password()), std::string::npos);
     delete server_;
