@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "config/customer_profile.h"
+#include "config/modes.h"
+#include "config/supplier_config.h"
 #include "order_fixture.h"
 
 namespace mirvo::order::testing {
@@ -315,6 +318,34 @@ TEST_F(TotalsTest, RepricingKeepsAPriceThatHadNoEarlierOne) {
   ASSERT_EQ(RepriceOrderLines(obj(), s_, true), 0u);
   EXPECT_EQ(Number(1, "CenaPredPrirazkou"), 80);
   EXPECT_EQ(Number(1, "Cena"), 80);
+}
+
+TEST(TotalsSettingsTest, ReadFromTheConfigurationAndTheProfile) {
+  config::SupplierConfig supplier;
+  supplier.LoadFromList(tables::TINIStringList(
+      {"[Klient]", "ObjSlevaCount=2", "ObjSleva1=0;1000;0", "ObjSleva2=1000;*;5",
+       "ObjSlevaZvlastni=1", "MenaKurz=25", "MenaZaokrMist=2", "MenaDPH=0", "ZvlastniSoucet=2",
+       "ZvlastniSoucetNazev=Obaly¶", "DopravaCena=150", "DopravaLimit=3000,5", "DopravaDPH=21",
+       "POCITAT_MARZI=1", "VYLOUCIT_MARZE_FIELD=INT2"}));
+  config::CustomerProfile profile;
+  profile.LoadFromList(
+      tables::TINIStringList({"MenaKurz=0", "Sleva=7", "SlevaZaZpusobUhrady=5¶10"}));
+  const TotalsSettings s = TotalsSettingsFrom(supplier, profile, config::RunModes{});
+  ASSERT_EQ(s.intervals.size(), 2u);
+  EXPECT_EQ(s.intervals[0].to, 1000);
+  EXPECT_FALSE(s.intervals[1].to.has_value());
+  EXPECT_EQ(s.intervals[1].percent, 5);
+  EXPECT_EQ(s.discount_scope, 1);
+  EXPECT_EQ(s.mena_kurz, 1);  // the profile's 0 reads as 1
+  EXPECT_EQ(s.round_places, 2);
+  EXPECT_FALSE(s.mena_dph);
+  EXPECT_EQ(s.special_groups, 2);
+  EXPECT_EQ(s.transport_limit, 3000.5);
+  EXPECT_EQ(s.transport_vat, 21);
+  EXPECT_TRUE(s.margin_log);
+  EXPECT_EQ(s.margin_exclude_field, "INT2");
+  EXPECT_EQ(s.customer_discount, 7);
+  EXPECT_EQ(s.payment_discounts, "5¶10");
 }
 
 // The session recomputes before its observers hear of a change.
