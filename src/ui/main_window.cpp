@@ -242,6 +242,7 @@ void MainWindow::BuildCentralArea() {
   order_panel_ = order.panel;
   send_button_ = order.send;
   order_controller_ = new OrderPanelController(order.grid, price_grid_, session_, this);
+  order_controller_->setTotalsLabels(order.totals);
   // Tab goes from the price list to the order's lines and back with Shift+Tab.
   QWidget::setTabOrder(price_grid_, order.grid);
   order_splitter_ = NamedSplitter("ObjSplitter", Qt::Vertical);
