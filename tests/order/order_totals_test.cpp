@@ -302,6 +302,34 @@ TEST_F(TotalsTest, CommissionFromTheMarginOfTheCountedLines) {
   EXPECT_FALSE(Recalc().commission_shown);
 }
 
+TEST_F(TotalsTest, KeyedSumsPointsBaseAndGroupCaptions) {
+  s_.keyed_sums = true;
+  s_.keyed_sum_id_field = "INT1";
+  s_.keyed_sum_value_field = "ks";
+  s_.special_groups = 3;
+  s_.special_names = "Vratné¶¶Zálohy";
+  s_.special_with_vat = "0¶1";
+  AddLine({.cena = 100, .ks = 2, .dph = 10, .int1 = 7});
+  AddLine({.cena = 50, .ks = 3, .dph = 10, .int1 = 7});
+  AddLine({.cena = 20, .ks = 1, .dph = 10, .zvlastni = 2, .int1 = 8});
+  struct Case {
+    bool with_vat;
+    double points_base;
+  };
+  for (const Case& c : {Case{false, 350}, Case{true, 385}}) {
+    s_.points_with_vat = c.with_vat;
+    const OrderTotals t = Recalc();
+    EXPECT_NEAR(t.points_base, c.points_base, 1e-9);
+    EXPECT_EQ(t.keyed_sums, (std::map<std::string, double>{{"7", 5}, {"8", 1}}));
+    ASSERT_EQ(t.groups.size(), 3u);
+    EXPECT_EQ(t.groups[0].caption, "Vratné");
+    EXPECT_EQ(t.groups[1].caption, "Zvláštní součet");
+    EXPECT_EQ(t.groups[2].caption, "Zálohy");
+    EXPECT_DOUBLE_EQ(t.groups[0].Shown(), 0);
+    EXPECT_DOUBLE_EQ(t.groups[1].Shown(), 22);  // net + VAT
+  }
+}
+
 TEST_F(TotalsTest, RepricingKeepsAPriceThatHadNoEarlierOne) {
   s_.customer_discount = 10;
   s_.mena_kurz = 2;
