@@ -2,6 +2,7 @@
 
 #include "app/channel_logs.h"
 #include "order/item_dialog_settings.h"
+#include "order/order_totals.h"
 
 namespace mirvo::app {
 namespace {
@@ -62,6 +63,9 @@ Session::Session(SessionOptions options)
       catalog_->tables(), catalog_->price_list(), messages_, prompts_,
       [this] { return CurrentOrderSettings(); },
       [this](std::string_view line) { (void)logs_.LogError(line); }});
+  // The totals read the configuration in force at every pass, as the order's actions do.
+  order_->SetTotalsSettings(
+      [this] { return order::TotalsSettingsFrom(supplier_, profile_, modes_); });
   main_ = std::make_unique<MainController>(*this);
 }
 

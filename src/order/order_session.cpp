@@ -30,9 +30,35 @@ void OrderSession::RemoveObserver(OrderObserver* observer) {
 }
 
 void OrderSession::OrderChanged() {
+  RecalcOrder();
   // A copy: an observer may remove itself while it is told.
   const std::vector<OrderObserver*> observers = observers_;
   for (OrderObserver* observer : observers) observer->OrderChanged();
+}
+
+TotalsSettings OrderSession::CurrentTotalsSettings() {
+  if (totals_settings_) return totals_settings_();
+  TotalsSettings s;
+  s.customer_discount = settings().customer_discount;
+  s.mena_kurz = settings().mena_kurz;
+  s.dealer = settings().dealer;
+  return s;
+}
+
+void OrderSession::RecalcOrder() {
+  if (settings().read_only_data) return;
+  totals_ = order::RecalcOrder(obj(), CurrentTotalsSettings(), env_.messages, packaging_on_);
+}
+
+void OrderSession::PrepnoutObalyAExecute() {
+  packaging_on_ = !packaging_on_;
+  OrderChanged();
+}
+
+size_t OrderSession::RepriceOrderLines(bool keep_base) {
+  const size_t failed = order::RepriceOrderLines(obj(), CurrentTotalsSettings(), keep_base);
+  OrderChanged();
+  return failed;
 }
 
 const OrderSettings& OrderSession::settings() {

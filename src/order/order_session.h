@@ -23,6 +23,7 @@
 #include "order/order_packaging.h"
 #include "order/order_parts.h"
 #include "order/order_settings.h"
+#include "order/order_totals.h"
 #include "text/messages.h"
 #include "text/result.h"
 #include "text/user_prompts.h"
@@ -63,6 +64,11 @@ class OrderSession {
   void SetRewardEntry(RewardEntry* reward) { reward_ = reward; }
   void SetDeliveryRuns(DeliveryRunLookup* runs) { runs_ = runs; }
   void SetDocument(OrderDocument* document) { document_ = document; }
+  // Where the totals' settings come from (read at every pass); without it the totals use the
+  // order's own settings: the customer's discount and the exchange rate, nothing else.
+  void SetTotalsSettings(std::function<TotalsSettings()> source) {
+    totals_settings_ = std::move(source);
+  }
   void AddObserver(OrderObserver* observer);
   void RemoveObserver(OrderObserver* observer);
 
@@ -114,8 +120,22 @@ class OrderSession {
   // or -1 to allocate a new one.
   void UpdatePackagingLines(uint32_t item_row, std::string_view definition, int64_t group,
                             double item_quantity);
-  // The one place every change of the lines goes through.
+  // The one place every change of the lines goes through: the totals are recomputed, then the
+  // observers are told.
   void OrderChanged();
+
+  // --- Totals ----------------------------------------------------------------------------------
+  // `RecalcOrder`: recomputes the totals (nothing happens while the data folder is read-only).
+  void RecalcOrder();
+  // The totals of the last pass.
+  const OrderTotals& totals() const { return totals_; }
+  // `PrepnoutObalyAExecute`: flips the packaging toggle (initially on), then recomputes and tells
+  // the observers.
+  void PrepnoutObalyAExecute();
+  bool packaging_on() const { return packaging_on_; }
+  // `RepriceOrderLines`: reprices every line with the current totals' settings, then recomputes;
+  // the number of lines that could not be posted.
+  size_t RepriceOrderLines(bool keep_base);
 
   // The first physical row of `Data` with the item code (and group, when not empty), over all
   // records whatever the catalogue filter shows.
@@ -171,6 +191,7 @@ class OrderSession {
   // A line for the error log: the action ("Pridat k objednavce") and what failed.
   void LogFailure(std::string_view message, std::string_view action = "Pridat k objednavce");
   void InstallTableHandlers();
+  TotalsSettings CurrentTotalsSettings();
   // `ObjCalcFields`: the calculated field `SDPH` of a line.
   tables::Value ObjCalcFields(const tables::RowView& row, int field);
   // `ObjAfterPost`, the before-post handler of `Obj`: the computed columns of the grid
@@ -188,6 +209,9 @@ class OrderSession {
   DeliveryRunLookup* runs_ = nullptr;
   OrderDocument* document_ = nullptr;
   std::vector<OrderObserver*> observers_;
+  std::function<TotalsSettings()> totals_settings_;
+  OrderTotals totals_;
+  bool packaging_on_ = true;
   bool locked_ = false;
   bool offer_mode_ = false;
   std::string delivery_line_;

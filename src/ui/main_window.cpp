@@ -242,6 +242,7 @@ void MainWindow::BuildCentralArea() {
   order_panel_ = order.panel;
   send_button_ = order.send;
   order_controller_ = new OrderPanelController(order.grid, price_grid_, session_, this);
+  order_controller_->setTotalsLabels(order.totals);
   order_splitter_ = NamedSplitter("ObjSplitter", Qt::Vertical);
   AddPanes(order_splitter_, {{picture_splitter_, 1}, {order_panel_, 0}});
   main_splitter_ = NamedSplitter("HlavniSplitter", Qt::Horizontal);

@@ -13,6 +13,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "ui/legend_bar.h"
 #include "ui/price_grid.h"
 #include "ui/search_bar.h"
@@ -210,12 +212,41 @@ OrderPanel BuildOrderPanel() {
   out.send->setStatusTip(QStringLiteral("Odešle objednávku dodavateli"));
   // Sending needs order lines and a loaded price list.
   out.send->setEnabled(false);
+  // The totals of the order below its lines (OrderPanelController fills them), four to a row.
+  // They never widen the window: a narrow one cuts them and wraps the hints.
+  out.totals.caption = title;
+  auto* totals = new QGridLayout;
+  int cell = 0;
+  for (auto [label, name] : {std::pair{&out.totals.net, "BezDPHL"},
+                             std::pair{&out.totals.discount, "SlevaL"},
+                             std::pair{&out.totals.transport, "DopravaL"},
+                             std::pair{&out.totals.total_net, "CelkemBezL"},
+                             std::pair{&out.totals.vat, "DPHL"},
+                             std::pair{&out.totals.rounding, "ZaokrouhleniL"},
+                             std::pair{&out.totals.to_pay, "KUhradeL"}}) {
+    *label = NamedLabel(name, out.panel);
+    (*label)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    (*label)->hide();
+    totals->addWidget(*label, cell / 4, cell % 4);
+    ++cell;
+  }
+  SetBold(out.totals.to_pay);
+  out.totals.free_transport = NamedLabel("DopravaZdarmaL", out.panel);
+  out.totals.hint = NamedLabel("SlevyL", out.panel);
+  for (QLabel* label : {out.totals.free_transport, out.totals.hint}) {
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->hide();
+  }
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(out.totals.free_transport, 1);
+  buttons->addWidget(out.totals.hint, 1);
   buttons->addStretch(1);
   buttons->addWidget(out.send);
   QVBoxLayout* layout = Column(out.panel, 4);
   layout->addWidget(title);
   layout->addWidget(out.grid, 1);
+  layout->addLayout(totals);
   layout->addLayout(buttons);
   return out;
 }

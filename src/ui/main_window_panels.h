@@ -9,6 +9,8 @@
 
 #include <array>
 
+#include "ui/order_panel.h"
+
 class QLabel;
 class QListView;
 class QPushButton;
@@ -76,6 +78,7 @@ struct OrderPanel {
   QFrame* panel = nullptr;      // `ObjednavkaP`
   PriceGrid* grid = nullptr;    // `ObjGrid`
   QPushButton* send = nullptr;  // `OdeslatB`
+  OrderTotalsLabels totals;     // the caption and the totals below `ObjGrid`
 };
 OrderPanel BuildOrderPanel();
 

@@ -3,12 +3,14 @@
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/session.h"
+#include "order/order_totals.h"
 #include "tables/column_descriptions.h"
 #include "text/ascii.h"
 #include "text/fields.h"
@@ -41,6 +43,44 @@ OrderPanelController::~OrderPanelController() {
   session_.order().RemoveObserver(this);
 }
 
+void OrderPanelController::setTotalsLabels(const OrderTotalsLabels& labels) {
+  totals_labels_ = labels;
+  ShowTotals();
+}
+
+void OrderPanelController::ShowTotals() {
+  const order::OrderTotals& t = session_.order().totals();
+  const OrderTotalsLabels& l = totals_labels_;
+  // Before the first pass there is nothing to show.
+  const bool computed = !t.caption.empty();
+  auto show = [computed](QLabel* label, const order::TotalsRow& row) {
+    if (label == nullptr) return;
+    label->setText(QString::fromStdString(row.caption + ": " + row.Text()));
+    label->setVisible(computed && row.visible);
+  };
+  if (l.caption != nullptr && !t.caption.empty()) {
+    l.caption->setText(QString::fromStdString(t.caption));
+  }
+  show(l.net, t.bez_dph);
+  show(l.transport, t.doprava);
+  show(l.total_net, t.celkem_bez_dph);
+  show(l.vat, t.dph);
+  show(l.rounding, t.zaokrouhleni);
+  show(l.to_pay, t.k_uhrade);
+  show(l.discount, t.sleva);
+  if (l.free_transport != nullptr) {
+    l.free_transport->setText(QString::fromStdString(t.free_transport_text));
+    l.free_transport->setVisible(computed && t.free_transport_shown);
+  }
+  if (l.hint != nullptr) {
+    // Each hint ends with CR; the label shows the first without it.
+    std::string hint = t.hint;
+    while (!hint.empty() && hint.back() == '\r') hint.pop_back();
+    l.hint->setText(QString::fromStdString(hint));
+    l.hint->setVisible(computed && !hint.empty());
+  }
+}
+
 void OrderPanelController::bind() {
   tables::MemTable& obj = session_.order().obj();
   // The catalogue decides the columns, as for the price list.
@@ -52,6 +92,9 @@ void OrderPanelController::bind() {
                                     ? QAbstractItemView::ExtendedSelection
                                     : QAbstractItemView::SingleSelection);
   GridFromCursor();
+  // The order that came with the price list has its totals at once.
+  session_.order().RecalcOrder();
+  ShowTotals();
 }
 
 // --- The price list ---------------------------------------------------------------------------
@@ -135,6 +178,7 @@ void OrderPanelController::removeCurrent() {
 
 void OrderPanelController::OrderChanged() {
   GridFromCursor();
+  ShowTotals();
 }
 
 bool OrderPanelController::eventFilter(QObject* watched, QEvent* event) {

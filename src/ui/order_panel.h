@@ -10,6 +10,8 @@
 
 #include "order/order_parts.h"
 
+class QLabel;
+
 namespace mirvo::app {
 class Session;
 }
@@ -18,6 +20,21 @@ namespace mirvo::ui {
 
 class PriceGrid;
 
+// The labels of the order panel that show the last totals: the caption over the lines and the
+// main rows below them. Any may be null.
+struct OrderTotalsLabels {
+  QLabel* caption = nullptr;       // `ObjednavkaL`: "Objednávka (n položek, q ks)"
+  QLabel* net = nullptr;           // `BezDPHL`
+  QLabel* transport = nullptr;     // `DopravaL`
+  QLabel* total_net = nullptr;     // `CelkemBezL`
+  QLabel* vat = nullptr;           // `DPHL`
+  QLabel* rounding = nullptr;      // `ZaokrouhleniL`
+  QLabel* to_pay = nullptr;        // `KUhradeL`
+  QLabel* discount = nullptr;      // `SlevaL`: shown with discount intervals
+  QLabel* free_transport = nullptr;  // `DopravaZdarmaL`
+  QLabel* hint = nullptr;          // `SlevyL`
+};
+
 class OrderPanelController : public QObject, public order::OrderObserver {
   Q_OBJECT
  public:
@@ -25,6 +42,9 @@ class OrderPanelController : public QObject, public order::OrderObserver {
   OrderPanelController(PriceGrid* order_grid, PriceGrid* price_grid, app::Session& session,
                        QObject* parent);
   ~OrderPanelController() override;
+
+  // The labels that show the totals after every change of the order.
+  void setTotalsLabels(const OrderTotalsLabels& labels);
 
   // After the price list was loaded: the order grid over `Obj` with its columns, and the price
   // list's multiple selection when the supplier allows it (`MultiSelect`).
@@ -35,7 +55,8 @@ class OrderPanelController : public QObject, public order::OrderObserver {
   void changeCurrent();
   void removeCurrent();
 
-  // order::OrderObserver: the grid follows the order's current line.
+  // order::OrderObserver: the grid follows the order's current line and the labels show the
+  // totals.
   void OrderChanged() override;
 
  protected:
@@ -48,10 +69,12 @@ class OrderPanelController : public QObject, public order::OrderObserver {
   void GridFromCursor();
   void PriceCursorFromGrid();
   void PriceGridFromCursor();
+  void ShowTotals();
 
   PriceGrid* order_grid_;
   PriceGrid* price_grid_;
   app::Session& session_;
+  OrderTotalsLabels totals_labels_;
 };
 
 }  // namespace mirvo::ui

@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <memory>
@@ -19,6 +20,7 @@
 #include "mirvoctl/demo.h"
 #include "order/item_entry.h"
 #include "support/temp_files.h"
+#include "text/numbers.h"
 #include "ui/main_window.h"
 #include "ui/order_panel.h"
 #include "ui/price_grid.h"
@@ -184,6 +186,39 @@ TEST_F(OrderPanelTest, TheOrderGridsKeysChangeAndRemoveButNeverMakeLines) {
   ASSERT_FALSE(boxes_->seen().isEmpty());
   EXPECT_TRUE(boxes_->seen().last().contains(QStringLiteral("Přejete si odstranit zboží")))
       << boxes_->seen().last().toStdString();
+}
+
+TEST_F(OrderPanelTest, TheTotalsBelowTheLinesFollowEveryChange) {
+  auto label = [this](const char* name) {
+    return program_->window()->findChild<QLabel*>(QString::fromLatin1(name));
+  };
+  QLabel* caption = label("ObjednavkaL");
+  QLabel* net = label("BezDPHL");
+  QLabel* to_pay = label("KUhradeL");
+  ASSERT_NE(caption, nullptr);
+  ASSERT_NE(net, nullptr);
+  ASSERT_NE(to_pay, nullptr);
+  EXPECT_EQ(caption->text(), QStringLiteral("Objednávka je prázdná"));
+
+  dialog_.quantities = {4};
+  SetPriceRow(OrderableRow());
+  SendKey(prices(), Qt::Key_Return);
+  ASSERT_EQ(obj().TotalRowCount(), 1u);
+  EXPECT_EQ(caption->text(), QStringLiteral("Objednávka (1 položka, 4 ks)"));
+  // The net in the display currency is the line's display price times its quantity.
+  const tables::RowView line(obj(), obj().OrderedRows()[0]);
+  EXPECT_EQ(net->text().toStdString(),
+            "Bez DPH: " + text::FormatFixed(line.AsFloat("CenaE") * 4, 2));
+  EXPECT_FALSE(net->isHidden());
+  EXPECT_EQ(to_pay->text().toStdString(),
+            "K úhradě: " + program_->session().order().totals().k_uhrade.Text());
+  EXPECT_GT(program_->session().order().totals().to_pay, 0);
+
+  lines()->setCurrentIndex(lines()->model()->index(0, 0));
+  SendKey(lines(), Qt::Key_Delete);
+  ASSERT_EQ(obj().TotalRowCount(), 0u);
+  EXPECT_EQ(caption->text(), QStringLiteral("Objednávka je prázdná"));
+  EXPECT_EQ(to_pay->text(), QStringLiteral("K úhradě: 0,00"));
 }
 
 TEST_F(OrderPanelTest, WithMultiSelectTheSelectedItemsAreAddedAndTheSelectionCleared) {
