@@ -63,6 +63,8 @@ Session::Session(SessionOptions options)
       [this] { return CurrentOrderSettings(); },
       [this](std::string_view line) { (void)logs_.LogError(line); }});
   main_ = std::make_unique<MainController>(*this);
+  order_startup_ = std::make_unique<OpenOrderStartup>(*this);
+  main_->SetParts({.order = order_startup_.get()});
 }
 
 Session::~Session() = default;
