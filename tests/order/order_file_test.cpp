@@ -283,6 +283,29 @@ TEST_F(OrderFileTest, DamagedFilesLeaveTheOrderAsItWas) {
   EXPECT_EQ(Snapshot(tables_.obj), before);
 }
 
+// An offer line puts the offer's own fields first; the fields `PridejDoObjFile` lists follow
+// every line, and a listed name the table does not have adds nothing.
+TEST_F(OrderFileTest, OfferLinesAndListedFieldsHaveTheirPlaces) {
+  AddLine(tables_.obj, {"111", "A", 10.5, 9.45, 2, "pozn", "U1", "1", "8,4", "10"});
+  settings_.extra_fields = {"MJ", "NeniTakovePole"};
+  struct Case {
+    bool offer;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {true, "1=111;A;S1;6;21;10,5;2;ks;8,4;10;;;pozn;;;;;;;1;10,5;U1;;ks;"},
+      {false, "1=111;A;S1;6;21;10,5;2;ks;;pozn;;;;;;1;10,5;U1;;ks;"},
+  };
+  for (const Case& c : cases) {
+    OrderFileLists lists;
+    OrderFileSums sums;
+    const auto lines = BuildOrderFileLines(tables_.obj, lists, Write(c.offer), false, sums);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.offer;
+    EXPECT_EQ(lists.values.Values("Nabidka"), c.offer ? "1" : "0");
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "[Odberatel]"), lines.end());
+  }
+}
+
 // `Pocet` only says how many lines to look for: a count far beyond the lines the file holds
 // reads the lines there are, at once.
 TEST_F(OrderFileTest, ACountBeyondTheLinesReadsTheLinesThereAre) {
