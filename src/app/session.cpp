@@ -67,6 +67,8 @@ Session::Session(SessionOptions options)
   order_->SetTotalsSettings(
       [this] { return order::TotalsSettingsFrom(supplier_, profile_, modes_); });
   main_ = std::make_unique<MainController>(*this);
+  order_startup_ = std::make_unique<OpenOrderStartup>(*this);
+  main_->SetParts({.order = order_startup_.get()});
 }
 
 Session::~Session() = default;

@@ -18,6 +18,7 @@
 #include "app/logs.h"
 #include "app/prompt_relay.h"
 #include "app/regional.h"
+#include "app/order_startup.h"
 #include "app/startup.h"
 #include "catalog/catalog_session.h"
 #include "channel/https_channel.h"
@@ -165,6 +166,8 @@ class Session {
   std::unique_ptr<order::OrderSession> order_;
   ConnectionWatch connection_;
   std::unique_ptr<MainController> main_;
+  // Keeps `mirvo.ord` up to date and restores it at start.
+  std::unique_ptr<OpenOrderStartup> order_startup_;
 };
 
 }  // namespace mirvo::app

@@ -266,5 +266,51 @@ TEST_F(SessionTest, WithoutAnItemDialogAddingSaysSoAndChangesNothing) {
             "Okno pro zadání množství zde není k dispozici, zboží nelze přidat do objednávky.");
 }
 
+// The open order is kept in mirvo.ord after every change: a new session on the same folder
+// starts with the same lines, and no unsealed copy of the order is left outside diagnostic mode.
+TEST_F(SessionTest, TheOpenOrderSurvivesARestart) {
+  std::vector<std::string> lines;
+  {
+    Session session(Options());
+    ASSERT_EQ(session.Start(), StartupResult::Running);
+    OneEntryDialog dialog;
+    session.AttachItemDialog(&dialog);
+    catalog::CatalogSession& catalog = session.catalog();
+    const tables::MemTable& data = catalog.data();
+    size_t added = 0;
+    for (uint32_t row : data.VisibleRows()) {
+      if (added == 3) break;
+      if (data.NumberAt(row, catalog::kOdmena) == 1 ||
+          data.NumberAt(row, catalog::kNeobjednat) == 1 || data.NumberAt(row, catalog::kCena) <= 0)
+        continue;
+      ASSERT_TRUE(catalog.data().GotoRow(row));
+      added += session.order().PridatAExecute().added;
+    }
+    ASSERT_EQ(added, 3u);
+    const tables::MemTable& obj = session.order().obj();
+    for (uint32_t row : obj.OrderedRows()) {
+      const tables::RowView line(obj, row);
+      lines.push_back(line.AsString("EAN") + "|" + line.AsString("Nazev") + "|" +
+                      line.AsString("ks") + "|" + line.AsString("Cena") + "|" +
+                      line.AsString("CenaS") + "|" + line.AsString("PolPoznamka"));
+    }
+  }
+  ASSERT_TRUE(fs::exists(folder_ / "mirvo.ord"));
+  EXPECT_FALSE(fs::exists(folder_ / "mirvo.ord1"));
+
+  Session session(Options());
+  ASSERT_EQ(session.Start(), StartupResult::Running);
+  const tables::MemTable& obj = session.order().obj();
+  std::vector<std::string> restored;
+  for (uint32_t row : obj.OrderedRows()) {
+    const tables::RowView line(obj, row);
+    restored.push_back(line.AsString("EAN") + "|" + line.AsString("Nazev") + "|" +
+                       line.AsString("ks") + "|" + line.AsString("Cena") + "|" +
+                       line.AsString("CenaS") + "|" + line.AsString("PolPoznamka"));
+  }
+  EXPECT_EQ(restored, lines);
+  EXPECT_FALSE(session.order().offer_mode());
+}
+
 }  // namespace
 }  // namespace mirvo::app

@@ -1,0 +1,48 @@
+#include "app/order_startup.h"
+
+#include <string>
+
+#include "app/regional.h"
+#include "app/session.h"
+#include "app/version.h"
+
+namespace mirvo::app {
+
+OpenOrderStartup::OpenOrderStartup(Session& session) : session_(session) {
+  order::WorkingOrderEnvironment env{
+      session_.files(), session_.folder(),
+      [this] {
+        order::OrderFileSettings s =
+            order::OrderFileSettingsFrom(session_.supplier(), session_.profile());
+        s.dealer = session_.modes().role == config::Role::Dealer;
+        return s;
+      },
+      [this] {
+        order::OrderFileWrite w;
+        const LocalDateTime now = session_.run().Now();
+        w.date = FormatShortDate(now);
+        w.time = FormatLongTime(now);
+        w.version = ProgramVersionText();
+        w.totals.mena_kurz = session_.CurrentOrderSettings().mena_kurz;
+        return w;
+      },
+      [this](std::string_view line) { (void)session_.logs().LogError(line); }};
+  env.customer = [this] { return session_.settings().ReadSection("Odberatel"); };
+  working_ = std::make_unique<order::WorkingOrder>(session_.order(), std::move(env));
+}
+
+OpenOrderStartup::~OpenOrderStartup() = default;
+
+void OpenOrderStartup::RestoreOpenOrder() {
+  working_->SetDiagnostic(session_.modes().diagnostic);
+  auto restored = working_->Restore();
+  if (!restored.ok())
+    (void)session_.logs().LogError("Nacteni objednavky " + working_->Path().string() + ": " +
+                                   restored.status().message());
+}
+
+bool OpenOrderStartup::OpenDocumentIsOffer() const {
+  return session_.order().offer_mode();
+}
+
+}  // namespace mirvo::app

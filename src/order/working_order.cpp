@@ -1,0 +1,78 @@
+#include "order/working_order.h"
+
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "text/files.h"
+
+namespace mirvo::order {
+namespace {
+
+fs::path InFolder(const config::ProgramFolder& folder, std::string_view name) {
+  // Resolved without regard to case, so that "MIRVO.ORD" from an older copy is the same file.
+  fs::path path = folder.ResolveOrEmpty(name);
+  return path.empty() ? folder.Root() / std::string(name) : path;
+}
+
+}  // namespace
+
+WorkingOrder::WorkingOrder(OrderSession& order, WorkingOrderEnvironment environment)
+    : order_(order), env_(std::move(environment)) {
+  order_.AddObserver(this);
+}
+
+WorkingOrder::~WorkingOrder() {
+  order_.RemoveObserver(this);
+}
+
+fs::path WorkingOrder::Path() const {
+  return InFolder(env_.folder, kWorkingOrderName);
+}
+
+void WorkingOrder::OrderChanged() {
+  if (restoring_) return;
+  if (Status st = Save(); !st.ok() && env_.error_log)
+    env_.error_log("Ulozeni objednavky do " + std::string(kWorkingOrderName) + ": " + st.message());
+}
+
+Status WorkingOrder::Save() {
+  const FileWriter writer =
+      env_.writer ? env_.writer : FileWriter([](const fs::path& file, std::string_view bytes) {
+        return text::WriteFileAtomic(file, bytes);
+      });
+  const fs::path path = Path();
+  std::error_code ec;
+  if (fs::exists(path, ec)) {
+    // The backup is a copy, not a rename: `mirvo.ord` is never missing, even for a moment.
+    auto previous = text::ReadWholeFile(path);
+    if (!previous) return previous.status();
+    if (Status st = writer(InFolder(env_.folder, kWorkingOrderBackupName), *previous); !st.ok())
+      return st;
+  }
+  OrderFileWrite write = env_.write ? env_.write() : OrderFileWrite{};
+  if (env_.settings) write.settings = env_.settings();
+  write.offer = order_.offer_mode();
+  if (env_.customer) lists_.customer = env_.customer();
+  auto written =
+      WriteOrderFile(order_.obj(), path, true, lists_, write, env_.files, writer, diagnostic_);
+  return written.status();
+}
+
+Result<bool> WorkingOrder::Restore() {
+  const fs::path path = Path();
+  std::error_code ec;
+  if (!fs::exists(path, ec)) return false;
+  const OrderFileSettings settings = env_.settings ? env_.settings() : OrderFileSettings{};
+  OrderFileLists lists;
+  bool offer = false;
+  restoring_ = true;
+  Status st = ReadOrderFile(env_.files, path, settings, order_.obj(), lists, offer);
+  restoring_ = false;
+  if (!st.ok()) return st;
+  lists_ = std::move(lists);
+  order_.SetOfferMode(offer);
+  return true;
+}
+
+}  // namespace mirvo::order
