@@ -104,6 +104,7 @@ void ApplyOrderDiscount(const TotalsSettings& s, OrderTotals& t) {
       t.display_gross *= f;
     }
     t.all_net = t.display_net;
+    t.discounted_gross = t.display_gross;
     t.sleva.caption = "Sleva " + text::FormatFixed(in.percent, 2) + " %";
     t.sleva.value = t.discount_amount;
     return;

@@ -123,6 +123,7 @@ struct OrderTotals {
   int discount_interval = 0;         // the applied interval (1-based), 0 when none
   double discount_percent = 0;
   double discount_amount = 0;
+  double discounted_gross = 0;       // the display gross right after the order discount
   // --- Transport and rounding -----------------------------------------------------------------
   double transport_price = 0;          // price-list currency
   double display_transport_price = 0;  // display currency

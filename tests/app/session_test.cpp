@@ -21,6 +21,7 @@
 #include "tables/ini_string_list.h"
 #include "text/ascii.h"
 #include "text/cp1250.h"
+#include "text/numbers.h"
 
 namespace mirvo::app {
 namespace {
@@ -270,6 +271,7 @@ TEST_F(SessionTest, WithoutAnItemDialogAddingSaysSoAndChangesNothing) {
 // starts with the same lines, and no unsealed copy of the order is left outside diagnostic mode.
 TEST_F(SessionTest, TheOpenOrderSurvivesARestart) {
   std::vector<std::string> lines;
+  double to_pay = 0;
   {
     Session session(Options());
     ASSERT_EQ(session.Start(), StartupResult::Running);
@@ -294,7 +296,9 @@ TEST_F(SessionTest, TheOpenOrderSurvivesARestart) {
                       line.AsString("ks") + "|" + line.AsString("Cena") + "|" +
                       line.AsString("CenaS") + "|" + line.AsString("PolPoznamka"));
     }
+    to_pay = session.order().totals().to_pay;
   }
+  ASSERT_GT(to_pay, 0);
   ASSERT_TRUE(fs::exists(folder_ / "mirvo.ord"));
   EXPECT_FALSE(fs::exists(folder_ / "mirvo.ord1"));
 
@@ -309,6 +313,12 @@ TEST_F(SessionTest, TheOpenOrderSurvivesARestart) {
                        line.AsString("CenaS") + "|" + line.AsString("PolPoznamka"));
   }
   EXPECT_EQ(restored, lines);
+  // The totals are those of before, also as the file's order values hold them.
+  EXPECT_DOUBLE_EQ(session.order().totals().to_pay, to_pay);
+  auto file = session.files().LoadListFromSecureFile(folder_ / "mirvo.ord");
+  ASSERT_TRUE(file.ok()) << file.status().message();
+  std::string wanted = "Celkem=" + text::FormatFixed(to_pay, 2);
+  EXPECT_NE(std::find(file->begin(), file->end(), wanted), file->end()) << wanted;
   EXPECT_FALSE(session.order().offer_mode());
 }
 

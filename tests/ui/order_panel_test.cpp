@@ -72,14 +72,13 @@ class OrderPanelTest : public ::testing::Test {
     ASSERT_TRUE(mirvoctl::WriteDemoFolder(demo, files).ok());
     config::SettingsFile settings(root_ / "program" / "mirvo.ini");
     ASSERT_TRUE(settings.WriteString("Odberatel", "NefiltrovatSkupiny", "1").ok());
-    app::SessionOptions options;
-    options.folder = root_ / "program";
-    options.executable = root_ / "program" / "mirvo";
-    options.user_settings_file = root_ / "user" / "user.ini";
-    options.passphrase = kPassphrase;
-    options.connection_probe = [] { return false; };
+    options_.folder = root_ / "program";
+    options_.executable = root_ / "program" / "mirvo";
+    options_.user_settings_file = root_ / "user" / "user.ini";
+    options_.passphrase = kPassphrase;
+    options_.connection_probe = [] { return false; };
     boxes_ = std::make_unique<BoxAnswerer>();
-    program_ = std::make_unique<Program>(options);
+    program_ = std::make_unique<Program>(options_);
     ASSERT_TRUE(program_->Start());
     if (!window_dialog_) program_->session().AttachItemDialog(&dialog_);
     ProcessEventsFor(20);
@@ -117,6 +116,7 @@ class OrderPanelTest : public ::testing::Test {
 
   // True: the window's own item dialog answers, driven by keys.
   bool window_dialog_ = false;
+  app::SessionOptions options_;
   mirvo::testing::TempDir temp_{"mirvo-orderui"};
   const fs::path& root_ = temp_.path();
   QuantityDialog dialog_;
@@ -219,6 +219,37 @@ TEST_F(OrderPanelTest, TheTotalsBelowTheLinesFollowEveryChange) {
   ASSERT_EQ(obj().TotalRowCount(), 0u);
   EXPECT_EQ(caption->text(), QStringLiteral("Objednávka je prázdná"));
   EXPECT_EQ(to_pay->text(), QStringLiteral("K úhradě: 0,00"));
+}
+
+// The order is written after every change; the program started again shows the same lines
+// and the same amount to pay.
+TEST_F(OrderPanelTest, TheOrderIsThereAgainAfterARestart) {
+  const int first = OrderableRow();
+  const int second = OrderableRow(first + 1);
+  dialog_.quantities = {3, 5};
+  SetPriceRow(first);
+  SendKey(prices(), Qt::Key_Return);
+  SetPriceRow(second);
+  SendKey(prices(), Qt::Key_Return);
+  ASSERT_EQ(lines()->model()->rowCount(), 2);
+  auto* to_pay = program_->window()->findChild<QLabel*>(QStringLiteral("KUhradeL"));
+  ASSERT_NE(to_pay, nullptr);
+  const QString shown = to_pay->text();
+  const std::string eans[] = {tables::RowView(obj(), 0).AsString("EAN"),
+                              tables::RowView(obj(), 1).AsString("EAN")};
+
+  program_->session().AttachItemDialog(nullptr);
+  program_.reset();
+  program_ = std::make_unique<Program>(options_);
+  ASSERT_TRUE(program_->Start());
+  program_->session().AttachItemDialog(&dialog_);
+  ProcessEventsFor(20);
+  ASSERT_EQ(lines()->model()->rowCount(), 2);
+  EXPECT_EQ(tables::RowView(obj(), 0).AsString("EAN"), eans[0]);
+  EXPECT_EQ(tables::RowView(obj(), 1).AsString("EAN"), eans[1]);
+  EXPECT_EQ(tables::RowView(obj(), 1).AsFloat("ks"), 5);
+  to_pay = program_->window()->findChild<QLabel*>(QStringLiteral("KUhradeL"));
+  EXPECT_EQ(to_pay->text(), shown);
 }
 
 TEST_F(OrderPanelTest, WithMultiSelectTheSelectedItemsAreAddedAndTheSelectionCleared) {
