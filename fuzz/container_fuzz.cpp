@@ -1,5 +1,7 @@
 // Fuzz target for everything that reads container bytes from outside: opening and decompressing
-// a container, parsing (and unpacking) a multi-file pack, and unsealing a short text.
+// a container, parsing (and unpacking) a multi-file pack, and unsealing a short text; and, with
+// the bytes as content, the writers against the readers (what is sealed, compressed or packed
+// reads back the same).
 // Unpacking goes into a fresh folder under /tmp and must never write beside or above it.
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "securefile/pack.h"
 #include "securefile/securefile.h"
 #include "text/files.h"
@@ -61,6 +64,33 @@ void UnpackConfined(const std::vector<PackMember>& members) {
   fs::remove_all(outer, ec);
 }
 
+// The writers against the readers, with the bytes as content: sealing and opening, compressing
+// and decompressing, and a pack written again from what was parsed.
+void CheckRoundTrips(std::string_view bytes) {
+  const SecureFiles& files = Files();
+  // A few KiB reach every path of the cipher and of zlib; more only slows the fuzzer down.
+  const std::string_view head = bytes.substr(0, 4096);
+  const auto opened = files.Open(files.Seal(head, "Obj"), "Obj");
+  Require(opened.ok() && *opened == head);
+  const auto compressed = SecureFiles::Compress(head);
+  Require(compressed.ok());
+  const auto content = SecureFiles::Decompress(*compressed);
+  Require(content.ok() && *content == head);
+  auto members = mirvo::securefile::ParsePackPayload(bytes);
+  if (!members.ok()) return;
+  std::vector<mirvo::securefile::PackSource> sources;
+  for (const auto& m : *members)
+    sources.push_back({m.name, std::string(m.bytes), m.dos_time.value_or(0)});
+  const auto rebuilt = mirvo::securefile::BuildPackPayload(sources);
+  Require(rebuilt.ok());
+  const auto again = mirvo::securefile::ParsePackPayload(*rebuilt);
+  Require(again.ok() && again->size() == members->size());
+  for (size_t i = 0; i < members->size(); ++i) {
+    Require((*again)[i].name == (*members)[i].name);
+    Require((*again)[i].bytes == (*members)[i].bytes);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -82,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UnpackConfined(*members);
   }
   (void)files.UnsealText(bytes);
+  CheckRoundTrips(bytes);
   return 0;
 }
 

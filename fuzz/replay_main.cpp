@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+#include "fuzz_support.h"
 
-// Seeds that the target builds from readable sources; defined beside each target.
-std::vector<std::string> MirvoFuzzSeeds();
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "tables/memtable.h"
 #include "tables/table_stream.h"
 

@@ -3,7 +3,9 @@
 # more under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), since the parsers take
 # hostile input. The sanitizer run builds the libraries, tools and tests that read outside input
 # and leaves the Qt layer out (MIRVO_BUILD_UI=OFF): its build is the slowest part of the project
-# and it parses nothing of its own. Prints how long each phase took, and all of them at the end
+# and it parses nothing of its own. Last, every fuzz target runs briefly from its seeds
+# (scripts/fuzz.sh, clang in build-fuzz/; MIRVO_FUZZ_SECONDS each, default 30) and a crash, hang,
+# leak or huge allocation fails the run. Prints how long each phase took, and all of them at the end
 # (also when a phase fails). .ci/run passes the time of its setup in MIRVO_SETUP_SECONDS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -102,3 +104,5 @@ phase build bash scripts/build.sh
 phase tests ctest --test-dir build --output-on-failure -j"$jobs"
 phase "sanitizer build" sanitizer_build
 phase "sanitizer tests" sanitizer_tests
+phase "fuzz build" bash scripts/fuzz.sh --build-only
+phase fuzz bash scripts/fuzz.sh --no-build "${MIRVO_FUZZ_SECONDS:-30}"

@@ -15,8 +15,8 @@
 #include <optional>
 #include <type_traits>
 
-#include "securefile/lines.h"
 #include "supplier/http_request.h"
+#include "supplier/sealed_lines.h"
 
 namespace mirvo::supplier {
 namespace {
@@ -65,18 +65,6 @@ class RateDeadline {
   Clock::time_point start_{};
   uint64_t bytes_ = 0;
 };
-
-// Over plain http the client seals all its lines into one header; anything else opens to nothing,
-// and the command then fails for want of parameters.
-std::vector<std::string> Unsealed(const securefile::SecureFiles& secure,
-                                  const std::vector<std::string>& lines) {
-  std::vector<std::string> opened;
-  if (lines.size() == 1) {
-    const std::string text = secure.UnsealText(lines.front());
-    for (std::string_view l : securefile::detail::SplitLines(text)) opened.emplace_back(l);
-  }
-  return opened;
-}
 
 bool ReadAt(int fd, char* out, size_t size, uint64_t offset) {
   size_t done = 0;
@@ -181,7 +169,7 @@ class Session : public std::enable_shared_from_this<Session<kTls>> {
     expect_continue_ = ExpectsContinue(header);
     body_length_ = parser_->content_length().value_or(0);
     std::vector<std::string> lines = MirvoLines(header);
-    if constexpr (!kTls) lines = Unsealed(ctx_.secure, lines);
+    if constexpr (!kTls) lines = UnsealParameterLines(ctx_.secure, lines);
     // Reading the parameters and this request's faults is quick; so is the rest of a request
     // that needs no password hash, no database and no flush.
     request_ = ctx_.commands.Start(lines, peer_);

@@ -215,6 +215,8 @@ std::optional<std::pair<int, int>> BitmapSize(std::string_view bytes) {
         static_cast<unsigned char>(bytes[18]) | (static_cast<unsigned char>(bytes[19]) << 8);
     const int h =
         static_cast<unsigned char>(bytes[20]) | (static_cast<unsigned char>(bytes[21]) << 8);
+    // No pixels, no bitmap: as for the later headers below.
+    if (w == 0 || h == 0) return std::nullopt;
     return std::make_pair(w, h);
   }
   if (header_size < 40 || bytes.size() < 14 + 40) return std::nullopt;

@@ -125,7 +125,7 @@ std::optional<GroupIconGrid> LoadGroupIcons(const securefile::SecureFiles& files
                                             const config::ProgramFolder& folder,
                                             const config::SupplierConfig& supplier);
 // Width and height of a Windows bitmap (BITMAPCOREHEADER or a later info header); nullopt when
-// the bytes are not one.
+// the bytes are not one or it has no width or no height.
 std::optional<std::pair<int, int>> BitmapSize(std::string_view bytes);
 
 }  // namespace mirvo::catalog

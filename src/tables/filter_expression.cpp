@@ -20,6 +20,7 @@ struct FilterExpression::Node {
   Kind kind = Kind::Literal;
   int left = -1;
   int right = -1;
+  std::vector<int> operands;  // Or, And: every operand of the chain, in order
   CompareOp op = CompareOp::Eq;
   bool negate = false;  // IS NOT NULL, NOT LIKE
 
@@ -136,6 +137,10 @@ Result<std::vector<Token>> Tokenize(std::string_view s) {
   return tokens;
 }
 
+// Parentheses and NOTs inside one another. Filter texts come from data, and the parser and the
+// evaluator recurse once per level; no filter of the program nests more than a few levels.
+constexpr int kMaxNesting = 100;
+
 class Parser {
  public:
   Parser(std::vector<Token> tokens, std::vector<Node>& nodes)
@@ -172,26 +177,45 @@ class Parser {
     return Add(std::move(n));
   }
 
+  // Counts one level of nesting for as long as it lives.
+  class Level {
+   public:
+    explicit Level(int& depth) : depth_(depth) { ++depth_; }
+    ~Level() { --depth_; }
+    Level(const Level&) = delete;
+    Level& operator=(const Level&) = delete;
+    bool TooDeep() const { return depth_ > kMaxNesting; }
+
+   private:
+    int& depth_;
+  };
+  Status TooDeep() const { return SyntaxError(Peek().pos, "výraz je vnořen příliš hluboko"); }
+
   Result<int> ParseOr() { return ParseChain("OR", Node::Kind::Or, &Parser::ParseAnd); }
   Result<int> ParseAnd() { return ParseChain("AND", Node::Kind::And, &Parser::ParseUnary); }
 
-  // Operands read by `operand`, joined left to right by `keyword`.
+  // Operands read by `operand`, joined by `keyword` into one node that holds them all, so that a
+  // chain of any length costs no depth.
   Result<int> ParseChain(std::string_view keyword, Node::Kind kind,
                          Result<int> (Parser::*operand)()) {
-    auto left = (this->*operand)();
-    if (!left) return left;
-    int node = *left;
+    auto first = (this->*operand)();
+    if (!first || !PeekKeyword(keyword)) return first;
+    Node chain;
+    chain.kind = kind;
+    chain.operands.push_back(*first);
     while (PeekKeyword(keyword)) {
       Take();
-      auto right = (this->*operand)();
-      if (!right) return right;
-      node = AddBinary(kind, node, *right);
+      auto next = (this->*operand)();
+      if (!next) return next;
+      chain.operands.push_back(*next);
     }
-    return node;
+    return Add(std::move(chain));
   }
 
   Result<int> ParseUnary() {
     if (PeekKeyword("NOT")) {
+      const Level level(depth_);
+      if (level.TooDeep()) return TooDeep();
       Take();
       auto inner = ParseUnary();
       if (!inner) return inner;
@@ -261,6 +285,8 @@ class Parser {
     Node n;
     switch (t.kind) {
       case Tok::LParen: {
+        const Level level(depth_);
+        if (level.TooDeep()) return TooDeep();
         auto inner = ParseOr();
         if (!inner) return inner;
         if (Peek().kind != Tok::RParen) return SyntaxError(Peek().pos, "chybí ')'");
@@ -311,6 +337,7 @@ class Parser {
 
   std::vector<Token> tokens_;
   size_t pos_ = 0;
+  int depth_ = 0;
   std::vector<Node>& nodes_;
 };
 
@@ -593,9 +620,13 @@ bool Condition(const std::vector<Node>& nodes, int index, const MemTable& table,
   const Node& n = nodes[static_cast<size_t>(index)];
   switch (n.kind) {
     case Node::Kind::Or:
-      return Condition(nodes, n.left, table, row, ci) || Condition(nodes, n.right, table, row, ci);
+      for (int operand : n.operands)
+        if (Condition(nodes, operand, table, row, ci)) return true;
+      return false;
     case Node::Kind::And:
-      return Condition(nodes, n.left, table, row, ci) && Condition(nodes, n.right, table, row, ci);
+      for (int operand : n.operands)
+        if (!Condition(nodes, operand, table, row, ci)) return false;
+      return true;
     case Node::Kind::Not:
       return !Condition(nodes, n.left, table, row, ci);
     case Node::Kind::Compare: {

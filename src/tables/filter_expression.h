@@ -14,7 +14,8 @@
 // Numbers take a decimal point or comma (the program's decimal separator is the comma).
 // Comparing a date field with a text literal reads the literal as "d.M.yyyy[ H:mm[:ss]]"; a text
 // field compares as text. A null text field reads as empty text (the grid shows it so); any
-// other null makes a comparison false. LIKE takes % and _ as wildcards.
+// other null makes a comparison false. LIKE takes % and _ as wildcards. Parentheses and NOTs nest
+// at most 100 deep (a deeper text is a syntax error); and/or chains may be of any length.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
 namespace mirvo::catalog {
 namespace {
 
@@ -156,6 +162,46 @@ TEST(GroupRadioTest, RadioButtonsSelectTheirNodes) {
   EXPECT_EQ(RadioForNode(2, tree, roots), GroupRadio::Groups);
   EXPECT_EQ(roots.promotions_caption, "Akce");
   EXPECT_EQ(roots.news_caption, "Novinky");
+}
+
+// A bitmap header: "BM", the rest of the 14-byte file header, then an info header of
+// `header_size` bytes whose width and height are 16-bit (core header) or 32-bit fields.
+std::string Bitmap(uint32_t header_size, int32_t width, int32_t height) {
+  std::string b = "BM" + std::string(12, '\0');
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  put(header_size, 4);
+  const int field = header_size == 12 ? 2 : 4;
+  put(static_cast<uint32_t>(width), field);
+  put(static_cast<uint32_t>(height), field);
+  b.resize(14 + std::max<size_t>(header_size, 12), '\0');
+  return b;
+}
+
+TEST(GroupIconsTest, BitmapSizeOfEachHeaderKind) {
+  using Size = std::optional<std::pair<int, int>>;
+  const struct {
+    const char* name;
+    std::string bytes;
+    Size size;
+  } cases[] = {
+      {"info header", Bitmap(40, 256, 64), std::pair{256, 64}},
+      {"top-down rows", Bitmap(40, 256, -64), std::pair{256, 64}},
+      {"later info header", Bitmap(124, 32, 16), std::pair{32, 16}},
+      {"core header", Bitmap(12, 160, 48), std::pair{160, 48}},
+      {"no width", Bitmap(40, 0, 64), std::nullopt},
+      {"no height", Bitmap(40, 16, 0), std::nullopt},
+      // A core header with no pixels is no more a bitmap than an info header with none.
+      {"core header without width", Bitmap(12, 0, 255), std::nullopt},
+      {"core header without height", Bitmap(12, 16, 0), std::nullopt},
+      {"not a bitmap", "GIF89a" + std::string(40, '\0'), std::nullopt},
+      {"cut short", Bitmap(40, 16, 16).substr(0, 30), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BitmapSize(c.bytes), c.size);
+  }
 }
 
 }  // namespace

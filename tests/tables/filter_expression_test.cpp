@@ -157,6 +157,43 @@ TEST_F(FilterTest, TextThatDoesNotParseKeepsThePreviousFilter) {
   }
 }
 
+// Filter texts come from data: nesting as deep as any length allows is refused with a message
+// (it used to run the parser off the stack), and long or/and chains still work in full.
+TEST_F(FilterTest, DeepNestingIsRefusedAndLongChainsWork) {
+  ASSERT_TRUE(t_.SetFilterText("TYP=2"));
+  const size_t deep = 200000;
+  const std::string nested[] = {std::string(deep, '(') + "TYP=1" + std::string(deep, ')'),
+                                [&] {
+                                  std::string s;
+                                  for (size_t i = 0; i < deep; ++i) s += "not ";
+                                  return s + "Aktivni";
+                                }()};
+  for (const std::string& text : nested) {
+    const Status s = t_.SetFilterText(text);
+    EXPECT_FALSE(s.ok());
+    EXPECT_FALSE(s.message().empty());
+    EXPECT_EQ(t_.FilterText(), "TYP=2");
+  }
+  // Forty levels are well inside what is accepted.
+  ASSERT_TRUE(t_.SetFilterText(std::string(40, '(') + "not not TYP=1" + std::string(40, ')')));
+  EXPECT_EQ(Keys(), (std::vector<int>{2, 4}));
+
+  struct Chain {
+    const char* term;
+    const char* joint;
+    const char* last;
+    std::vector<int> keys;
+  };
+  const Chain chains[] = {{"K=0", " or ", "K=6", {6}}, {"Den>0", " and ", "TYP=1", {2, 4}}};
+  for (const Chain& c : chains) {
+    std::string text;
+    for (size_t i = 0; i < deep; ++i) text += std::string(c.term) + c.joint;
+    text += c.last;
+    ASSERT_TRUE(t_.SetFilterText(text));
+    EXPECT_EQ(Keys(), c.keys);
+  }
+}
+
 TEST_F(FilterTest, FilterWaitsForFieldsAndFailsClosedWhenTheyDoNotFit) {
   MemTable empty;
   ASSERT_TRUE(empty.SetFilterText("ID_Odberatele = 'C1'"));  // no fields yet: bound later
