@@ -5,7 +5,7 @@
 # not have to build those libraries with their curl, Boost and Firebird parts for one parser.
 set(MIRVO_FUZZ_TARGETS
   container table_stream ini_list settings_file filter_expression field_expression
-  group_tree order_packaging channel_answer supplier_request)
+  group_tree order_packaging order_file channel_answer supplier_request)
 
 set(MIRVO_FUZZ_container_LIBS mirvo_securefile mirvo_text)
 set(MIRVO_FUZZ_table_stream_LIBS mirvo_tables)
@@ -20,6 +20,9 @@ set(MIRVO_FUZZ_group_tree_UNITS src/catalog/group_tree.cpp)
 set(MIRVO_FUZZ_order_packaging_LIBS mirvo_config mirvo_text)
 set(MIRVO_FUZZ_order_packaging_UNITS
   src/order/order_packaging.cpp src/order/dealer_price_tools.cpp src/catalog/round_by_mode.cpp)
+set(MIRVO_FUZZ_order_file_LIBS mirvo_config mirvo_tables mirvo_securefile mirvo_text)
+set(MIRVO_FUZZ_order_file_UNITS
+  src/order/order_file.cpp src/catalog/price_tables.cpp src/catalog/round_by_mode.cpp)
 set(MIRVO_FUZZ_channel_answer_LIBS mirvo_tables mirvo_securefile mirvo_text ZLIB::ZLIB)
 set(MIRVO_FUZZ_channel_answer_UNITS src/channel/wire.cpp)
 set(MIRVO_FUZZ_supplier_request_LIBS mirvo_securefile mirvo_text ZLIB::ZLIB)
