@@ -264,94 +264,73 @@ std::string LinesWord(const text::MessageCatalogue& messages, int64_t count) {
   return messages.LookupWord("položek");
 }
 
-OrderTotals RecalcOrder(const tables::MemTable& obj, const TotalsSettings& settings,
-                        const text::MessageCatalogue& messages, bool packaging_on) {
-  TotalsSettings s = settings;
-  if (s.mena_kurz == 0 || !std::isfinite(s.mena_kurz)) s.mena_kurz = 1;
-  OrderTotals t;
-  const LineFields f(obj);
-  const int exclude = s.margin_exclude_field.empty() ? -1 : obj.FieldIndex(s.margin_exclude_field);
-  const int key_id = s.keyed_sums ? obj.FieldIndex(s.keyed_sum_id_field) : -1;
-  const int key_value = s.keyed_sums ? obj.FieldIndex(s.keyed_sum_value_field) : -1;
+namespace {
 
-  // Step 2: the payment method's discount replaces the customer's.
-  double d = s.customer_discount;
-  if (!s.payment_discounts.empty()) d = PaymentDiscount(s);
-  t.discount_percent_used = d;
+// What every line of one pass reads besides itself.
+struct LineContext {
+  const TotalsSettings& settings;
+  const LineFields& fields;
+  bool packaging_on;
+  int exclude, key_id, key_value;  // fields of the margin exclusion and the keyed sums; -1: none
+};
 
-  for (int i = 1; i <= s.special_groups; ++i) {
-    SpecialGroupTotal g;
-    g.caption = text::FieldOf(s.special_names, i);
-    if (g.caption.empty()) g.caption = std::string(kSpecialDefault);
-    g.with_vat = text::FieldOf(s.special_with_vat, i) == "1";
-    g.keep_visible = text::FieldOf(s.special_keep_visible, i) == "1";
-    t.groups.push_back(std::move(g));
+// Step 4 for one line: its amounts go into the sums its kind counts in.
+void AddLine(const tables::RowView& line, const LineContext& c, OrderTotals& t) {
+  const TotalsSettings& s = c.settings;
+  const LineFields& f = c.fields;
+  const double d = t.discount_percent_used;
+  ++t.lines;
+  const double ks = Num(line, f.ks);
+  const double v = Num(line, f.dph);
+  const double a = Num(line, f.cena) * (1 - (1 - Num(line, f.ne_sleva)) * d / 100);
+  const double e = catalog::RoundByMode(s.round_type, s.round_places, Num(line, f.cena_e));
+  const double amount = a * ks;
+  t.quantity += ks;
+  if (Num(line, f.odmena) == 1) {
+    // A reward is paid with points: it never counts in the money totals.
+    t.points_spent += std::nearbyint(amount);
+    return;
   }
-
-  // Step 4: every line in table order.
-  for (uint32_t row : obj.OrderedRows()) {
-    const tables::RowView line(obj, row);
-    ++t.lines;
-    const double ks = Num(line, f.ks);
-    const double v = Num(line, f.dph);
-    const double a = Num(line, f.cena) * (1 - (1 - Num(line, f.ne_sleva)) * d / 100);
-    const double e = catalog::RoundByMode(s.round_type, s.round_places, Num(line, f.cena_e));
-    const double amount = a * ks;
-    t.quantity += ks;
-    if (Num(line, f.odmena) == 1) {
-      // A reward is paid with points: it never counts in the money totals.
-      t.points_spent += std::nearbyint(amount);
-      continue;
+  const bool packaging_item = Num(line, f.je_obal) == 1;
+  t.all_net += amount;
+  t.all_gross += amount * (1 + v / 100);
+  t.profit += Num(line, f.zisk);
+  t.purchase += Num(line, f.n_cena) * ks;
+  const int64_t group = f.zvlastni < 0 ? 0 : line.AsInteger(f.zvlastni);
+  const bool has_packaging_group = f.id_obalu >= 0 && line.AsInteger(f.id_obalu) != 0;
+  if (group > 0 || (has_packaging_group && s.packaging_to_special) || s.no_order_discount) {
+    t.special_net += amount;
+    t.special_vat += amount * v / 100;
+    if (group > 0 && group <= static_cast<int64_t>(t.groups.size())) {
+      t.groups[static_cast<size_t>(group - 1)].net += amount;
+      t.groups[static_cast<size_t>(group - 1)].vat += amount * v / 100;
     }
-    const bool packaging_item = Num(line, f.je_obal) == 1;
-    t.all_net += amount;
-    t.all_gross += amount * (1 + v / 100);
-    t.profit += Num(line, f.zisk);
-    t.purchase += Num(line, f.n_cena) * ks;
-    const int64_t group = f.zvlastni < 0 ? 0 : line.AsInteger(f.zvlastni);
-    const bool has_packaging_group = f.id_obalu >= 0 && line.AsInteger(f.id_obalu) != 0;
-    if (group > 0 || (has_packaging_group && s.packaging_to_special) || s.no_order_discount) {
-      t.special_net += amount;
-      t.special_vat += amount * v / 100;
-      if (group > 0 && group <= static_cast<int64_t>(t.groups.size())) {
-        t.groups[static_cast<size_t>(group - 1)].net += amount;
-        t.groups[static_cast<size_t>(group - 1)].vat += amount * v / 100;
-      }
-    } else if (packaging_item) {
-      t.packaging_net += amount;
-    } else {
-      t.items_net += amount;
-      t.points_base += amount * (1 + (s.points_with_vat ? 1 : 0) * v / 100);
-    }
-    if (!packaging_item || packaging_on) {
-      t.base_net += amount;
-      t.base_vat += amount * v / 100;
-      t.base_gross += amount * (1 + v / 100);
-      t.display_net += e * ks;
-      t.display_vat += e * ks * v / 100;
-      t.display_gross += e * ks * (1 + v / 100);
-    }
-    if (s.margin_prices) t.price_difference += Num(line, f.rozdil) * ks;
-    if (s.margin_log && (exclude < 0 || line.AsString(exclude) != "1")) {
-      t.margin_purchase += Num(line, f.n_cena) * ks;
-      t.margin_sale += amount;
-    }
-    if (key_id >= 0 && key_value >= 0) t.keyed_sums[line.AsString(key_id)] += Num(line, key_value);
+  } else if (packaging_item) {
+    t.packaging_net += amount;
+  } else {
+    t.items_net += amount;
+    t.points_base += amount * (1 + (s.points_with_vat ? 1 : 0) * v / 100);
   }
+  if (!packaging_item || c.packaging_on) {
+    t.base_net += amount;
+    t.base_vat += amount * v / 100;
+    t.base_gross += amount * (1 + v / 100);
+    t.display_net += e * ks;
+    t.display_vat += e * ks * v / 100;
+    t.display_gross += e * ks * (1 + v / 100);
+  }
+  if (s.margin_prices) t.price_difference += Num(line, f.rozdil) * ks;
+  if (s.margin_log && (c.exclude < 0 || line.AsString(c.exclude) != "1")) {
+    t.margin_purchase += Num(line, f.n_cena) * ks;
+    t.margin_sale += amount;
+  }
+  if (c.key_id >= 0 && c.key_value >= 0)
+    t.keyed_sums[line.AsString(c.key_id)] += Num(line, c.key_value);
+}
 
-  // Step 6: the order discount by value intervals.
-  t.sleva = {"Sleva", 0, !s.intervals.empty()};
-  if (!s.intervals.empty()) ApplyOrderDiscount(s, t);
-
-  ApplyTransport(s, messages, t);
-
-  // Step 8: rounding.
-  t.rounded_base_gross = catalog::RoundByMode(s.round_type, s.round_places, t.base_gross);
-  t.base_gross_rounding = t.rounded_base_gross - t.base_gross;
-  t.to_pay = catalog::RoundByMode(s.round_type, s.round_places, t.display_gross);
-  t.rounding = t.to_pay - t.display_gross;
-
-  // Step 9: the panel, every row in the display currency.
+// Steps 9 and 10: the panel's rows, every one in the display currency, and the caption.
+void FillPanelAndCaption(const TotalsSettings& s, const text::MessageCatalogue& messages,
+                         bool packaging_on, OrderTotals& t) {
   t.bez_dph = {"Bez DPH", t.items_net / s.mena_kurz, true};
   t.obaly = {"Obaly", t.packaging_net / s.mena_kurz, s.packaging_row && packaging_on};
   t.zvlastni = {std::string(kSpecialDefault), t.special_net / s.mena_kurz, s.special_groups > 0};
@@ -381,6 +360,51 @@ OrderTotals RecalcOrder(const tables::MemTable& obj, const TotalsSettings& setti
     if (!s.customer_name2.empty()) t.caption += " " + s.customer_name2;
   }
 
+}
+
+}  // namespace
+
+OrderTotals RecalcOrder(const tables::MemTable& obj, const TotalsSettings& settings,
+                        const text::MessageCatalogue& messages, bool packaging_on) {
+  TotalsSettings s = settings;
+  if (s.mena_kurz == 0 || !std::isfinite(s.mena_kurz)) s.mena_kurz = 1;
+  OrderTotals t;
+  const LineFields f(obj);
+  const int exclude = s.margin_exclude_field.empty() ? -1 : obj.FieldIndex(s.margin_exclude_field);
+  const int key_id = s.keyed_sums ? obj.FieldIndex(s.keyed_sum_id_field) : -1;
+  const int key_value = s.keyed_sums ? obj.FieldIndex(s.keyed_sum_value_field) : -1;
+
+  // Step 2: the payment method's discount replaces the customer's.
+  double d = s.customer_discount;
+  if (!s.payment_discounts.empty()) d = PaymentDiscount(s);
+  t.discount_percent_used = d;
+
+  for (int i = 1; i <= s.special_groups; ++i) {
+    SpecialGroupTotal g;
+    g.caption = text::FieldOf(s.special_names, i);
+    if (g.caption.empty()) g.caption = std::string(kSpecialDefault);
+    g.with_vat = text::FieldOf(s.special_with_vat, i) == "1";
+    g.keep_visible = text::FieldOf(s.special_keep_visible, i) == "1";
+    t.groups.push_back(std::move(g));
+  }
+
+  // Step 4: every line in table order.
+  const LineContext context{s, f, packaging_on, exclude, key_id, key_value};
+  for (uint32_t row : obj.OrderedRows()) AddLine(tables::RowView(obj, row), context, t);
+
+  // Step 6: the order discount by value intervals.
+  t.sleva = {"Sleva", 0, !s.intervals.empty()};
+  if (!s.intervals.empty()) ApplyOrderDiscount(s, t);
+
+  ApplyTransport(s, messages, t);
+
+  // Step 8: rounding.
+  t.rounded_base_gross = catalog::RoundByMode(s.round_type, s.round_places, t.base_gross);
+  t.base_gross_rounding = t.rounded_base_gross - t.base_gross;
+  t.to_pay = catalog::RoundByMode(s.round_type, s.round_places, t.display_gross);
+  t.rounding = t.to_pay - t.display_gross;
+
+  FillPanelAndCaption(s, messages, packaging_on, t);
   DiscountHints(s, messages, t);
   return t;
 }
