@@ -5,13 +5,20 @@
 // goal is under 5 ms per item.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "catalog/price_list_loader.h"
 #include "catalog/price_tables.h"
+#include "config/program_folder.h"
 #include "order/order_session.h"
+#include "order/working_order.h"
+#include "securefile/securefile.h"
 #include "text/fields.h"
 #include "text/user_prompts.h"
 
@@ -148,6 +155,29 @@ void BM_AddItemWithTwoPackagingLines(benchmark::State& state) {
   AddOne(state, 90'001);
 }
 BENCHMARK(BM_AddItemWithTwoPackagingLines)->Unit(benchmark::kMillisecond);
+
+// Adding one item with the working order attached: the totals pass and the atomic rewrite of
+// the sealed `mirvo.ord` (and its backup copy) are part of every add.
+void BM_AddItemWithTheWorkingOrderRewritten(benchmark::State& state) {
+  Fixture& f = TheFixture();
+  char pattern[] = "/tmp/mirvo-bench-order-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  const std::filesystem::path root(pattern);
+  {
+    const mirvo::securefile::SecureFiles files("benchmark passphrase");
+    const mirvo::config::ProgramFolder folder(root);
+    mirvo::order::WorkingOrder working(
+        *f.order, mirvo::order::WorkingOrderEnvironment{
+                      files, folder, [] { return mirvo::order::OrderFileSettings{}; },
+                      [] { return mirvo::order::OrderFileWrite{}; }, {}});
+    AddOne(state, 85'001);
+  }
+  std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_AddItemWithTheWorkingOrderRewritten)->Unit(benchmark::kMillisecond);
 
 // The same item again: the duplicate question ("Ano") and the existing line changed.
 void BM_ChangeExistingLineThroughAdd(benchmark::State& state) {
