@@ -10,25 +10,12 @@
 #include "catalog/price_tables.h"
 #include "fuzz_support.h"
 #include "order/order_file.h"
+#include "tables/ini_string_list.h"
 
 namespace {
 
 using mirvo::fuzz::Require;
 namespace order = mirvo::order;
-
-std::vector<std::string> SplitLines(std::string_view text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string line(text.substr(start, end - start));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
 
 // One line the test fills before each read, to see that a failed read keeps it.
 void OneLine(mirvo::tables::MemTable& obj) {
@@ -43,7 +30,9 @@ void OneLine(mirvo::tables::MemTable& obj) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto content = order::ParseOrderFileLines(SplitLines(text));
+  mirvo::tables::TINIStringList list;
+  list.SetText(text);
+  auto content = order::ParseOrderFileLines(std::move(list.Lines()));
   if (!content.ok()) return 0;
   for (const bool dealer : {false, true}) {
     mirvo::catalog::PriceTables tables;

@@ -7,25 +7,6 @@
 #include "app/version.h"
 
 namespace mirvo::app {
-namespace {
-
-// The order file's values from the last totals pass (points come with their Part).
-order::OrderFileTotals FileTotals(const order::OrderTotals& t) {
-  order::OrderFileTotals f;
-  const bool discounted = t.discount_interval > 0;
-  f.net_after_discount = discounted ? t.display_net : t.all_net;
-  f.gross_after_discount = discounted ? t.discounted_gross : t.all_gross;
-  f.transport = t.transport_price;
-  f.vat = t.display_vat;
-  f.rounding = t.base_gross_rounding;
-  f.total = t.to_pay;
-  f.customer_discount = t.discount_percent_used;
-  f.order_discount_percent = t.discount_percent;
-  f.order_discount_amount = t.discount_amount;
-  return f;
-}
-
-}  // namespace
 
 OpenOrderStartup::OpenOrderStartup(Session& session) : session_(session) {
   order::WorkingOrderEnvironment env{
@@ -42,7 +23,7 @@ OpenOrderStartup::OpenOrderStartup(Session& session) : session_(session) {
         w.date = FormatShortDate(now);
         w.time = FormatLongTime(now);
         w.version = ProgramVersionText();
-        w.totals = FileTotals(session_.order().totals());
+        w.totals = order::FileTotalsOf(session_.order().totals());
         w.totals.mena_kurz = session_.CurrentOrderSettings().mena_kurz;
         return w;
       },
@@ -56,14 +37,10 @@ OpenOrderStartup::~OpenOrderStartup() = default;
 void OpenOrderStartup::RestoreOpenOrder() {
   working_->SetDiagnostic(session_.modes().diagnostic);
   auto restored = working_->Restore();
-  if (!restored.ok()) {
-    // The file stays as it is (and so does its backup) for the support to look at.
+  // A file that does not read stays as it is (and so does its backup) for the support to see.
+  if (!restored.ok())
     (void)session_.logs().LogError("Nacteni objednavky " + working_->Path().string() + ": " +
                                    restored.status().message());
-    return;
-  }
-  // The restored lines get their totals, and whoever shows the order hears of them.
-  session_.order().OrderChanged();
 }
 
 bool OpenOrderStartup::OpenDocumentIsOffer() const {

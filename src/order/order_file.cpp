@@ -368,6 +368,21 @@ Result<OrderFileContent> ParseOrderFileLines(std::vector<std::string> lines) {
   return c;
 }
 
+OrderFileTotals FileTotalsOf(const OrderTotals& t) {
+  OrderFileTotals f;
+  const bool discounted = t.discount_interval > 0;
+  f.net_after_discount = discounted ? t.display_net : t.all_net;
+  f.gross_after_discount = discounted ? t.discounted_gross : t.all_gross;
+  f.transport = t.transport_price;
+  f.vat = t.display_vat;
+  f.rounding = t.base_gross_rounding;
+  f.total = t.to_pay;
+  f.customer_discount = t.discount_percent_used;
+  f.order_discount_percent = t.discount_percent;
+  f.order_discount_amount = t.discount_amount;
+  return f;
+}
+
 Result<OrderFileContent> ParseOrderFile(const securefile::SecureFiles& files,
                                         const fs::path& path) {
   auto lines = files.LoadListFromSecureFile(path);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "order/order_totals.h"
 #include "securefile/securefile.h"
 #include "tables/ini_string_list.h"
 #include "tables/memtable.h"
@@ -61,6 +62,9 @@ struct OrderFileTotals {
   double mena_kurz = 1;               // `MenaKurz`
   std::string points;                 // `PocetBodu`
 };
+
+// The order values a file carries, from the last totals pass (points come with their Part).
+OrderFileTotals FileTotalsOf(const OrderTotals& totals);
 
 // The lists that travel with the lines. Notes are kept as their text lines.
 struct OrderFileLists {

@@ -36,7 +36,8 @@ ObjFields::ObjFields(const tables::MemTable& obj)
       cena_cenik(obj.FieldIndex("CenaCenik")),
       uuid(obj.FieldIndex("UUID_DOKLAD_X_ZBOZI")),
       rozdil_ceny(obj.FieldIndex("RozdilCeny")),
-      typ_zmeny_ceny(obj.FieldIndex("TypZmenyCeny")) {}
+      typ_zmeny_ceny(obj.FieldIndex("TypZmenyCeny")),
+      zisk(obj.FieldIndex("Zisk")) {}
 
 std::vector<std::pair<int, int>> CopiedFieldPairs(const tables::MemTable& data,
                                                   const tables::MemTable& obj) {

@@ -76,7 +76,7 @@ struct ObjFields {
   int ean, nazev, skupina, baleni, dph, cena, sdph, obr, obr_name, ks, mj, ne_sleva;
   int pol_poznamka, cena_e, cena_s, id, obal, id_obalu, odmena, puv_cena, n_cena, index;
   int skladem, je_obal, zvlastni_soucet, text1, prirazka, proc_sleva, cena_cenik, uuid;
-  int rozdil_ceny, typ_zmeny_ceny;
+  int rozdil_ceny, typ_zmeny_ceny, zisk;
 };
 
 // Pairs of (`Data` field, `Obj` field) of kCopiedFields that both tables have, in list order.

@@ -8,6 +8,7 @@
 #include "config/modes.h"
 #include "config/supplier_config.h"
 #include "config/values.h"
+#include "order/order_lines.h"
 #include "order/order_messages.h"
 #include "text/ascii.h"
 #include "text/fields.h"
@@ -57,23 +58,6 @@ double PaymentDiscount(const TotalsSettings& s) {
   const std::string field = text::FieldOf(s.payment_discounts, s.payment_index + 1);
   return static_cast<double>(text::ParseInteger(field).value_or(0));
 }
-
-struct LineFields {
-  explicit LineFields(const tables::MemTable& obj)
-      : ks(obj.FieldIndex("ks")),
-        dph(obj.FieldIndex("DPH")),
-        cena(obj.FieldIndex("Cena")),
-        ne_sleva(obj.FieldIndex("NeSleva")),
-        cena_e(obj.FieldIndex("CenaE")),
-        zvlastni(obj.FieldIndex("ZvlastniSoucet")),
-        id_obalu(obj.FieldIndex("ID_Obalu")),
-        je_obal(obj.FieldIndex("JeObal")),
-        odmena(obj.FieldIndex("Odmena")),
-        n_cena(obj.FieldIndex("NCena")),
-        zisk(obj.FieldIndex("Zisk")),
-        rozdil(obj.FieldIndex("RozdilCeny")) {}
-  int ks, dph, cena, ne_sleva, cena_e, zvlastni, id_obalu, je_obal, odmena, n_cena, zisk, rozdil;
-};
 
 double Num(const tables::RowView& row, int field) { return field < 0 ? 0 : row.AsFloat(field); }
 
@@ -269,7 +253,7 @@ namespace {
 // What every line of one pass reads besides itself.
 struct LineContext {
   const TotalsSettings& settings;
-  const LineFields& fields;
+  const ObjFields& fields;
   bool packaging_on;
   int exclude, key_id, key_value;  // fields of the margin exclusion and the keyed sums; -1: none
 };
@@ -277,7 +261,7 @@ struct LineContext {
 // Step 4 for one line: its amounts go into the sums its kind counts in.
 void AddLine(const tables::RowView& line, const LineContext& c, OrderTotals& t) {
   const TotalsSettings& s = c.settings;
-  const LineFields& f = c.fields;
+  const ObjFields& f = c.fields;
   const double d = t.discount_percent_used;
   ++t.lines;
   const double ks = Num(line, f.ks);
@@ -296,7 +280,7 @@ void AddLine(const tables::RowView& line, const LineContext& c, OrderTotals& t) 
   t.all_gross += amount * (1 + v / 100);
   t.profit += Num(line, f.zisk);
   t.purchase += Num(line, f.n_cena) * ks;
-  const int64_t group = f.zvlastni < 0 ? 0 : line.AsInteger(f.zvlastni);
+  const int64_t group = f.zvlastni_soucet < 0 ? 0 : line.AsInteger(f.zvlastni_soucet);
   const bool has_packaging_group = f.id_obalu >= 0 && line.AsInteger(f.id_obalu) != 0;
   if (group > 0 || (has_packaging_group && s.packaging_to_special) || s.no_order_discount) {
     t.special_net += amount;
@@ -319,7 +303,7 @@ void AddLine(const tables::RowView& line, const LineContext& c, OrderTotals& t) 
     t.display_vat += e * ks * v / 100;
     t.display_gross += e * ks * (1 + v / 100);
   }
-  if (s.margin_prices) t.price_difference += Num(line, f.rozdil) * ks;
+  if (s.margin_prices) t.price_difference += Num(line, f.rozdil_ceny) * ks;
   if (s.margin_log && (c.exclude < 0 || line.AsString(c.exclude) != "1")) {
     t.margin_purchase += Num(line, f.n_cena) * ks;
     t.margin_sale += amount;
@@ -369,7 +353,7 @@ OrderTotals RecalcOrder(const tables::MemTable& obj, const TotalsSettings& setti
   TotalsSettings s = settings;
   if (s.mena_kurz == 0 || !std::isfinite(s.mena_kurz)) s.mena_kurz = 1;
   OrderTotals t;
-  const LineFields f(obj);
+  const ObjFields f(obj);
   const int exclude = s.margin_exclude_field.empty() ? -1 : obj.FieldIndex(s.margin_exclude_field);
   const int key_id = s.keyed_sums ? obj.FieldIndex(s.keyed_sum_id_field) : -1;
   const int key_value = s.keyed_sums ? obj.FieldIndex(s.keyed_sum_value_field) : -1;

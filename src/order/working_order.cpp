@@ -68,10 +68,15 @@ Result<bool> WorkingOrder::Restore() {
   bool offer = false;
   restoring_ = true;
   Status st = ReadOrderFile(env_.files, path, settings, order_.obj(), lists, offer);
+  if (st.ok()) {
+    lists_ = std::move(lists);
+    order_.SetOfferMode(offer);
+    // The restored lines get their totals and whoever shows the order hears of them; the file
+    // they came from is not written again.
+    order_.OrderChanged();
+  }
   restoring_ = false;
   if (!st.ok()) return st;
-  lists_ = std::move(lists);
-  order_.SetOfferMode(offer);
   return true;
 }
 

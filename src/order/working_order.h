@@ -48,7 +48,8 @@ class WorkingOrder : public OrderObserver {
   // leaves the previous `mirvo.ord` as it was.
   Status Save();
   // Reads `mirvo.ord` into the open order: false when there is none; an error (the open order
-  // unchanged) when it does not read.
+  // unchanged) when it does not read. A read order is recomputed and its observers told, without
+  // writing the file again.
   Result<bool> Restore();
 
   // The order values, delivery header and notes that travel with the lines.
