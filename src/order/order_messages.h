@@ -18,6 +18,8 @@ inline std::string Lookup(const text::MessageCatalogue& messages, const OrderTex
   return messages.LookupText(text.key, text.czech);
 }
 
+inline constexpr OrderText kTotalWithoutPack{"TotalWithoutPack", "Součty bez obalů"};
+inline constexpr OrderText kTotalWithPack{"TotalWithPack", "Součty s obaly"};
 inline constexpr OrderText kZamklaObjInfo{
     "ZamklaObjInfo", "Objednávku již není možné upravit, byla na serveru uzamčena pro změny."};
 inline constexpr OrderText kNeniVybranaLinka{

@@ -28,6 +28,7 @@
 #include "app/timers.h"
 #include "catalog/catalog_filter.h"
 #include "config/passwords.h"
+#include "order/order_messages.h"
 #include "ui/catalog_panel.h"
 #include "ui/colours.h"
 #include "ui/dialogs.h"
@@ -166,6 +167,14 @@ void MainWindow::BuildActions() {
     if (catalog_panel_ != nullptr) catalog_panel_->searchGoods();
   });
 
+  // The packaging toggle of the totals; the caption names what a click would give.
+  packaging_action_ = make("PrepnoutObalyA", QString(), QKeySequence());
+  UpdatePackagingCaption();
+  connect(packaging_action_, &QAction::triggered, this, [this] {
+    session_.order().PrepnoutObalyAExecute();
+    UpdatePackagingCaption();
+  });
+
   quit_action_ = make("KonecA", QStringLiteral("Konec"), QKeySequence(Qt::ALT | Qt::Key_F4));
   quit_action_->setStatusTip(QStringLiteral("Ukončí program"));
   connect(quit_action_, &QAction::triggered, this, &QWidget::close);
@@ -178,7 +187,7 @@ void MainWindow::BuildMenus() {
     std::vector<QAction*> actions;  // null: a separator
   };
   const MenuRow rows[] = {
-      {"ObjednavkaM", QStringLiteral("&Objednávka"), {quit_action_}},
+      {"ObjednavkaM", QStringLiteral("&Objednávka"), {packaging_action_, nullptr, quit_action_}},
       {"ZobrazitM",
        QStringLiteral("&Zobrazit"),
        {standard_action_, simplify_action_, nullptr, legend_action_}},
@@ -441,6 +450,7 @@ void MainWindow::ApplyState() {
   // The additional filter lists are the supplier's choice.
   if (!session_.KlientFlag("FiltrovatFiltr")) filter_panel_->hide();
   if (view().developer_panel_visible) developer_panel_->show();
+  UpdatePackagingCaption();  // in the language now loaded
   import_action_->setVisible(view().import_module_visible);
   modules_menu_->menuAction()->setVisible(view().import_module_visible);
   // With the supplier's stock update on, the price list's header tells how fresh the stock is.
@@ -792,6 +802,12 @@ void MainWindow::ChangeAccessPassword() {
   update_ok();
   dialog.exec();
   for (QLineEdit* edit : {old_password, new_password, confirmation}) edit->clear();
+}
+
+void MainWindow::UpdatePackagingCaption() {
+  packaging_action_->setText(ToQ(order::Lookup(
+      session_.messages(),
+      session_.order().packaging_on() ? order::kTotalWithoutPack : order::kTotalWithPack)));
 }
 
 // --- The import module (`ImportA`) --------------------------------------------------------------

@@ -163,6 +163,8 @@ class MainWindow : public QMainWindow {
   void ChangeAccessPassword();
   void OpenSupplierWeb();
   void StartImportModule();
+  // `PrepnoutObalyA`'s caption: what a click would give.
+  void UpdatePackagingCaption();
 
   const app::MainWindowView& view() const { return session_.main().view(); }
 
@@ -176,6 +178,7 @@ class MainWindow : public QMainWindow {
   QAction* legend_action_ = nullptr;  // `LegendaHideA`
   QAction* password_action_ = nullptr;
   QAction* quit_action_ = nullptr;
+  QAction* packaging_action_ = nullptr;  // `PrepnoutObalyA`
   QAction* web_action_ = nullptr;
   QAction* import_action_ = nullptr;  // `ImportA`, in the menu `ModulyM`
   QMenu* modules_menu_ = nullptr;

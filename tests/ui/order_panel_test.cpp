@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAction>
+#include <QMenu>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -250,6 +252,24 @@ TEST_F(OrderPanelTest, TheOrderIsThereAgainAfterARestart) {
   EXPECT_EQ(tables::RowView(obj(), 1).AsFloat("ks"), 5);
   to_pay = program_->window()->findChild<QLabel*>(QStringLiteral("KUhradeL"));
   EXPECT_EQ(to_pay->text(), shown);
+}
+
+// `PrepnoutObalyA` in the "Objednávka" menu flips the packaging toggle of the totals; its
+// caption names what the next click gives.
+TEST_F(OrderPanelTest, ThePackagingToggleIsInTheOrderMenu) {
+  auto* toggle = program_->window()->findChild<QAction*>(QStringLiteral("PrepnoutObalyA"));
+  ASSERT_NE(toggle, nullptr);
+  auto* menu = program_->window()->findChild<QMenu*>(QStringLiteral("ObjednavkaM"));
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->actions().contains(toggle));
+  ASSERT_TRUE(program_->session().order().packaging_on());
+  EXPECT_EQ(toggle->text(), QStringLiteral("Součty bez obalů"));
+  toggle->trigger();
+  EXPECT_FALSE(program_->session().order().packaging_on());
+  EXPECT_EQ(toggle->text(), QStringLiteral("Součty s obaly"));
+  toggle->trigger();
+  EXPECT_TRUE(program_->session().order().packaging_on());
+  EXPECT_EQ(toggle->text(), QStringLiteral("Součty bez obalů"));
 }
 
 TEST_F(OrderPanelTest, WithMultiSelectTheSelectedItemsAreAddedAndTheSelectionCleared) {
