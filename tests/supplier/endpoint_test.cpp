@@ -181,10 +181,16 @@ std::vector<std::string> Lines(const std::string& command, const std::string& us
   return lines;
 }
 
-// Waits (a bounded while) until the server has dropped every temporary file under `dir`.
+// Waits (a bounded while) until the server has dropped every temporary file under `dir` and
+// the folder has stayed empty for half a second: right after a client went away the server may
+// not even have started the file yet, so one empty look proves nothing.
 bool NoFilesLeftUnder(const fs::path& dir) {
-  for (int i = 0; i < 200 && CountFilesUnder(dir) > 0; ++i) std::this_thread::sleep_for(50ms);
-  return CountFilesUnder(dir) == 0;
+  int quiet = 0;
+  for (int i = 0; i < 200 && quiet < 10; ++i) {
+    quiet = CountFilesUnder(dir) == 0 ? quiet + 1 : 0;
+    std::this_thread::sleep_for(50ms);
+  }
+  return quiet >= 10 && CountFilesUnder(dir) == 0;
 }
 
 SupplierServerOptions Options() {
