@@ -68,6 +68,7 @@ Session::Session(SessionOptions options)
       [this] { return order::TotalsSettingsFrom(supplier_, profile_, modes_); });
   main_ = std::make_unique<MainController>(*this);
   order_startup_ = std::make_unique<OpenOrderStartup>(*this);
+  order_startup_->working_order().SetReadOnly(options.order_read_only);
   main_->SetParts({.order = order_startup_.get()});
 }
 

@@ -53,6 +53,9 @@ struct SessionOptions {
   std::function<std::chrono::year_month_day()> today;
   std::function<bool(const fs::path&)> can_open_read_write;
   std::function<bool()> connection_probe;
+  // The open order is read and recomputed but `mirvo.ord` is never written (a command that only
+  // looks at an order).
+  bool order_read_only = false;
 };
 
 // What the run was started with, and the clocks and probes it reads.
@@ -131,6 +134,8 @@ class Session {
   // The open order: its lines in the catalogue's `Obj` and the actions on them.
   order::OrderSession& order() { return *order_; }
   const order::OrderSession& order() const { return *order_; }
+  // The working copy `mirvo.ord` of the open order and the lists that travel with its lines.
+  order::WorkingOrder& working_order() { return order_startup_->working_order(); }
   ConnectionWatch& connection() { return connection_; }
   // The start-up sequence and the main window's rules.
   MainController& main() { return *main_; }

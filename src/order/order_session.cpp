@@ -144,6 +144,11 @@ AddOutcome OrderSession::AddFromHistory(uint32_t data_row, double quantity) {
   return outcome;
 }
 
+AddOutcome OrderSession::AddDataRow(uint32_t data_row) {
+  ReloadSettings();
+  return RunAdd({data_row});
+}
+
 AddOutcome OrderSession::RunAdd(const std::vector<uint32_t>& rows) {
   const OrderSettings& s = settings_;
   AddOutcome out;

@@ -96,6 +96,9 @@ class OrderSession {
   // The order history's re-order in silent mode: the row with a preset quantity, without the
   // dialog and without the duplicate question.
   AddOutcome AddFromHistory(uint32_t data_row, double quantity);
+  // The add action for one price-list row (a physical row of `Data`, visible or not), as if it
+  // were the grid's current row: the command line adds an item by its code this way.
+  AddOutcome AddDataRow(uint32_t data_row);
   // `MnozstviBClick`: changes the current line of `Obj`.
   void MnozstviBClick();
   // `OdebratBClick`: removes the current line of `Obj` (an item with packaging with its group)

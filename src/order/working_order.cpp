@@ -31,7 +31,7 @@ fs::path WorkingOrder::Path() const {
 }
 
 void WorkingOrder::OrderChanged() {
-  if (restoring_) return;
+  if (restoring_ || read_only_) return;
   if (Status st = Save(); !st.ok() && env_.error_log)
     env_.error_log("Ulozeni objednavky do " + std::string(kWorkingOrderName) + ": " + st.message());
 }
@@ -60,9 +60,13 @@ Status WorkingOrder::Save() {
 }
 
 Result<bool> WorkingOrder::Restore() {
-  const fs::path path = Path();
   std::error_code ec;
-  if (!fs::exists(path, ec)) return false;
+  if (!fs::exists(Path(), ec)) return false;
+  if (Status st = Load(Path()); !st.ok()) return st;
+  return true;
+}
+
+Status WorkingOrder::Load(const fs::path& path) {
   const OrderFileSettings settings = env_.settings ? env_.settings() : OrderFileSettings{};
   OrderFileLists lists;
   bool offer = false;
@@ -71,13 +75,12 @@ Result<bool> WorkingOrder::Restore() {
   if (st.ok()) {
     lists_ = std::move(lists);
     order_.SetOfferMode(offer);
-    // The restored lines get their totals and whoever shows the order hears of them; the file
+    // The read lines get their totals and whoever shows the order hears of them; the file
     // they came from is not written again.
     order_.OrderChanged();
   }
   restoring_ = false;
-  if (!st.ok()) return st;
-  return true;
+  return st;
 }
 
 }  // namespace mirvo::order

@@ -51,6 +51,12 @@ class WorkingOrder : public OrderObserver {
   // unchanged) when it does not read. A read order is recomputed and its observers told, without
   // writing the file again.
   Result<bool> Restore();
+  // Reads an order or offer file into the open order as Restore does (the open order unchanged
+  // when it does not read; `mirvo.ord` not written for it).
+  Status Load(const fs::path& path);
+  // Read-only: the open order is shown and recomputed but `mirvo.ord` is never written (a
+  // command that only looks at an order).
+  void SetReadOnly(bool on) { read_only_ = on; }
 
   // The order values, delivery header and notes that travel with the lines.
   OrderFileLists& lists() { return lists_; }
@@ -63,6 +69,7 @@ class WorkingOrder : public OrderObserver {
   WorkingOrderEnvironment env_;
   OrderFileLists lists_;
   bool restoring_ = false;
+  bool read_only_ = false;
   bool diagnostic_ = false;
 };
 

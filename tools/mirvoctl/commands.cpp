@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "mirvoctl/demo.h"
+#include "mirvoctl/order_commands.h"
 #include "mirvoctl/remote.h"
 #include "mirvoctl/table_json.h"
 #include "securefile/securefile.h"
@@ -52,8 +53,8 @@ std::optional<Invocation> ParseArgs(const std::vector<std::string>& args, std::s
   bool options_done = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (!inv.words.empty() && inv.words[0] == "remote") {
-      inv.words.push_back(a);  // `remote` reads its own options
+    if (!inv.words.empty() && (inv.words[0] == "remote" || inv.words[0] == "order")) {
+      inv.words.push_back(a);  // `remote` and `order` read their own options
     } else if (!options_done && a == "--") {
       options_done = true;
     } else if (!options_done && a == "--passphrase") {
@@ -211,6 +212,8 @@ const std::map<std::string, Command>& Commands() {
       {"table", CmdTable},         {"demo", CmdDemo},
       {"remote", [](const Invocation& inv, const SecureFiles&,
                     std::ostream& out) { return CmdRemote(inv.words, inv.passphrase, out); }},
+      {"order", [](const Invocation& inv, const SecureFiles&,
+                   std::ostream& out) { return CmdOrder(inv.words, inv.passphrase, out); }},
   };
   return commands;
 }

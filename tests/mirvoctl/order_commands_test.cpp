@@ -1,0 +1,204 @@
+// `mirvoctl order add` and `order show` on a demo program folder: the same session, dialog rules
+// and totals as the window, the working order written only by `add`, refusals with the program's
+// own Czech message.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "app/session.h"
+#include "mirvoctl/commands.h"
+#include "mirvoctl/demo.h"
+#include "support/temp_files.h"
+
+namespace mirvo::mirvoctl {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunCtl(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  const int status = RunMirvoctl(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// The demo folder, with extra `Klient` lines in the supplier's configuration when asked.
+fs::path MakeDemo(const testing::TempDir& temp, const std::string& extra_klient = {}) {
+  fs::path sources = DefaultDemoSources();
+  if (!extra_klient.empty()) {
+    const fs::path copy = temp / "sources";
+    fs::copy(sources, copy, fs::copy_options::recursive);
+    std::string config = testing::ReadFile(copy / "supplier.ini");
+    const size_t at = config.find("[Klient]\n");
+    config.insert(at + 9, extra_klient);
+    testing::WriteFile(copy / "supplier.ini", config);
+    sources = copy;
+  }
+  const fs::path dir = temp / "demo";
+  const Outcome demo = RunCtl({"demo", dir.string(), "--items", "600", "--seed", "5", "--sources",
+                               sources.string()});
+  EXPECT_EQ(demo.status, 0) << demo.err;
+  return dir;
+}
+
+// The codes of the price list as the started program holds them: `pick` chooses rows.
+std::vector<std::string> Codes(const fs::path& dir,
+                               const std::function<bool(const tables::MemTable&, uint32_t)>& pick,
+                               size_t count) {
+  app::SessionOptions options;
+  options.folder = dir;
+  options.executable = dir / "mirvoctl";
+  options.order_read_only = true;
+  app::Session session(std::move(options));
+  EXPECT_EQ(session.Start(), app::StartupResult::Running);
+  const tables::MemTable& data = session.catalog().tables().data;
+  std::vector<std::string> codes;
+  const int ean = data.FieldIndex("EAN");
+  for (uint32_t r = 0; r < data.TotalRowCount() && codes.size() < count; ++r)
+    if (pick(data, r)) codes.push_back(data.TextAt(r, ean));
+  EXPECT_EQ(codes.size(), count);
+  return codes;
+}
+
+bool AnyRow(const tables::MemTable&, uint32_t) { return true; }
+
+// What the program shows for the folder's working order when it starts.
+order::OrderTotals TotalsAtStart(const fs::path& dir) {
+  app::SessionOptions options;
+  options.folder = dir;
+  options.executable = dir / "mirvo";
+  options.order_read_only = true;
+  app::Session session(std::move(options));
+  EXPECT_EQ(session.Start(), app::StartupResult::Running);
+  return session.order().totals();
+}
+
+TEST(OrderCommands, AddChangeAndShowAgreeWithTheStartedProgram) {
+  const testing::TempDir temp("mirvoctl-order");
+  const fs::path dir = MakeDemo(temp);
+  const std::vector<std::string> codes = Codes(dir, AnyRow, 3);
+
+  for (const auto& [code, quantity] : {std::pair{codes[0], "3"}, {codes[1], "7"},
+                                       {codes[2], "2,5"}}) {
+    const Outcome add = RunCtl({"order", "add", dir.string(), code, quantity});
+    ASSERT_EQ(add.status, 0) << add.err;
+    EXPECT_NE(add.out.find("Přidáno: " + code), std::string::npos) << add.out;
+  }
+  // The same code again changes its line (the question is answered "Ano" and printed).
+  const Outcome change = RunCtl({"order", "add", dir.string(), codes[1], "4"});
+  ASSERT_EQ(change.status, 0) << change.err;
+  EXPECT_NE(change.out.find("Otázka: Zboží s tímto kódem máte již v objednávce (množství 7)"),
+            std::string::npos)
+      << change.out;
+  EXPECT_NE(change.out.find("Změněno: " + codes[1]), std::string::npos);
+
+  const std::string ord_before = testing::ReadFile(dir / "mirvo.ord");
+  const fs::file_time_type written = fs::last_write_time(dir / "mirvo.ord");
+  const Outcome show = RunCtl({"order", "show", dir.string()});
+  ASSERT_EQ(show.status, 0) << show.err;
+  const json j = json::parse(show.out);
+  // Looking changes nothing.
+  EXPECT_EQ(testing::ReadFile(dir / "mirvo.ord"), ord_before);
+  EXPECT_EQ(fs::last_write_time(dir / "mirvo.ord"), written);
+
+  EXPECT_EQ(j["kind"], "order");
+  ASSERT_EQ(j["lines"].size(), 3u);
+  const std::vector<std::pair<std::string, double>> expected = {
+      {codes[0], 3}, {codes[1], 4}, {codes[2], 2.5}};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    const json& line = j["lines"][i];
+    EXPECT_EQ(line["values"]["EAN"], expected[i].first);
+    EXPECT_DOUBLE_EQ(line["values"]["ks"].get<double>(), expected[i].second);
+    EXPECT_EQ(line["fields"][0], expected[i].first);
+  }
+  EXPECT_EQ(j["sections"]["Objednavka"]["Nabidka"], "0");
+  EXPECT_FALSE(j["sections"].contains("Polozky"));  // the lines are under "lines"
+
+  const order::OrderTotals started = TotalsAtStart(dir);
+  const json& totals = j["totals"];
+  EXPECT_EQ(totals["lines"], 3);
+  EXPECT_DOUBLE_EQ(totals["to_pay"].get<double>(), started.to_pay);
+  EXPECT_DOUBLE_EQ(totals["base_net"].get<double>(), started.base_net);
+  EXPECT_GT(started.to_pay, 0);
+  EXPECT_EQ(totals["panel"]["KUhradeL"]["text"],
+            started.k_uhrade.caption + ": " + started.k_uhrade.Text());
+  EXPECT_EQ(totals["panel"]["BezDPHL"]["text"],
+            started.bez_dph.caption + ": " + started.bez_dph.Text());
+  EXPECT_EQ(totals["caption"], started.caption);
+  // The file's own order values say the same amount.
+  EXPECT_EQ(j["sections"]["Objednavka"]["Celkem"], started.k_uhrade.Text());
+
+  // A saved copy elsewhere is shown with the folder's configuration.
+  const fs::path saved = temp / "ulozena.obj";
+  fs::copy_file(dir / "mirvo.ord", saved);
+  const Outcome other = RunCtl({"order", "show", saved.string(), "--folder", dir.string()});
+  ASSERT_EQ(other.status, 0) << other.err;
+  EXPECT_EQ(json::parse(other.out)["totals"], totals);
+}
+
+TEST(OrderCommands, RefusalsExitOneWithTheMessageAndKeepTheOrder) {
+  const testing::TempDir temp("mirvoctl-order");
+  // Ordering from stock only: an item out of stock is refused by the add action itself.
+  const fs::path dir = MakeDemo(temp, "ObjednatJenSklademKlient=1\n");
+  const std::vector<std::string> in_stock = Codes(
+      dir,
+      [](const tables::MemTable& data, uint32_t r) {
+        return data.NumberAt(r, data.FieldIndex("ks")) > 0;
+      },
+      1);
+  const std::vector<std::string> out_of_stock = Codes(
+      dir,
+      [](const tables::MemTable& data, uint32_t r) {
+        return data.NumberAt(r, data.FieldIndex("ks")) <= 0;
+      },
+      1);
+  ASSERT_EQ(RunCtl({"order", "add", dir.string(), in_stock[0], "2"}).status, 0);
+  const std::string ord = testing::ReadFile(dir / "mirvo.ord");
+  ASSERT_FALSE(ord.empty());
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{out_of_stock[0], "1"}, "Toto zboží není skladem, proto jej nelze objednat !"},
+      {{"0000000000000", "1"}, "Položka s kódem 0000000000000 v ceníku není."},
+      {{in_stock[0], "dva"}, "Množství není číslo: dva"},
+      {{in_stock[0], "1000000"}, "Množství musí být od"},
+      {{in_stock[0], "1", "--price", "12,50"}, "Cenu položky nelze zadat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::vector<std::string> args = {"order", "add", dir.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = RunCtl(args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_EQ(testing::ReadFile(dir / "mirvo.ord"), ord);
+  }
+
+  // A damaged file is not shown, and the working order stays.
+  const fs::path damaged = temp / "poskozena.obj";
+  std::string bytes = ord;
+  bytes[bytes.size() / 2] ^= 0x55;
+  testing::WriteFile(damaged, bytes);
+  const Outcome show = RunCtl({"order", "show", damaged.string(), "--folder", dir.string()});
+  EXPECT_EQ(show.status, 1);
+  EXPECT_NE(show.err.find("Chyba při načítání souboru \"poskozena.obj\""), std::string::npos)
+      << show.err;
+  EXPECT_EQ(testing::ReadFile(dir / "mirvo.ord"), ord);
+}
+
+}  // namespace
+}  // namespace mirvo::mirvoctl
