@@ -13,12 +13,15 @@
 #include <QLineEdit>
 
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <optional>
 #include <vector>
 
 #include "app/session.h"
 #include "catalog/price_tables.h"
 #include "config/settings_file.h"
+#include "mirvoctl/commands.h"
 #include "mirvoctl/demo.h"
 #include "order/item_entry.h"
 #include "support/temp_files.h"
@@ -252,6 +255,34 @@ TEST_F(OrderPanelTest, TheOrderIsThereAgainAfterARestart) {
   EXPECT_EQ(tables::RowView(obj(), 1).AsFloat("ks"), 5);
   to_pay = program_->window()->findChild<QLabel*>(QStringLiteral("KUhradeL"));
   EXPECT_EQ(to_pay->text(), shown);
+}
+
+// `mirvoctl order show` on the program's folder prints the totals the window's panel shows.
+TEST_F(OrderPanelTest, OrderShowPrintsTheTotalsTheWindowShows) {
+  const int first = OrderableRow();
+  const int second = OrderableRow(first + 1);
+  dialog_.quantities = {4, 11};
+  SetPriceRow(first);
+  SendKey(prices(), Qt::Key_Return);
+  SetPriceRow(second);
+  SendKey(prices(), Qt::Key_Return);
+  ASSERT_EQ(lines()->model()->rowCount(), 2);
+
+  std::ostringstream out, err;
+  ASSERT_EQ(mirvoctl::RunMirvoctl({"--passphrase", kPassphrase, "order", "show",
+                                   options_.folder.string()},
+                                  out, err),
+            0)
+      << err.str();
+  const nlohmann::json shown = nlohmann::json::parse(out.str());
+  ASSERT_EQ(shown["lines"].size(), 2u);
+  for (const char* name : {"BezDPHL", "CelkemBezL", "DPHL", "KUhradeL"}) {
+    SCOPED_TRACE(name);
+    auto* label = program_->window()->findChild<QLabel*>(QString::fromLatin1(name));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(),
+              shown["totals"]["panel"][name]["text"].get<std::string>());
+  }
 }
 
 // `PrepnoutObalyA` in the "Objednávka" menu flips the packaging toggle of the totals; its
