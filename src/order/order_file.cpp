@@ -191,33 +191,59 @@ Status SetText(tables::MemTableCursor& c, std::string_view name, std::string_vie
   return c.SetString(name, value);
 }
 
-// The prices of a line. Field 6 may hold the discounted or the currency price; the undiscounted
-// `Cena` the writer always puts in its own field (17, offers 21) is what `Cena` is read from,
-// so that opening a saved order never applies its discount a second time.
+// The prices of a line. `Cena` comes from the field that always holds it undiscounted and in full
+// (17, offers 21), so that opening a saved order never applies its discount a second time. Field
+// 6 holds the discounted price (`CenaSlevaObj`) or the price in the display currency
+// (`CenuEDoObj`) rounded to cents: when it is `Cena` after the file's customer discount (or
+// without it, for a line that is not discounted), rounded, the exact price is taken, so that a
+// line keeps its prices to the last digit over any number of saves and opens; any other value is
+// taken as it stands. A file that carries no discounted price at all gets `Cena` after the
+// file's customer discount; opening an order checks every line against the price list after.
 Status SetPrices(tables::MemTableCursor& c, const std::vector<std::string>& f,
-                 const OrderFileSettings& s, bool offer, double mena_kurz) {
-  const std::string& shown = FieldAt(f, 6);
+                 const OrderFileSettings& s, bool offer, double mena_kurz, double discount) {
+  const std::string& shown_text = FieldAt(f, 6);
   const std::string& base = FieldAt(f, offer ? 21 : 17);
-  const std::string& price = base.empty() ? shown : base;
+  const std::string& price = base.empty() ? shown_text : base;
   if (auto st = SetText(c, "Cena", price); !st.ok()) return st;
-  const std::string& cena_s = s.price_after_discount ? shown : price;
-  if (auto st = SetText(c, "CenaS", cena_s); !st.ok()) return st;
-  if (s.price_in_currency) return SetText(c, "CenaE", shown);
-  const auto value = text::ParseNumber(cena_s);
-  if (!value) return cena_s.empty() ? Status::Ok() : SetText(c, "CenaE", cena_s);
-  return c.SetFloat("CenaE", *value / mena_kurz);
+  const std::optional<double> cena = text::ParseNumber(price);
+  const std::optional<double> shown = text::ParseNumber(shown_text);
+  if (!cena) {
+    // Nothing to compute with: the fields as they stand.
+    if (auto st = SetText(c, "CenaS", s.price_after_discount ? shown_text : price); !st.ok())
+      return st;
+    return SetText(c, "CenaE", s.price_after_discount || s.price_in_currency ? shown_text : price);
+  }
+  const double discounted = *cena * (1 - discount / 100);
+  const bool field_6_known = shown && (s.price_after_discount || s.price_in_currency);
+  const double unit = s.price_after_discount ? 1 : mena_kurz;  // field 6 = CenaS / unit
+  auto rounds_to_field_6 = [&](double cena_s) {
+    return RoundedPrice(cena_s / unit) == RoundedPrice(*shown);
+  };
+  double cena_s = discounted;
+  if (field_6_known) {
+    if (rounds_to_field_6(discounted)) {
+      cena_s = discounted;
+    } else if (rounds_to_field_6(*cena)) {
+      cena_s = *cena;
+    } else {
+      cena_s = *shown * unit;
+    }
+  }
+  if (auto st = c.SetFloat("CenaS", cena_s); !st.ok()) return st;
+  return c.SetFloat("CenaE", cena_s / mena_kurz);
 }
 
 // Fills one new record of `c` from a line's fields.
 Status FillRecord(tables::MemTableCursor& c, const std::vector<std::string>& f,
-                  const OrderFileSettings& s, bool offer, double mena_kurz, bool code_in_10) {
+                  const OrderFileSettings& s, bool offer, double mena_kurz, double discount,
+                  bool code_in_10) {
   if (auto st = c.Append(); !st.ok()) return st;
   if (auto st = SetText(c, "EAN", FieldAt(f, code_in_10 ? 10 : 1)); !st.ok()) return st;
   for (const auto& [name, number] : ReadLayout(s, offer)) {
     if (name == "EAN") continue;
     if (auto st = SetText(c, name, FieldAt(f, number)); !st.ok()) return st;
   }
-  if (auto st = SetPrices(c, f, s, offer, mena_kurz); !st.ok()) return st;
+  if (auto st = SetPrices(c, f, s, offer, mena_kurz, discount); !st.ok()) return st;
   return c.Post();
 }
 
@@ -342,6 +368,7 @@ Result<OrderFileContent> ParseOrderFileLines(std::vector<std::string> lines) {
   c.offer = c.lists.values.Values("Nabidka") == "1";
   const double rate = text::ParseNumber(c.lists.values.Values("MenaKurz")).value_or(1);
   c.mena_kurz = rate == 0 ? 1 : rate;
+  c.discount = text::ParseNumber(c.lists.values.Values("Sleva")).value_or(0);
 
   const tables::TINIStringList items(SectionLines(file, "Polozky"));
   const std::string count_text = items.Values("Pocet");
@@ -417,7 +444,8 @@ Status ApplyOrderFile(const OrderFileContent& content, const OrderFileSettings& 
     tables::MemTableCursor cursor(staged);
     for (const std::vector<std::string>& fields : content.lines) {
       if (auto st =
-              FillRecord(cursor, fields, settings, content.offer, content.mena_kurz, code_in_10);
+              FillRecord(cursor, fields, settings, content.offer, content.mena_kurz,
+                         content.discount, code_in_10);
           !st.ok()) {
         cursor.Cancel();
         return st;

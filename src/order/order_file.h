@@ -116,6 +116,7 @@ struct OrderFileContent {
   OrderFileLists lists;
   bool offer = false;                           // order value `Nabidka` = "1"
   double mena_kurz = 1;                         // order value `MenaKurz`; 0 or missing reads as 1
+  double discount = 0;                          // order value `Sleva`: the customer's discount
   std::vector<std::vector<std::string>> lines;  // the fields of each non-empty line
 };
 

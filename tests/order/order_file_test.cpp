@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "catalog/price_tables.h"
+#include "order/order_totals.h"
+#include "text/messages.h"
 #include "support/temp_files.h"
 #include "text/numbers.h"
 
@@ -216,6 +219,104 @@ TEST_F(OrderFileTest, OrdersAndOffersKeepLinesAndPricesOverRepeatedSaves) {
     }
   }
   EXPECT_FALSE(fs::exists(dir_ / "o.obj1"));  // no plain copy outside diagnostics
+}
+
+// Every combination of the keys that move prices, variants and price changes between fields:
+// five saves and opens keep every line value and the totals to the last digit.
+TEST_F(OrderFileTest, RoundTripsKeepLinesAndTotalsUnderEveryPriceKey) {
+  struct Case {
+    bool after_discount, in_currency, variants, price_changes, offer;
+    double rate;
+  };
+  std::vector<Case> cases;
+  for (bool after_discount : {false, true})
+    for (bool in_currency : {false, true})
+      for (bool offer : {false, true})
+        cases.push_back({after_discount, in_currency, !offer, offer == after_discount, offer,
+                         in_currency ? 25.0 : 1.0});
+  const text::MessageCatalogue messages;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "CenaSlevaObj " << c.after_discount << ", CenuEDoObj " << c.in_currency
+                 << ", variants " << c.variants << ", price changes " << c.price_changes
+                 << ", offer " << c.offer << ", rate " << c.rate);
+    settings_ = {};
+    settings_.dealer = true;
+    settings_.price_after_discount = c.after_discount;
+    settings_.price_in_currency = c.in_currency;
+    settings_.variants = c.variants;
+    settings_.price_changes = c.price_changes;
+    settings_.price_increase = c.price_changes;
+    if (c.price_changes) settings_.extra_fields = {"TypZmenyCeny"};
+    TotalsSettings totals_settings;
+    totals_settings.customer_discount = 10;
+    totals_settings.mena_kurz = c.rate;
+    totals_settings.round_type = 1;
+
+    tables_.obj.EmptyTable();
+    if (c.price_changes) {
+      // The fields an order with price changes carries (the reader adds them when missing).
+      for (const char* name : {"RozdilCeny", "TypZmenyCeny"}) {
+        if (tables_.obj.HasField(name)) continue;
+        tables::FieldDef def;
+        def.name = name;
+        def.type = tables::FieldType::Float;
+        ASSERT_TRUE(tables_.obj.AddField(def).ok());
+      }
+    }
+    const double discount = 0.9;
+    for (const auto& [ean, cena, ks] : {std::tuple{"111", 10.55, 3.0}, {"222", 2.37, 100.0},
+                                        {"333", 1234.5, 0.5}}) {
+      const double cena_s = cena * discount;
+      AddLine(tables_.obj, {ean, std::string("Zboží ") + ean, cena, cena_s, ks, "", "U" +
+                            std::string(ean), "", c.offer ? "8,4" : "", c.offer ? "5" : ""});
+      tables::MemTableCursor cur(tables_.obj);
+      cur.Last();
+      ASSERT_TRUE(cur.Edit().ok());
+      ASSERT_TRUE(cur.SetFloat("CenaE", cena_s / c.rate).ok());
+      if (c.variants) {
+        ASSERT_TRUE(cur.SetString("EAN_Hlavni", "900").ok());
+        ASSERT_TRUE(cur.SetString("V1", "červená").ok());
+        ASSERT_TRUE(cur.SetString("V2", "XL").ok());
+      }
+      if (c.price_changes) {
+        ASSERT_TRUE(cur.SetFloat("RozdilCeny", 1.25).ok());
+        ASSERT_TRUE(cur.SetFloat("TypZmenyCeny", 1).ok());
+      }
+      ASSERT_TRUE(cur.Post().ok());
+    }
+    auto snapshot = [&] {
+      std::vector<std::string> rows = Snapshot(tables_.obj);
+      for (size_t i = 0; i < rows.size(); ++i) {
+        const uint32_t row = tables_.obj.OrderedRows()[i];
+        for (const char* name : {"EAN_Hlavni", "V1", "V2", "RozdilCeny", "TypZmenyCeny"})
+          if (tables_.obj.HasField(name))
+            rows[i] += tables_.obj.TextAt(row, tables_.obj.FieldIndex(name)) + "|";
+      }
+      return rows;
+    };
+    const std::vector<std::string> before = snapshot();
+    const OrderTotals totals_before = RecalcOrder(tables_.obj, totals_settings, messages);
+    ASSERT_GT(totals_before.to_pay, 0);
+    const fs::path path = dir_ / (c.offer ? "n.nab" : "o.obj");
+    for (int round = 0; round < 5; ++round) {
+      SCOPED_TRACE(round);
+      OrderFileLists lists;
+      OrderFileWrite write = Write(c.offer);
+      write.totals = FileTotalsOf(totals_before);
+      write.totals.mena_kurz = c.rate;
+      ASSERT_TRUE(WriteOrderFile(tables_.obj, path, true, lists, write, files_).ok());
+      bool read_offer = !c.offer;
+      ASSERT_TRUE(ReadOrderFile(files_, path, settings_, tables_.obj, lists, read_offer).ok());
+      EXPECT_EQ(read_offer, c.offer);
+      EXPECT_EQ(snapshot(), before);
+      const OrderTotals after = RecalcOrder(tables_.obj, totals_settings, messages);
+      EXPECT_EQ(after.to_pay, totals_before.to_pay);
+      EXPECT_EQ(after.base_net, totals_before.base_net);
+      EXPECT_EQ(after.display_gross, totals_before.display_gross);
+      EXPECT_EQ(after.k_uhrade.Text(), totals_before.k_uhrade.Text());
+    }
+  }
 }
 
 TEST_F(OrderFileTest, CurrencyPriceComesFromTheRate) {
