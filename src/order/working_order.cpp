@@ -59,6 +59,13 @@ Status WorkingOrder::Save() {
   return written.status();
 }
 
+void WorkingOrder::RecomputeWithoutSaving() {
+  const bool was = restoring_;
+  restoring_ = true;
+  order_.OrderChanged();
+  restoring_ = was;
+}
+
 Result<bool> WorkingOrder::Restore() {
   const fs::path path = Path();
   std::error_code ec;

@@ -52,6 +52,10 @@ class WorkingOrder : public OrderObserver {
   // writing the file again.
   Result<bool> Restore();
 
+  // Recomputes the open order and tells its observers without writing the file: for settings
+  // derived from what was just read (the restored order's transport).
+  void RecomputeWithoutSaving();
+
   // The order values, delivery header and notes that travel with the lines.
   OrderFileLists& lists() { return lists_; }
   fs::path Path() const;
