@@ -223,7 +223,12 @@ OrderPanel BuildOrderPanel() {
                              std::pair{&out.totals.total_net, "CelkemBezL"},
                              std::pair{&out.totals.vat, "DPHL"},
                              std::pair{&out.totals.rounding, "ZaokrouhleniL"},
-                             std::pair{&out.totals.to_pay, "KUhradeL"}}) {
+                             std::pair{&out.totals.to_pay, "KUhradeL"},
+                             std::pair{&out.totals.points, "ObjednavkaBodyL"},
+                             std::pair{&out.totals.profit, "ZiskL"},
+                             std::pair{&out.totals.offtake_planned, "OdberPlanL"},
+                             std::pair{&out.totals.offtake_actual, "OdberAktualL"},
+                             std::pair{&out.totals.offtake_left, "OdberZbyvaL"}}) {
     *label = NamedLabel(name, out.panel);
     (*label)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     (*label)->hide();
