@@ -240,9 +240,9 @@ TotalsSettings TotalsSettingsFrom(const config::SupplierConfig& supplier,
   s.keyed_sum_id_field = supplier.Klient("SpecialniSoucetFieldId");
   s.keyed_sum_value_field = supplier.Klient("SpecialniSoucetFieldVal");
   s.points_with_vat = supplier.KlientFlag("BodyOdKcSDPH");
-  const TransportInputs transport = DefaultTransportInputs(
-      config::TransportLines(supplier, profile),
-      [&supplier](std::string_view key) { return supplier.Klient(key); });
+  const TransportInputs transport =
+      DefaultTransportInputs(config::TransportLines(supplier, profile),
+                             [&supplier](std::string_view key) { return supplier.Klient(key); });
   s.transport_price = transport.price;
   s.transport_limit = transport.limit;
   s.transport_vat = transport.vat;
@@ -253,8 +253,7 @@ TotalsSettings TotalsSettingsFrom(const config::SupplierConfig& supplier,
     const int64_t rules = std::clamp<int64_t>(
         config::ParseIntegerOr(supplier.Value("BodovySystem", "Pocet"), 0), 0, 1000);
     for (int64_t i = 1; i <= rules; ++i)
-      s.points_rules.push_back(
-          ParsePointsRule(supplier.Value("BodovySystem", std::to_string(i))));
+      s.points_rules.push_back(ParsePointsRule(supplier.Value("BodovySystem", std::to_string(i))));
     s.points_names.one = supplier.Value("BodovySystem", "NazevBodu1");
     s.points_names.two_to_four = supplier.Value("BodovySystem", "NazevBodu2");
     s.points_names.five_up = supplier.Value("BodovySystem", "NazevBodu");
@@ -418,8 +417,7 @@ void FillPanelAndCaption(const TotalsSettings& s, const text::MessageCatalogue& 
     const double ordered = t.items_net / s.mena_kurz;
     t.offtake_shown = true;
     t.offtake_planned_text = "Požadované odběry: " + text::FormatFixed(s.offtake_planned, 2);
-    t.offtake_actual_text =
-        "Skutečné odběry: " + text::FormatFixed(s.offtake_actual + ordered, 2);
+    t.offtake_actual_text = "Skutečné odběry: " + text::FormatFixed(s.offtake_actual + ordered, 2);
     t.offtake_left_text =
         "Zbývá odebrat: " + text::FormatFixed(s.offtake_planned - s.offtake_actual - ordered, 2);
   }

@@ -39,9 +39,9 @@ DiscountInterval ParseDiscountInterval(std::string_view text);
 // One points rule of the supplier (`BodovySystem`, keys 1 … `Pocet`: "group¶points¶interval¶…"):
 // every full interval of the amount ordered in the group earns the points.
 struct PointsRule {
-  std::string group;       // what the lines' `Body` names
-  double points = 0;       // points per interval
-  double interval = 0;     // the interval amount; a rule with none earns nothing
+  std::string group;    // what the lines' `Body` names
+  double points = 0;    // points per interval
+  double interval = 0;  // the interval amount; a rule with none earns nothing
 };
 
 // Parses one rule value.
@@ -86,7 +86,7 @@ struct TotalsSettings {
   double commission_limit = 0;              // `Limit_GM` of the customer's commission type
   double commission_percent = 0;            // `Provize_GM` of the customer's commission type
   // --- Points ---------------------------------------------------------------------------------
-  bool points_shown = false;            // `BodovySystem` on and the customer's points not hidden
+  bool points_shown = false;             // `BodovySystem` on and the customer's points not hidden
   std::vector<PointsRule> points_rules;  // `BodovySystem` 1 … `Pocet`
   text::PointsNames points_names;        // `NazevBodu1`, `NazevBodu2`, `NazevBodu`
   // --- Profit (`ZiskL`) ---------------------------------------------------------------------
@@ -170,7 +170,7 @@ struct OrderTotals {
     std::string group;
     double interval = 0;      // the rule's interval amount (> 0)
     double per_interval = 0;  // and its points per interval
-    double amount = 0;     // ordered in the group (price-list currency)
+    double amount = 0;        // ordered in the group (price-list currency)
     int64_t points = 0;
     double remaining = 0;  // to the next interval, display currency
   };

@@ -80,10 +80,10 @@ TransportInputs DefaultTransportInputs(const std::vector<std::string>& transport
 
 // The open order's transport.
 struct TransportEnvironment {
-  KlientLookup klient;                                     // the supplier's `Klient` values
-  std::function<std::string()> customer_type;              // the profile's `ZpusobyDopravyKod`
+  KlientLookup klient;                                      // the supplier's `Klient` values
+  std::function<std::string()> customer_type;               // the profile's `ZpusobyDopravyKod`
   std::function<std::vector<std::string>()> default_lines;  // the `Doprava` lines in force
-  std::function<tables::TINIStringList&()> header;         // the order header (`Doruceni`)
+  std::function<tables::TINIStringList&()> header;          // the order header (`Doruceni`)
 };
 
 class OrderTransport {

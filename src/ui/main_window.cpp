@@ -462,10 +462,9 @@ void MainWindow::ApplyState() {
   if (view().developer_panel_visible) developer_panel_->show();
   UpdatePackagingCaption();  // in the language now loaded
   import_action_->setVisible(view().import_module_visible);
-  transport_action_->setVisible(
-      order::TransportMethodCount([this](std::string_view key) {
-        return session_.supplier().Klient(key);
-      }) > 0);
+  transport_action_->setVisible(order::TransportMethodCount([this](std::string_view key) {
+                                  return session_.supplier().Klient(key);
+                                }) > 0);
   modules_menu_->menuAction()->setVisible(view().import_module_visible);
   // With the supplier's stock update on, the price list's header tells how fresh the stock is.
   stock_time_->setVisible(view().stock_update_header.has_value());

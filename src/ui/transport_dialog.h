@@ -35,10 +35,10 @@ class TransportDialog : public QDialog {
 
   std::vector<order::TransportMethod> methods_;
   QListWidget* list_;
-  QFrame* price_panel_;  // `DopravaP`
-  QLineEdit* price_;     // `CenaE`
-  QLineEdit* limit_;     // `LimitE`
-  QFrame* free_panel_;   // `ZdarmaP`
+  QFrame* price_panel_;   // `DopravaP`
+  QLineEdit* price_;      // `CenaE`
+  QLineEdit* limit_;      // `LimitE`
+  QFrame* free_panel_;    // `ZdarmaP`
   QPlainTextEdit* note_;  // `PoznamkaM`
 };
 

@@ -49,9 +49,20 @@ TEST(TransportNumberTest, NumbersAreReadTolerantlyAndUnreadableOnesAreZero) {
     double value;
   };
   const std::vector<Case> cases = {
-      {"150", 150},      {" 12,5 ", 12.5},        {"12.5", 12.5},  {"1 000,50", 1000.5},
-      {"1\xC2\xA0" "250", 1250}, {"-3", -3},     {"", 0},         {"zdarma", 0},
-      {"12 Kč", 0},      {"1,2,3", 0},            {"inf", 0},      {"nan", 0},
+      {"150", 150},
+      {" 12,5 ", 12.5},
+      {"12.5", 12.5},
+      {"1 000,50", 1000.5},
+      {"1\xC2\xA0"
+       "250",
+       1250},
+      {"-3", -3},
+      {"", 0},
+      {"zdarma", 0},
+      {"12 Kč", 0},
+      {"1,2,3", 0},
+      {"inf", 0},
+      {"nan", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -110,12 +121,12 @@ TEST(TransportMethodsTest, TheDefaultMethodFollowsTheCustomersType) {
     int expected;
   };
   const std::vector<Case> cases = {
-      {"", 3, 1},                                      // no type: method 1
+      {"", 3, 1},  // no type: method 1
       {"", kNoTransportMethod, 1},
-      {"A", 3, 1},                                     // the first of the type
+      {"A", 3, 1},  // the first of the type
       {"B", 1, 3},
-      {"C;B", 1, 3},                                   // one of several codes
-      {"C", 2, 2},                                     // none of the type: unchanged
+      {"C;B", 1, 3},  // one of several codes
+      {"C", 2, 2},    // none of the type: unchanged
       {"C", kNoTransportMethod, kNoTransportMethod},
   };
   for (const Case& c : cases) {
@@ -132,8 +143,16 @@ TEST(TransportMethodsTest, ARestoredOrderComesBackWithTheMethodOfItsCode) {
     int expected;
   };
   const std::vector<Case> cases = {
-      {"2", 3, 2},  {" 3 ", 3, 3}, {"0", 3, 1}, {"4", 3, 1}, {"-1", 3, 1}, {"", 3, 1},
-      {"1,5", 3, 1}, {"x", 3, 1},  {"2", 0, kNoTransportMethod}, {"", -1, kNoTransportMethod},
+      {"2", 3, 2},
+      {" 3 ", 3, 3},
+      {"0", 3, 1},
+      {"4", 3, 1},
+      {"-1", 3, 1},
+      {"", 3, 1},
+      {"1,5", 3, 1},
+      {"x", 3, 1},
+      {"2", 0, kNoTransportMethod},
+      {"", -1, kNoTransportMethod},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("'" + c.code + "' of " + std::to_string(c.count));
@@ -229,9 +248,9 @@ TEST_F(OrderTransportTest, TheHeadersCodeRestoresTheMethod) {
 
 TEST(TransportSettingsTest, TheSuppliersTransportSectionGivesTheDefaultTransport) {
   config::SupplierConfig supplier;
-  supplier.LoadFromList(tables::TINIStringList(
-      {"[Klient]", "DopravaCena=10", "[Doprava]", "DopravaCena=250", "DopravaLimit=5000",
-       "DopravaDPH=21"}));
+  supplier.LoadFromList(
+      tables::TINIStringList({"[Klient]", "DopravaCena=10", "[Doprava]", "DopravaCena=250",
+                              "DopravaLimit=5000", "DopravaDPH=21"}));
   config::CustomerProfile profile;
   const TotalsSettings s = TotalsSettingsFrom(supplier, profile, config::RunModes{});
   EXPECT_EQ(s.transport_price, 250);
