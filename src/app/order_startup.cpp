@@ -30,6 +30,9 @@ OpenOrderStartup::OpenOrderStartup(Session& session) : session_(session) {
       [this](std::string_view line) { (void)session_.logs().LogError(line); }};
   env.customer = [this] { return session_.settings().ReadSection("Odberatel"); };
   working_ = std::make_unique<order::WorkingOrder>(session_.order(), std::move(env));
+  transport_ = std::make_unique<order::OrderTransport>(order::TransportEnvironmentFrom(
+      session_.supplier(), session_.profile(),
+      [this]() -> tables::TINIStringList& { return working_->lists().header; }));
 }
 
 OpenOrderStartup::~OpenOrderStartup() = default;
@@ -41,6 +44,25 @@ void OpenOrderStartup::RestoreOpenOrder() {
   if (!restored.ok())
     (void)session_.logs().LogError("Nacteni objednavky " + working_->Path().string() + ": " +
                                    restored.status().message());
+  restored_ = restored.ok() && *restored;
+}
+
+void OpenOrderStartup::ComputeTransport() {
+  if (restored_) {
+    transport_->RestoreFromHeader();
+  } else {
+    transport_->ChooseDefault();
+  }
+  working_->RecomputeWithoutSaving();
+}
+
+void OpenOrderStartup::ChooseTransportMethod(int code) {
+  transport_->Choose(code);
+  session_.order().OrderChanged();
+}
+
+void OpenOrderStartup::ChooseDefaultTransportMethod() {
+  transport_->ChooseDefault();
 }
 
 bool OpenOrderStartup::OpenDocumentIsOffer() const {

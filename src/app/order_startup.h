@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/startup_parts.h"
+#include "order/order_transport.h"
 #include "order/working_order.h"
 
 namespace mirvo::app {
@@ -19,18 +20,30 @@ class OpenOrderStartup : public OrderStartup {
   // Step 26: `mirvo.ord` into the open order. A missing file is an empty order; one that does
   // not read is written to the error log and the order stays empty.
   void RestoreOpenOrder() override;
-  // The transport, the revalidation against the price list and the special-sum panel come with
-  // the order's totals and revalidation; until then the order is left as it was read.
-  void ComputeTransport() override {}
+  // The open order's transport method: the one its header names when `mirvo.ord` was read, the
+  // default method otherwise; the totals follow it (the file is not written again).
+  void ComputeTransport() override;
+  // The revalidation against the price list and the special-sum panel come with the order's
+  // revalidation; until then the order is left as it was read.
   bool OpenDocumentIsOffer() const override;
   void RevalidateOrder(bool /*remove_missing*/) override {}
   void ApplySpecialSumPanel() override {}
 
   order::WorkingOrder& working_order() { return *working_; }
+  order::OrderTransport& transport() { return *transport_; }
+  const order::OrderTransport& transport() const { return *transport_; }
+
+  // The transport dialog confirmed `code` (`order::kNoTransportMethod`: nothing selected): the
+  // order header and the totals follow, and `mirvo.ord` is written.
+  void ChooseTransportMethod(int code);
+  // New and cleared orders: the default transport method (the caller runs the totals pass).
+  void ChooseDefaultTransportMethod();
 
  private:
   Session& session_;
   std::unique_ptr<order::WorkingOrder> working_;
+  std::unique_ptr<order::OrderTransport> transport_;
+  bool restored_ = false;  // `mirvo.ord` was read at start
 };
 
 }  // namespace mirvo::app

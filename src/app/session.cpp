@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include "app/channel_logs.h"
+#include "config/values.h"
 #include "order/item_dialog_settings.h"
 #include "order/order_totals.h"
 
@@ -64,8 +65,7 @@ Session::Session(SessionOptions options)
       [this] { return CurrentOrderSettings(); },
       [this](std::string_view line) { (void)logs_.LogError(line); }});
   // The totals read the configuration in force at every pass, as the order's actions do.
-  order_->SetTotalsSettings(
-      [this] { return order::TotalsSettingsFrom(supplier_, profile_, modes_); });
+  order_->SetTotalsSettings([this] { return CurrentTotalsSettings(); });
   main_ = std::make_unique<MainController>(*this);
   order_startup_ = std::make_unique<OpenOrderStartup>(*this);
   order_startup_->working_order().SetReadOnly(options.order_read_only);
@@ -77,6 +77,22 @@ Session::~Session() = default;
 order::OrderSettings Session::CurrentOrderSettings() const {
   order::OrderSettings s = order::OrderSettingsFrom(supplier_, profile_, modes_);
   s.online = modes_.online || main_->findings().hybrid_online;
+  return s;
+}
+
+order::TotalsSettings Session::CurrentTotalsSettings() const {
+  order::TotalsSettings s = order::TotalsSettingsFrom(supplier_, profile_, modes_);
+  if (order_startup_) order_startup_->transport().ApplyTo(s);
+  if (s.offtake_shown) {
+    // The planned and actual offtake of the customer: a dealer's chosen customer as the order
+    // file carries it in the settings' `Odberatel`, else the customer's own profile.
+    auto value = [this](std::string_view key) {
+      std::string v = settings_.ReadString("Odberatel", key);
+      return v.empty() ? profile_.Value(key) : v;
+    };
+    s.offtake_planned = config::ParseDecimalOr(value("OdberPlan"), 0);
+    s.offtake_actual = config::ParseDecimalOr(value("OdberAktual"), 0);
+  }
   return s;
 }
 

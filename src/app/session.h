@@ -102,6 +102,9 @@ class Session {
   // The order's settings now: the configuration in force, and online for the supplier's
   // `Online` or a hybrid dealer's live-data mode.
   order::OrderSettings CurrentOrderSettings() const;
+  // The totals' settings in force: the configuration's, the open order's transport method and
+  // the customer's planned offtake.
+  order::TotalsSettings CurrentTotalsSettings() const;
   // What the item dialog reads, as the configuration and the last price-list load decide it
   // now (called before each dialog).
   void FillItemDialogContext(order::ItemDialogContext& context);
@@ -137,6 +140,10 @@ class Session {
   // The working copy `mirvo.ord` of the open order and the lists that travel with its lines.
   order::WorkingOrder& working_order() { return order_startup_->working_order(); }
   ConnectionWatch& connection() { return connection_; }
+  // The open order's working copy `mirvo.ord` and its transport method.
+  OpenOrderStartup& open_order() { return *order_startup_; }
+  // New and cleared orders choose the default transport method before their totals pass.
+  void ChooseDefaultTransportMethod() { order_startup_->ChooseDefaultTransportMethod(); }
   // The start-up sequence and the main window's rules.
   MainController& main() { return *main_; }
   const MainController& main() const { return *main_; }

@@ -10,6 +10,7 @@
 #include "config/values.h"
 #include "order/order_lines.h"
 #include "order/order_messages.h"
+#include "order/order_transport.h"
 #include "text/ascii.h"
 #include "text/fields.h"
 #include "text/float_format.h"
@@ -98,7 +99,8 @@ void ApplyOrderDiscount(const TotalsSettings& s, OrderTotals& t) {
 // Step 7: the transport price and the free-transport panel.
 void ApplyTransport(const TotalsSettings& s, const text::MessageCatalogue& messages,
                     OrderTotals& t) {
-  if (s.transport_limit == 0) {
+  if (s.transport_limit == 0 || t.lines == 0) {
+    // Nothing to deliver is never charged for transport either.
     t.transport_price = 0;
     t.free_transport_shown = false;
   } else {
@@ -197,6 +199,14 @@ DiscountInterval ParseDiscountInterval(std::string_view value) {
   return in;
 }
 
+PointsRule ParsePointsRule(std::string_view value) {
+  PointsRule rule;
+  rule.group = text::FieldOf(value, 1);
+  rule.points = config::ParseDecimalOr(text::FieldOf(value, 2), 0);
+  rule.interval = config::ParseDecimalOr(text::FieldOf(value, 3), 0);
+  return rule;
+}
+
 TotalsSettings TotalsSettingsFrom(const config::SupplierConfig& supplier,
                                   const config::CustomerProfile& profile,
                                   const config::RunModes& modes) {
@@ -230,9 +240,39 @@ TotalsSettings TotalsSettingsFrom(const config::SupplierConfig& supplier,
   s.keyed_sum_id_field = supplier.Klient("SpecialniSoucetFieldId");
   s.keyed_sum_value_field = supplier.Klient("SpecialniSoucetFieldVal");
   s.points_with_vat = supplier.KlientFlag("BodyOdKcSDPH");
-  s.transport_price = config::ParseDecimalOr(supplier.Klient("DopravaCena"), 0);
-  s.transport_limit = config::ParseDecimalOr(supplier.Klient("DopravaLimit"), 0);
-  s.transport_vat = config::ParseDecimalOr(supplier.Klient("DopravaDPH"), 0);
+  const TransportInputs transport =
+      DefaultTransportInputs(config::TransportLines(supplier, profile),
+                             [&supplier](std::string_view key) { return supplier.Klient(key); });
+  s.transport_price = transport.price;
+  s.transport_limit = transport.limit;
+  s.transport_vat = transport.vat;
+  // A customer's own profile may hide his points; a dealer's customer hides them in the header.
+  s.points_shown = supplier.Flag("BodovySystem", "BodovySystem") &&
+                   !(modes.role == config::Role::Klient && profile.Flag("SkrytBody"));
+  if (s.points_shown) {
+    const int64_t rules = std::clamp<int64_t>(
+        config::ParseIntegerOr(supplier.Value("BodovySystem", "Pocet"), 0), 0, 1000);
+    for (int64_t i = 1; i <= rules; ++i)
+      s.points_rules.push_back(ParsePointsRule(supplier.Value("BodovySystem", std::to_string(i))));
+    s.points_names.one = supplier.Value("BodovySystem", "NazevBodu1");
+    s.points_names.two_to_four = supplier.Value("BodovySystem", "NazevBodu2");
+    s.points_names.five_up = supplier.Value("BodovySystem", "NazevBodu");
+  }
+  s.profit_sum = supplier.KlientFlag("ZobrazitZisk");
+  s.profit_shown = s.profit_sum || (s.dealer && supplier.KlientFlag("ZobrazitZiskDealer"));
+  {
+    double share = profile.Decimal("ZobrazitZiskDealerProcent", 0);
+    if (share <= 0) share = supplier.KlientDecimal("ZobrazitZiskDealerProcent", 0);
+    s.profit.share = share > 0 ? share : 30;
+    const int64_t type = config::ParseIntegerOr(supplier.Klient("TypVypoctuZiskDealer"), 1);
+    s.profit.type = type <= 0 ? 1 : static_cast<int>(std::min<int64_t>(type, 1000));
+    s.profit.deduction = supplier.KlientDecimal("ZobrazitZiskDealerOdpocetPred", 0);
+    s.profit.places = static_cast<int>(std::clamp<int64_t>(
+        config::ParseIntegerOr(supplier.Klient("PocetMistVysledkuZiskDealer"), 2), 0, 10));
+    if (std::string f = supplier.Klient("FormatVysledkuZiskDealer"); !f.empty())
+      s.profit.format = f;
+  }
+  s.offtake_shown = supplier.KlientFlag("ZobrazovatZapujcky");
   s.margin_prices = supplier.KlientFlag("CenaMarzi");
   s.margin_log = supplier.KlientFlag("POCITAT_MARZI");
   s.margin_exclude_field = supplier.Klient("VYLOUCIT_MARZE_FIELD");
@@ -256,6 +296,7 @@ struct LineContext {
   const ObjFields& fields;
   bool packaging_on;
   int exclude, key_id, key_value;  // fields of the margin exclusion and the keyed sums; -1: none
+  int body;                        // `Body`, the points rule of a line; -1: none
 };
 
 // Step 4 for one line: its amounts go into the sums its kind counts in.
@@ -302,6 +343,15 @@ void AddLine(const tables::RowView& line, const LineContext& c, OrderTotals& t) 
     t.display_net += e * ks;
     t.display_vat += e * ks * v / 100;
     t.display_gross += e * ks * (1 + v / 100);
+    // The line's amount counts towards the points rule its `Body` names.
+    if (s.points_shown && c.body >= 0) {
+      const std::string rule = line.AsString(c.body);
+      if (!rule.empty()) {
+        for (OrderTotals::PointsRuleTotal& r : t.points_rules) {
+          if (r.group == rule) r.amount += amount;
+        }
+      }
+    }
   }
   if (s.margin_prices) t.price_difference += Num(line, f.rozdil_ceny) * ks;
   if (s.margin_log && (c.exclude < 0 || line.AsString(c.exclude) != "1")) {
@@ -310,6 +360,38 @@ void AddLine(const tables::RowView& line, const LineContext& c, OrderTotals& t) 
   }
   if (c.key_id >= 0 && c.key_value >= 0)
     t.keyed_sums[line.AsString(c.key_id)] += Num(line, c.key_value);
+}
+
+// Step 5: every full interval of a rule's amount earns its points.
+void ComputePoints(const TotalsSettings& s, OrderTotals& t) {
+  t.points = 0;
+  for (OrderTotals::PointsRuleTotal& r : t.points_rules) {
+    const double a = r.interval;
+    const double intervals = std::trunc(r.amount / a);
+    const double points = std::trunc(intervals * r.per_interval);
+    r.points = std::isfinite(points) ? static_cast<int64_t>(points) : 0;
+    r.remaining = (a * (intervals + 1) - r.amount) / s.mena_kurz;
+    t.points += r.points;
+  }
+}
+
+// `ZiskL`: the dealer's profit display over the order's sale and purchase sums, or with
+// `ZobrazitZisk` the sum of the lines' profit; both in the display currency.
+void ShowProfit(const TotalsSettings& s, OrderTotals& t) {
+  t.profit_shown = true;
+  if (s.profit_sum) {
+    const double profit = t.profit / s.mena_kurz;
+    t.profit_text = "Zisk: " + text::FormatFixed(profit, 2);
+    t.profit_sign = profit > 0 ? 1 : (profit < 0 ? -1 : 0);
+    return;
+  }
+  ProfitInput in = s.profit;
+  in.price = t.all_net / s.mena_kurz;
+  in.purchase = t.purchase / s.mena_kurz;
+  in.quantity = 1;
+  const ProfitDisplay shown = ComputeProfit(in);
+  t.profit_text = "Zisk: " + shown.unit_text;
+  t.profit_sign = shown.unit_sign;
 }
 
 // Steps 9 and 10: the panel's rows, every one in the display currency, and the caption.
@@ -329,6 +411,16 @@ void FillPanelAndCaption(const TotalsSettings& s, const text::MessageCatalogue& 
     t.ro_text = "RO: " + text::FormatMasked(ro, "###,###,##0.##") + " %";
   }
   if (s.margin_log && t.lines > 0) ComputeCommission(s, t);
+  if (s.profit_shown) ShowProfit(s, t);
+  if (s.offtake_shown) {
+    // What this order adds to the offtake: its items without VAT in the display currency.
+    const double ordered = t.items_net / s.mena_kurz;
+    t.offtake_shown = true;
+    t.offtake_planned_text = "Požadované odběry: " + text::FormatFixed(s.offtake_planned, 2);
+    t.offtake_actual_text = "Skutečné odběry: " + text::FormatFixed(s.offtake_actual + ordered, 2);
+    t.offtake_left_text =
+        "Zbývá odebrat: " + text::FormatFixed(s.offtake_planned - s.offtake_actual - ordered, 2);
+  }
 
   // Step 10: the caption of the order panel.
   if (t.lines > 0) {
@@ -338,6 +430,11 @@ void FillPanelAndCaption(const TotalsSettings& s, const text::MessageCatalogue& 
                 " ks)";
   } else {
     t.caption = Lookup(messages, kEmptyOrder);
+  }
+  if (s.points_shown) {
+    t.points_text = text::PointsNoun(messages, s.points_names, t.points, true);
+    t.caption += ", " + text::PointsNoun(messages, s.points_names, t.points, false) + " (" +
+                 std::to_string(t.points) + ")";
   }
   if (s.dealer && !s.customer_name.empty()) {
     t.caption += " - " + s.customer_name;
@@ -372,9 +469,19 @@ OrderTotals RecalcOrder(const tables::MemTable& obj, const TotalsSettings& setti
     t.groups.push_back(std::move(g));
   }
 
+  // Step 3: the rules start from nothing; a rule without an interval earns no points.
+  if (s.points_shown) {
+    for (const PointsRule& rule : s.points_rules) {
+      if (rule.interval > 0 && std::isfinite(rule.interval))
+        t.points_rules.push_back({rule.group, rule.interval, rule.points, 0, 0, 0});
+    }
+  }
+  const int body = s.points_shown ? obj.FieldIndex("Body") : -1;
+
   // Step 4: every line in table order.
-  const LineContext context{s, f, packaging_on, exclude, key_id, key_value};
+  const LineContext context{s, f, packaging_on, exclude, key_id, key_value, body};
   for (uint32_t row : obj.OrderedRows()) AddLine(tables::RowView(obj, row), context, t);
+  ComputePoints(s, t);
 
   // Step 6: the order discount by value intervals.
   t.sleva = {"Sleva", 0, !s.intervals.empty()};

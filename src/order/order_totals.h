@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "order/dealer_price_tools.h"
 #include "tables/memtable.h"
 #include "text/messages.h"
 
@@ -34,6 +35,17 @@ struct DiscountInterval {
 
 // Parses one `ObjSlevaN` value.
 DiscountInterval ParseDiscountInterval(std::string_view text);
+
+// One points rule of the supplier (`BodovySystem`, keys 1 … `Pocet`: "group¶points¶interval¶…"):
+// every full interval of the amount ordered in the group earns the points.
+struct PointsRule {
+  std::string group;    // what the lines' `Body` names
+  double points = 0;    // points per interval
+  double interval = 0;  // the interval amount; a rule with none earns nothing
+};
+
+// Parses one rule value.
+PointsRule ParsePointsRule(std::string_view text);
 
 struct TotalsSettings {
   // --- Discounts -----------------------------------------------------------------------------
@@ -73,6 +85,18 @@ struct TotalsSettings {
   std::string commission_category;          // the customer's `Aktual_GM`
   double commission_limit = 0;              // `Limit_GM` of the customer's commission type
   double commission_percent = 0;            // `Provize_GM` of the customer's commission type
+  // --- Points ---------------------------------------------------------------------------------
+  bool points_shown = false;             // `BodovySystem` on and the customer's points not hidden
+  std::vector<PointsRule> points_rules;  // `BodovySystem` 1 … `Pocet`
+  text::PointsNames points_names;        // `NazevBodu1`, `NazevBodu2`, `NazevBodu`
+  // --- Profit (`ZiskL`) ---------------------------------------------------------------------
+  bool profit_shown = false;  // a dealer with `ZobrazitZiskDealer`, or `ZobrazitZisk`
+  bool profit_sum = false;    // `ZobrazitZisk`: the label shows the sum of the lines' `Zisk`
+  ProfitInput profit;         // share, type, deduction, places and format of the dealer's display
+  // --- Planned offtake (`ZobrazovatZapujcky`) -----------------------------------------------
+  bool offtake_shown = false;
+  double offtake_planned = 0;  // the customer's planned offtake (`OdberPlan`)
+  double offtake_actual = 0;   // and what was taken so far (`OdberAktual`)
   // --- Caption --------------------------------------------------------------------------------
   bool dealer = false;
   std::string customer_name;    // the dealer's chosen customer
@@ -82,7 +106,8 @@ struct TotalsSettings {
 // The settings of a run from the supplier configuration and the customer profile. The values of
 // the order header (payment method, `NeslevnitObj`, the chosen transport method) and of the
 // dealer's customer come with the features that set them; until then: the first payment method,
-// discounted, the default transport, no customer.
+// discounted, the default transport (`DopravaCena`, `DopravaLimit`, `DopravaDPH` of the transport
+// lines in force), no customer, no planned offtake.
 TotalsSettings TotalsSettingsFrom(const config::SupplierConfig& supplier,
                                   const config::CustomerProfile& profile,
                                   const config::RunModes& modes);
@@ -140,6 +165,26 @@ struct OrderTotals {
   double margin_percent = 0, deviation = 0, commission_rate = 0, commission = 0;
   std::string commission_text;
   std::vector<std::string> margin_log;
+  // --- Points ---------------------------------------------------------------------------------
+  struct PointsRuleTotal {
+    std::string group;
+    double interval = 0;      // the rule's interval amount (> 0)
+    double per_interval = 0;  // and its points per interval
+    double amount = 0;        // ordered in the group (price-list currency)
+    int64_t points = 0;
+    double remaining = 0;  // to the next interval, display currency
+  };
+  std::vector<PointsRuleTotal> points_rules;  // one per rule with an interval
+  int64_t points = 0;                         // the order's points
+  std::string points_text;  // "n bodů", shown when the points are (empty otherwise)
+  // --- Profit and planned offtake -------------------------------------------------------------
+  bool profit_shown = false;
+  std::string profit_text;  // `ZiskL`
+  int profit_sign = 0;      // -1, 0, 1: coloured by sign
+  bool offtake_shown = false;
+  std::string offtake_planned_text;  // "Požadované odběry: …"
+  std::string offtake_actual_text;   // "Skutečné odběry: …"
+  std::string offtake_left_text;     // "Zbývá odebrat: …"
   // --- Caption and hints ----------------------------------------------------------------------
   std::string caption;  // `ObjPocet`
   std::vector<std::string> hints;  // each ending with CR

@@ -59,6 +59,13 @@ Status WorkingOrder::Save() {
   return written.status();
 }
 
+void WorkingOrder::RecomputeWithoutSaving() {
+  const bool was = restoring_;
+  restoring_ = true;
+  order_.OrderChanged();
+  restoring_ = was;
+}
+
 Result<bool> WorkingOrder::Restore() {
   std::error_code ec;
   if (!fs::exists(Path(), ec)) return false;

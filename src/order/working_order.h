@@ -58,6 +58,10 @@ class WorkingOrder : public OrderObserver {
   // command that only looks at an order).
   void SetReadOnly(bool on) { read_only_ = on; }
 
+  // Recomputes the open order and tells its observers without writing the file: for settings
+  // derived from what was just read (the restored order's transport).
+  void RecomputeWithoutSaving();
+
   // The order values, delivery header and notes that travel with the lines.
   OrderFileLists& lists() { return lists_; }
   fs::path Path() const;

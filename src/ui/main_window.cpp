@@ -29,6 +29,7 @@
 #include "catalog/catalog_filter.h"
 #include "config/passwords.h"
 #include "order/order_messages.h"
+#include "order/order_transport.h"
 #include "ui/catalog_panel.h"
 #include "ui/colours.h"
 #include "ui/dialogs.h"
@@ -42,6 +43,7 @@
 #include "ui/qt_user_prompts.h"
 #include "ui/search_bar.h"
 #include "ui/translate_form.h"
+#include "ui/transport_dialog.h"
 
 namespace mirvo::ui {
 namespace {
@@ -175,6 +177,12 @@ void MainWindow::BuildActions() {
     UpdatePackagingCaption();
   });
 
+  // The order's transport method; only where the supplier defines methods.
+  transport_action_ = make("DopravaA", QStringLiteral("Doprava..."), QKeySequence());
+  transport_action_->setStatusTip(QStringLiteral("Nastavení dopravy"));
+  transport_action_->setVisible(false);
+  connect(transport_action_, &QAction::triggered, this, &MainWindow::ChooseTransport);
+
   quit_action_ = make("KonecA", QStringLiteral("Konec"), QKeySequence(Qt::ALT | Qt::Key_F4));
   quit_action_->setStatusTip(QStringLiteral("Ukončí program"));
   connect(quit_action_, &QAction::triggered, this, &QWidget::close);
@@ -187,7 +195,9 @@ void MainWindow::BuildMenus() {
     std::vector<QAction*> actions;  // null: a separator
   };
   const MenuRow rows[] = {
-      {"ObjednavkaM", QStringLiteral("&Objednávka"), {packaging_action_, nullptr, quit_action_}},
+      {"ObjednavkaM",
+       QStringLiteral("&Objednávka"),
+       {packaging_action_, transport_action_, nullptr, quit_action_}},
       {"ZobrazitM",
        QStringLiteral("&Zobrazit"),
        {standard_action_, simplify_action_, nullptr, legend_action_}},
@@ -452,6 +462,9 @@ void MainWindow::ApplyState() {
   if (view().developer_panel_visible) developer_panel_->show();
   UpdatePackagingCaption();  // in the language now loaded
   import_action_->setVisible(view().import_module_visible);
+  transport_action_->setVisible(order::TransportMethodCount([this](std::string_view key) {
+                                  return session_.supplier().Klient(key);
+                                }) > 0);
   modules_menu_->menuAction()->setVisible(view().import_module_visible);
   // With the supplier's stock update on, the price list's header tells how fresh the stock is.
   stock_time_->setVisible(view().stock_update_header.has_value());
@@ -742,6 +755,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 // --- Access password (`HesloA`, `TSetPwdF`) ------------------------------------------------------
+
+void MainWindow::ChooseTransport() {
+  app::OpenOrderStartup& open_order = session_.open_order();
+  TransportDialog dialog(open_order.transport().OfferedMethods(), open_order.transport().current(),
+                         this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  open_order.ChooseTransportMethod(dialog.chosenCode());
+}
 
 void MainWindow::ChangeAccessPassword() {
   QDialog dialog(this);

@@ -161,6 +161,8 @@ class MainWindow : public QMainWindow {
   void GeometryMoved();
   void StoreGeometry();
   void ChangeAccessPassword();
+  // `DopravaA`: the transport dialog; the totals follow the chosen method at once.
+  void ChooseTransport();
   void OpenSupplierWeb();
   void StartImportModule();
   // `PrepnoutObalyA`'s caption: what a click would give.
@@ -179,6 +181,7 @@ class MainWindow : public QMainWindow {
   QAction* password_action_ = nullptr;
   QAction* quit_action_ = nullptr;
   QAction* packaging_action_ = nullptr;  // `PrepnoutObalyA`
+  QAction* transport_action_ = nullptr;  // `DopravaA`
   QAction* web_action_ = nullptr;
   QAction* import_action_ = nullptr;  // `ImportA`, in the menu `ModulyM`
   QMenu* modules_menu_ = nullptr;

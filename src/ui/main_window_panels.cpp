@@ -217,13 +217,15 @@ OrderPanel BuildOrderPanel() {
   out.totals.caption = title;
   auto* totals = new QGridLayout;
   int cell = 0;
-  for (auto [label, name] : {std::pair{&out.totals.net, "BezDPHL"},
-                             std::pair{&out.totals.discount, "SlevaL"},
-                             std::pair{&out.totals.transport, "DopravaL"},
-                             std::pair{&out.totals.total_net, "CelkemBezL"},
-                             std::pair{&out.totals.vat, "DPHL"},
-                             std::pair{&out.totals.rounding, "ZaokrouhleniL"},
-                             std::pair{&out.totals.to_pay, "KUhradeL"}}) {
+  for (auto [label, name] :
+       {std::pair{&out.totals.net, "BezDPHL"}, std::pair{&out.totals.discount, "SlevaL"},
+        std::pair{&out.totals.transport, "DopravaL"},
+        std::pair{&out.totals.total_net, "CelkemBezL"}, std::pair{&out.totals.vat, "DPHL"},
+        std::pair{&out.totals.rounding, "ZaokrouhleniL"}, std::pair{&out.totals.to_pay, "KUhradeL"},
+        std::pair{&out.totals.points, "ObjednavkaBodyL"}, std::pair{&out.totals.profit, "ZiskL"},
+        std::pair{&out.totals.offtake_planned, "OdberPlanL"},
+        std::pair{&out.totals.offtake_actual, "OdberAktualL"},
+        std::pair{&out.totals.offtake_left, "OdberZbyvaL"}}) {
     *label = NamedLabel(name, out.panel);
     (*label)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     (*label)->hide();

@@ -1,9 +1,11 @@
 #include "ui/order_panel.h"
 
 #include <QAbstractItemView>
+#include <QColor>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPalette>
 
 #include <algorithm>
 #include <string>
@@ -72,6 +74,24 @@ void OrderPanelController::ShowTotals() {
     l.free_transport->setText(QString::fromStdString(t.free_transport_text));
     l.free_transport->setVisible(computed && t.free_transport_shown);
   }
+  auto show_text = [computed](QLabel* label, const std::string& text, bool visible) {
+    if (label == nullptr) return;
+    label->setText(QString::fromStdString(text));
+    label->setVisible(computed && visible);
+  };
+  show_text(l.points, t.points_text, !t.points_text.empty());
+  show_text(l.profit, t.profit_text, t.profit_shown);
+  if (l.profit != nullptr) {
+    // Coloured by the sign, as the dealer's profit display is.
+    QPalette palette = l.profit->palette();
+    palette.setColor(QPalette::WindowText, t.profit_sign > 0   ? QColor(0, 128, 0)
+                                           : t.profit_sign < 0 ? QColor(192, 0, 0)
+                                                               : QColor(0, 0, 0));
+    l.profit->setPalette(palette);
+  }
+  show_text(l.offtake_planned, t.offtake_planned_text, t.offtake_shown);
+  show_text(l.offtake_actual, t.offtake_actual_text, t.offtake_shown);
+  show_text(l.offtake_left, t.offtake_left_text, t.offtake_shown);
   if (l.hint != nullptr) {
     // Each hint ends with CR; the label shows the first without it.
     std::string hint = t.hint;

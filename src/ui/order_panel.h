@@ -33,6 +33,11 @@ struct OrderTotalsLabels {
   QLabel* discount = nullptr;      // `SlevaL`: shown with discount intervals
   QLabel* free_transport = nullptr;  // `DopravaZdarmaL`
   QLabel* hint = nullptr;          // `SlevyL`
+  QLabel* points = nullptr;        // `ObjednavkaBodyL`: the order's points
+  QLabel* profit = nullptr;        // `ZiskL`
+  QLabel* offtake_planned = nullptr;  // `OdberPlanL`: "Požadované odběry: …"
+  QLabel* offtake_actual = nullptr;   // `OdberAktualL`: "Skutečné odběry: …"
+  QLabel* offtake_left = nullptr;     // `OdberZbyvaL`: "Zbývá odebrat: …"
 };
 
 class OrderPanelController : public QObject, public order::OrderObserver {

@@ -322,5 +322,58 @@ TEST_F(SessionTest, TheOpenOrderSurvivesARestart) {
   EXPECT_FALSE(session.order().offer_mode());
 }
 
+// A restored order takes its transport method from the header's `DopravaKod`: a valid code as it
+// is, 0 or a code beyond the methods as method 1; without methods none. The totals follow.
+TEST_F(SessionTest, ARestoredOrderTakesItsTransportMethodFromTheHeader) {
+  AddKlientKeys({"ZpusobyDopravyPocet=3", "ZpusobyDopravy1Typodb=PPL", "ZpusobyDopravy1Cena=10",
+                 "ZpusobyDopravy1Limit=99999999", "ZpusobyDopravy2Typodb=PPL",
+                 "ZpusobyDopravy2Cena=20", "ZpusobyDopravy2Limit=99999999",
+                 "ZpusobyDopravy3Typodb=PPL", "ZpusobyDopravy3Cena=30",
+                 "ZpusobyDopravy3Limit=99999999"});
+  {
+    Session session(Options());
+    ASSERT_EQ(session.Start(), StartupResult::Running);
+    // The demo customer's codes include "PPL": a new order takes method 1.
+    EXPECT_EQ(session.open_order().transport().current(), 1);
+    OneEntryDialog dialog;
+    session.AttachItemDialog(&dialog);
+    const std::optional<uint32_t> row = OrderableRow(session.catalog());
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(session.catalog().data().GotoRow(*row));
+    ASSERT_EQ(session.order().PridatAExecute().added, 1u);
+    EXPECT_EQ(session.order().totals().transport_price, 10);
+    session.open_order().ChooseTransportMethod(3);
+    EXPECT_EQ(session.order().totals().transport_price, 30);
+    session.AttachItemDialog(nullptr);
+  }
+  const securefile::SecureFiles files(kPassphrase);
+  const fs::path ord = folder_ / "mirvo.ord";
+  struct Case {
+    std::string code;  // written into the file's header; empty: left as the session wrote it
+    int method;
+    double transport;
+  };
+  const std::vector<Case> cases = {{"", 3, 30}, {"2", 2, 20}, {"0", 1, 10}, {"9", 1, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    if (!c.code.empty()) {
+      tables::TINIStringList file;
+      ASSERT_TRUE(file.LoadFromDes(files, ord).ok());
+      file.SetValues("DopravaKod", c.code);
+      ASSERT_TRUE(file.SaveToDes(files, ord).ok());
+    }
+    Session session(Options());
+    ASSERT_EQ(session.Start(), StartupResult::Running);
+    ASSERT_EQ(session.order().obj().TotalRowCount(), 1u);
+    EXPECT_EQ(session.open_order().transport().current(), c.method);
+    EXPECT_EQ(session.order().totals().transport_price, c.transport);
+  }
+  // Without methods the restored order has none, and the default transport applies.
+  AddKlientKeys({"ZpusobyDopravyPocet=0"});
+  Session session(Options());
+  ASSERT_EQ(session.Start(), StartupResult::Running);
+  EXPECT_EQ(session.open_order().transport().current(), order::kNoTransportMethod);
+}
+
 }  // namespace
 }  // namespace mirvo::app

@@ -1,14 +1,19 @@
 // The order's totals: the classes of lines and the packaging toggle, the order discount's
 // interval edges in its three scopes, free transport, rounding of the amount to pay, the caption's
 // plurals, a foreign currency, the payment-method discount, the commission, repricing, and the
-// session recomputing the totals on every change.
+// session recomputing the totals on every change; the chosen transport method, the points of the
+// rules the lines name, the profit row and the planned offtake.
 #include "order/order_totals.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "config/customer_profile.h"
 #include "config/modes.h"
 #include "config/supplier_config.h"
+#include "order/order_transport.h"
 #include "order_fixture.h"
 
 namespace mirvo::order::testing {
@@ -346,6 +351,133 @@ TEST_F(TotalsTest, RepricingKeepsAPriceThatHadNoEarlierOne) {
   ASSERT_EQ(RepriceOrderLines(obj(), s_, true), 0u);
   EXPECT_EQ(Number(1, "CenaPredPrirazkou"), 80);
   EXPECT_EQ(Number(1, "Cena"), 80);
+}
+
+// The chosen method's price, limit and VAT rate are the totals' transport: below the limit the
+// price is charged with its VAT, from the limit on nothing is.
+TEST_F(TotalsTest, TheChosenTransportMethodIsChargedBelowItsLimit) {
+  const std::map<std::string, std::string, std::less<>> keys = {
+      {"ZpusobyDopravyPocet", "2"},     {"ZpusobyDopravy1Cena", "500"},
+      {"ZpusobyDopravy1Limit", "9000"}, {"ZpusobyDopravy2Nazev", "Kurýr"},
+      {"ZpusobyDopravy2Cena", "80"},    {"ZpusobyDopravy2Limit", "1 000"},
+      {"ZpusobyDopravy2DPH", "21"}};
+  tables::TINIStringList header;
+  TransportEnvironment env;
+  env.klient = [&keys](std::string_view key) {
+    auto it = keys.find(key);
+    return it == keys.end() ? std::string() : it->second;
+  };
+  env.header = [&header]() -> tables::TINIStringList& { return header; };
+  OrderTransport transport(std::move(env));
+  transport.Choose(2);
+  transport.ApplyTo(s_);
+  struct Case {
+    double net;
+    double transport;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {999.99, 80, "Do dopravy zdarma chybí 0,01."},
+      {1000, 0, "Doprava zdarma."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.net);
+    obj().EmptyTable();
+    AddLine({.cena = c.net});
+    const OrderTotals t = Recalc();
+    EXPECT_DOUBLE_EQ(t.transport_price, c.transport);
+    EXPECT_EQ(t.doprava.Text(), text::FormatFixed(c.transport, 2));
+    EXPECT_TRUE(t.free_transport_shown);
+    EXPECT_EQ(t.free_transport_text, c.text);
+    EXPECT_NEAR(t.dph.value, 0.21 * c.transport, 1e-9);
+    EXPECT_NEAR(t.k_uhrade.value, c.net + 1.21 * c.transport, 1e-9);
+  }
+  // An empty order has nothing to deliver: no transport and nothing to pay.
+  obj().EmptyTable();
+  const OrderTotals empty = Recalc();
+  EXPECT_EQ(empty.transport_price, 0);
+  EXPECT_FALSE(empty.free_transport_shown);
+  EXPECT_EQ(empty.k_uhrade.value, 0);
+}
+
+// Points: each rule's interval earns its points on the amount of the lines that name the rule;
+// the caption tells the order's points with the noun for the count.
+TEST_F(TotalsTest, PointsFromTheRulesNamedByTheLines) {
+  s_.points_shown = true;
+  s_.points_rules = {ParsePointsRule("1¶3¶1000¶0"), ParsePointsRule("2¶1¶100"),
+                     ParsePointsRule("3¶5¶0")};
+  AddLine({.cena = 2500});               // rule 1: 2 intervals × 3 = 6 points, 500 to the next
+  AddLine({.cena = 99});                 // rule 2: nothing yet, 1 to the next
+  AddLine({.cena = 400, .je_obal = 1});  // rule 3 has no interval: nothing
+  AddLine({.cena = 50, .odmena = 1});    // a reward is not counted
+  for (uint32_t row : obj().OrderedRows()) {
+    ASSERT_TRUE(obj().GotoRow(row));
+    ASSERT_TRUE(obj().Edit().ok());
+    const int64_t rule = row == 0 ? 1 : row == 1 ? 2 : row == 2 ? 3 : 1;
+    ASSERT_TRUE(obj().SetValue("Body", static_cast<double>(rule)).ok());
+    ASSERT_TRUE(obj().Post().ok());
+  }
+  OrderTotals t = Recalc();
+  ASSERT_EQ(t.points_rules.size(), 2u);
+  EXPECT_EQ(t.points_rules[0].points, 6);
+  EXPECT_DOUBLE_EQ(t.points_rules[0].remaining, 500);
+  EXPECT_EQ(t.points_rules[1].points, 0);
+  EXPECT_DOUBLE_EQ(t.points_rules[1].remaining, 1);
+  EXPECT_EQ(t.points, 6);
+  EXPECT_EQ(t.points_text, "6 bodů");
+  EXPECT_EQ(t.caption, "Objednávka (4 položky, 4 ks), bodů (6)");
+  // Hidden points: neither the text nor the caption's part.
+  s_.points_shown = false;
+  t = Recalc();
+  EXPECT_EQ(t.points, 0);
+  EXPECT_TRUE(t.points_text.empty());
+  EXPECT_EQ(t.caption, "Objednávka (4 položky, 4 ks)");
+}
+
+// `ZiskL`: the dealer's profit display over the order's sale and purchase sums; with
+// `ZobrazitZisk` the sum of the lines' profit.
+TEST_F(TotalsTest, TheProfitRow) {
+  AddLine({.cena = 300, .ks = 2, .n_cena = 100});  // sale 600, purchase 200
+  OrderTotals t = Recalc();
+  EXPECT_FALSE(t.profit_shown);
+  s_.profit_shown = true;
+  s_.profit.share = 50;
+  s_.profit.type = 1;
+  t = Recalc();
+  EXPECT_TRUE(t.profit_shown);
+  EXPECT_EQ(t.profit_text, "Zisk: 200,00");  // half of the margin 400
+  EXPECT_EQ(t.profit_sign, 1);
+  s_.profit.type = 2;
+  s_.profit.format = "%s %";
+  EXPECT_EQ(Recalc().profit_text, "Zisk: 200,00 %");  // mark-up of 600 over 200
+  // The format is filled, never used as a format of its own.
+  s_.profit.format = "%n%d %s";
+  EXPECT_EQ(Recalc().profit_text, "Zisk: %n%d 200,00");
+  s_.profit_sum = true;
+  ASSERT_TRUE(obj().GotoRow(obj().OrderedRows()[0]));
+  ASSERT_TRUE(obj().Edit().ok());
+  ASSERT_TRUE(obj().SetValue("Zisk", -12.5).ok());
+  ASSERT_TRUE(obj().Post().ok());
+  t = Recalc();
+  EXPECT_EQ(t.profit_text, "Zisk: -12,50");
+  EXPECT_EQ(t.profit_sign, -1);
+}
+
+// Planned offtake: what the order adds counts as taken.
+TEST_F(TotalsTest, ThePlannedOfftakeRows) {
+  s_.mena_kurz = 2;
+  s_.offtake_shown = true;
+  s_.offtake_planned = 10000;
+  s_.offtake_actual = 2500.5;
+  AddLine({.cena = 1000, .ks = 3});              // items 3000, 1500 in the display currency
+  AddLine({.cena = 40, .ks = 1, .je_obal = 1});  // packaging is not offtake
+  const OrderTotals t = Recalc();
+  EXPECT_TRUE(t.offtake_shown);
+  EXPECT_EQ(t.offtake_planned_text, "Požadované odběry: 10000,00");
+  EXPECT_EQ(t.offtake_actual_text, "Skutečné odběry: 4000,50");
+  EXPECT_EQ(t.offtake_left_text, "Zbývá odebrat: 5999,50");
+  s_.offtake_shown = false;
+  EXPECT_FALSE(Recalc().offtake_shown);
 }
 
 TEST(TotalsSettingsTest, ReadFromTheConfigurationAndTheProfile) {

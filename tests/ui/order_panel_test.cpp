@@ -21,6 +21,7 @@
 #include "app/session.h"
 #include "catalog/price_tables.h"
 #include "config/settings_file.h"
+#include "config/supplier_config.h"
 #include "mirvoctl/commands.h"
 #include "mirvoctl/demo.h"
 #include "order/item_entry.h"
@@ -301,6 +302,50 @@ TEST_F(OrderPanelTest, ThePackagingToggleIsInTheOrderMenu) {
   toggle->trigger();
   EXPECT_TRUE(program_->session().order().packaging_on());
   EXPECT_EQ(toggle->text(), QStringLiteral("Součty bez obalů"));
+}
+
+// The rows the supplier turns on: the order's points, the profit `ZiskL` and the planned
+// offtake of the customer, each following the order.
+TEST_F(OrderPanelTest, PointsProfitAndOfftakeRowsFollowTheOrder) {
+  auto label = [this](const char* name) {
+    return program_->window()->findChild<QLabel*>(QString::fromLatin1(name));
+  };
+  QLabel* points = label("ObjednavkaBodyL");
+  QLabel* profit = label("ZiskL");
+  QLabel* planned = label("OdberPlanL");
+  QLabel* actual = label("OdberAktualL");
+  QLabel* left = label("OdberZbyvaL");
+  ASSERT_TRUE(points && profit && planned && actual && left);
+  dialog_.quantities = {4};
+  SetPriceRow(OrderableRow());
+  SendKey(prices(), Qt::Key_Return);
+  ASSERT_EQ(obj().TotalRowCount(), 1u);
+  // Off by default.
+  for (QLabel* l : {points, profit, planned, actual, left}) EXPECT_TRUE(l->isHidden());
+
+  config::SupplierConfig& supplier = program_->session().supplier();
+  supplier.MutableSection("BodovySystem").SetValues("BodovySystem", "1");
+  supplier.MutableSection("Klient").SetValues("ZobrazitZisk", "1");
+  supplier.MutableSection("Klient").SetValues("ZobrazovatZapujcky", "1");
+  ASSERT_TRUE(program_->session().settings().WriteString("Odberatel", "OdberPlan", "5000").ok());
+  ASSERT_TRUE(
+      program_->session().settings().WriteString("Odberatel", "OdberAktual", "1000,5").ok());
+  lines()->setCurrentIndex(lines()->model()->index(0, 0));
+  dialog_.quantities = {6};
+  SendKey(lines(), Qt::Key_Return);  // the line changed: the totals run again
+  const order::OrderTotals& t = program_->session().order().totals();
+  ASSERT_GT(t.items_net, 0);
+  EXPECT_FALSE(points->isHidden());
+  EXPECT_EQ(points->text(), QStringLiteral("0 bodů"));
+  EXPECT_TRUE(label("ObjednavkaL")->text().endsWith(QStringLiteral(", bodů (0)")));
+  EXPECT_FALSE(profit->isHidden());
+  EXPECT_EQ(profit->text().toStdString(), "Zisk: " + text::FormatFixed(t.profit, 2));
+  EXPECT_FALSE(planned->isHidden());
+  EXPECT_EQ(planned->text(), QStringLiteral("Požadované odběry: 5000,00"));
+  EXPECT_EQ(actual->text().toStdString(),
+            "Skutečné odběry: " + text::FormatFixed(1000.5 + t.items_net, 2));
+  EXPECT_EQ(left->text().toStdString(),
+            "Zbývá odebrat: " + text::FormatFixed(5000 - 1000.5 - t.items_net, 2));
 }
 
 TEST_F(OrderPanelTest, WithMultiSelectTheSelectedItemsAreAddedAndTheSelectionCleared) {
