@@ -56,6 +56,13 @@ void OpenOrderStartup::ComputeTransport() {
   working_->RecomputeWithoutSaving();
 }
 
+Status OpenOrderStartup::LoadOrderFile(const std::filesystem::path& path) {
+  if (Status st = working_->Load(path); !st.ok()) return st;
+  transport_->RestoreFromHeader();
+  working_->RecomputeWithoutSaving();
+  return Status::Ok();
+}
+
 void OpenOrderStartup::ChooseTransportMethod(int code) {
   transport_->Choose(code);
   session_.order().OrderChanged();

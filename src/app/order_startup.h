@@ -29,6 +29,11 @@ class OpenOrderStartup : public OrderStartup {
   void RevalidateOrder(bool /*remove_missing*/) override {}
   void ApplySpecialSumPanel() override {}
 
+  // An order or offer file into the open order as the reader takes it: its lines and lists, and
+  // the transport method its header names; the totals follow (nothing is written). A file that
+  // does not read leaves the open order as it was.
+  Status LoadOrderFile(const std::filesystem::path& path);
+
   order::WorkingOrder& working_order() { return *working_; }
   order::OrderTransport& transport() { return *transport_; }
   const order::OrderTransport& transport() const { return *transport_; }

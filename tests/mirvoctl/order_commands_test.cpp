@@ -145,6 +145,27 @@ TEST(OrderCommands, AddChangeAndShowAgreeWithTheStartedProgram) {
   const Outcome other = RunCtl({"order", "show", saved.string(), "--folder", dir.string()});
   ASSERT_EQ(other.status, 0) << other.err;
   EXPECT_EQ(json::parse(other.out)["totals"], totals);
+
+  // A file shows with the transport method its header names, whatever the open order has.
+  ASSERT_EQ(totals["transport_price"], 150);  // the demo's first method, below its limit
+  {
+    app::SessionOptions options;
+    options.folder = dir;
+    options.executable = dir / "mirvo";
+    app::Session session(std::move(options));
+    ASSERT_EQ(session.Start(), app::StartupResult::Running);
+    session.open_order().ChooseTransportMethod(2);  // collected in person: no transport
+    fs::copy_file(dir / "mirvo.ord", temp / "osobne.obj");
+    session.open_order().ChooseTransportMethod(1);
+  }
+  const Outcome in_person = RunCtl({"order", "show", (temp / "osobne.obj").string(), "--folder",
+                                    dir.string()});
+  ASSERT_EQ(in_person.status, 0) << in_person.err;
+  const json shown = json::parse(in_person.out);
+  EXPECT_EQ(shown["sections"]["Doruceni"]["DopravaKod"], "2");
+  EXPECT_EQ(shown["totals"]["transport_price"], 0);
+  EXPECT_EQ(json::parse(RunCtl({"order", "show", dir.string()}).out)["totals"]["transport_price"],
+            150);
 }
 
 TEST(OrderCommands, RefusalsExitOneWithTheMessageAndKeepTheOrder) {

@@ -222,7 +222,7 @@ Status OrderShow(const ShowArguments& args, const std::string& passphrase, std::
   if (!content)
     return Status::Error("Chyba při načítání souboru \"" + file.filename().string() +
                          "\": " + content.message());
-  if (Status st = s.working_order().Load(file); !st.ok())
+  if (Status st = s.open_order().LoadOrderFile(file); !st.ok())
     return Status::Error("Chyba při načítání souboru \"" + file.filename().string() +
                          "\": " + st.message());
   const order::OrderFileLists& lists = s.working_order().lists();
