@@ -43,6 +43,11 @@ void OpenOrderStartup::RestoreOpenOrder() {
                                    restored.status().message());
 }
 
+void OpenOrderStartup::RevalidateOrder(bool remove_missing) {
+  const order::RevalidationFlags flags = session_.StartupRevalidationFlags();
+  (void)session_.RevalidateOpenOrder(flags.reprice, remove_missing);
+}
+
 bool OpenOrderStartup::OpenDocumentIsOffer() const {
   return session_.order().offer_mode();
 }

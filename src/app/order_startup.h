@@ -19,11 +19,12 @@ class OpenOrderStartup : public OrderStartup {
   // Step 26: `mirvo.ord` into the open order. A missing file is an empty order; one that does
   // not read is written to the error log and the order stays empty.
   void RestoreOpenOrder() override;
-  // The transport, the revalidation against the price list and the special-sum panel come with
-  // the order's totals and revalidation; until then the order is left as it was read.
+  // The transport and the special-sum panel come with the order's totals panel; until then the
+  // order is left as it was read.
   void ComputeTransport() override {}
   bool OpenDocumentIsOffer() const override;
-  void RevalidateOrder(bool /*remove_missing*/) override {}
+  // The restored order against the price list just loaded (`RevalidateOrder`).
+  void RevalidateOrder(bool remove_missing) override;
   void ApplySpecialSumPanel() override {}
 
   order::WorkingOrder& working_order() { return *working_; }
