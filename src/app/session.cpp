@@ -87,10 +87,10 @@ order::RevalidationSettings Session::CurrentRevalidationSettings() const {
   const order::OrderSettings o = CurrentOrderSettings();
   // VAT and customer prices as the price list in force decides them for the role.
   const catalog::PriceListSettings list =
-      modes_.IsDealer() ? catalog::DealerPriceListSettings(supplier_, profile_,
-                                                            catalog_->tables().odb_data,
-                                                            o.customer_id, o.price_band)
-                        : catalog::KlientPriceListSettings(supplier_, profile_);
+      modes_.IsDealer()
+          ? catalog::DealerPriceListSettings(supplier_, profile_, catalog_->tables().odb_data,
+                                             o.customer_id, o.price_band)
+          : catalog::KlientPriceListSettings(supplier_, profile_);
   s.vat_applies = list.vat_applies;
   s.customer_prices = list.customer_prices;
   s.quantity_discounts = catalog_->price_list().quantity_discounts_present;

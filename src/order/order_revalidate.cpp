@@ -66,7 +66,8 @@ class LineRevalidation {
     IndexVariants();
     for (const std::string& line : customer_prices) {
       const size_t eq = line.find('=');
-      if (eq != std::string::npos) customer_prices_.emplace(line.substr(0, eq), line.substr(eq + 1));
+      if (eq != std::string::npos)
+        customer_prices_.emplace(line.substr(0, eq), line.substr(eq + 1));
     }
     const tables::MemTable& vazba = order_.env_.tables.vazba_data;
     const int key = vazba.FieldIndex("ID_Zbozi");
@@ -90,13 +91,11 @@ class LineRevalidation {
 
  private:
   struct Candidate {
-    std::string lookup;              // the code the price list is searched for
+    std::string lookup;               // the code the price list is searched for
     std::optional<uint32_t> variant;  // the variant's row of `VarData`
   };
 
-  const std::vector<std::string>& price_lines() const {
-    return order_.env_.price_list.price_lines;
-  }
+  const std::vector<std::string>& price_lines() const { return order_.env_.price_list.price_lines; }
 
   void IndexPriceLines() {
     const std::vector<std::string>& lines = price_lines();
@@ -134,7 +133,8 @@ class LineRevalidation {
   // (column 6 of the price line without one).
   double BandPrice(size_t i) const {
     const std::vector<std::string>& bands = order_.env_.price_list.band_lines;
-    if (s_.dealer) return i < bands.size() ? NumberOrZero(text::FieldOf(bands[i], s_.price_band)) : 0;
+    if (s_.dealer)
+      return i < bands.size() ? NumberOrZero(text::FieldOf(bands[i], s_.price_band)) : 0;
     if (i < bands.size()) return NumberOrZero(bands[i]);
     return NumberOrZero(text::FieldOf(price_lines()[i], 6));
   }
@@ -148,7 +148,9 @@ class LineRevalidation {
   void Set(int field, tables::Value value) {
     if (field >= 0) (void)t_.SetValue(field, std::move(value));
   }
-  void Set(std::string_view name, tables::Value value) { Set(t_.FieldIndex(name), std::move(value)); }
+  void Set(std::string_view name, tables::Value value) {
+    Set(t_.FieldIndex(name), std::move(value));
+  }
 
   void Line(uint32_t row, uint32_t mark) {
     const std::string ean = t_.TextAt(row, f_.ean);
@@ -189,8 +191,7 @@ class LineRevalidation {
     }
     const std::string definition = t_.TextAt(row, f_.obal);
     if (!definition.empty() && s_.packaging_new_format) {
-      order_.UpdatePackagingLines(row, definition,
-                                  PackagingGroup(t_, f_, row).value_or(-1), ks);
+      order_.UpdatePackagingLines(row, definition, PackagingGroup(t_, f_, row).value_or(-1), ks);
     }
   }
 
@@ -209,8 +210,8 @@ class LineRevalidation {
       p = t_.AsFloat(f_.cena);
     } else if (own >= 0 && s_.price_band != 0 && !var.TextAt(variant, own).empty()) {
       p = var.NumberAt(variant, own);
-    } else if (const int first = var.FieldIndex("Cena1"); first >= 0 &&
-                                                           !var.TextAt(variant, first).empty()) {
+    } else if (const int first = var.FieldIndex("Cena1");
+               first >= 0 && !var.TextAt(variant, first).empty()) {
       p = var.NumberAt(variant, first);
     }
     if (!p || *p == 0 || rs_.variant_price_off) {
@@ -326,6 +327,11 @@ RevalidationResult OrderSession::RevalidateOrder(bool reprice, bool removing) {
   result.reprice = reprice;
   result.removing = removing;
   if (settings_.read_only_data) return result;
+  if (obj().TotalRowCount() == 0) {
+    // Nothing to check: the totals are recomputed, and an empty order is not written out again.
+    RecalcOrder();
+    return result;
+  }
   const RevalidationSettings rs =
       revalidation_settings_ ? revalidation_settings_() : RevalidationSettings{};
   result.old_value = totals_.all_gross;
@@ -349,7 +355,8 @@ RevalidationResult OrderSession::RevalidateOrder(bool reprice, bool removing) {
   result.new_value = totals_.all_gross;
   for (const ChangeEntry& entry : result.changes) {
     if (entry.flag == '1')
-      result.price_changed.push_back(RevalidationEntry(result.price_changed.size() + 1, entry.line));
+      result.price_changed.push_back(
+          RevalidationEntry(result.price_changed.size() + 1, entry.line));
     if (entry.flag == '2')
       result.removed.push_back(RevalidationEntry(result.removed.size() + 1, entry.line));
   }
@@ -364,7 +371,8 @@ RevalidationResult OrderSession::RevalidateOrder(bool reprice, bool removing) {
     request.removal = RemovalBoxStateFor(rs.mazat_polozky, result.changes.empty());
     request.file_name = rs.report_file_name;
     result.report_shown = true;
-    if (change_report_->ShowChangeReport(request)) result.lines_removed = RemoveVanishedLines(result);
+    if (change_report_->ShowChangeReport(request))
+      result.lines_removed = RemoveVanishedLines(result);
   }
   OrderChanged();
   return result;

@@ -22,12 +22,12 @@ namespace mirvo::order {
 // The keys a revalidation reads, from the supplier's `Klient` section unless marked as the
 // customer profile's, and what the price list in force was loaded with.
 struct RevalidationSettings {
-  bool reprice_on_band_change = false;  // `PrepocistObjPoZmenePasma`
-  bool removing_at_start = false;       // `OdstranitPolzObjPriStartu`
-  bool no_reprice_at_start = false;     // `NeprepocistObjPriStartu`
-  bool dealer_delete_missing = false;   // `DealerMazatNeexistujiciPolozky`
-  bool reprice_always = false;          // `PrepocistVzdy`
-  std::string mazat_polozky;            // `MazatPolozky`, as written
+  bool reprice_on_band_change = false;           // `PrepocistObjPoZmenePasma`
+  bool removing_at_start = false;                // `OdstranitPolzObjPriStartu`
+  bool no_reprice_at_start = false;              // `NeprepocistObjPriStartu`
+  bool dealer_delete_missing = false;            // `DealerMazatNeexistujiciPolozky`
+  bool reprice_always = false;                   // `PrepocistVzdy`
+  std::string mazat_polozky;                     // `MazatPolozky`, as written
   bool variant_text[3] = {false, false, false};  // `PrevzitZvariantText1` … 3
   bool variant_price_off = false;                // `DunelVarianty`
   bool price_after_discount = false;             // `CenaSlevaObj`
@@ -35,10 +35,10 @@ struct RevalidationSettings {
   bool variants = false;                         // `Varianty`
   bool quantity_discounts_by_code = false;       // `MnozstevniSlevyBezSkupiny`
   // What the price list in force was loaded with.
-  bool vat_applies = true;                 // `MenaDPH` (and a dealer's customer's `DPH`)
-  bool customer_prices = false;            // customer prices from Data/cenyL.dez
-  bool quantity_discounts = false;         // `SlevaData` loaded with a row
-  std::string report_file_name;            // the name the report's "Uložit" proposes
+  bool vat_applies = true;          // `MenaDPH` (and a dealer's customer's `DPH`)
+  bool customer_prices = false;     // customer prices from Data/cenyL.dez
+  bool quantity_discounts = false;  // `SlevaData` loaded with a row
+  std::string report_file_name;     // the name the report's "Uložit" proposes
 };
 
 RevalidationSettings RevalidationSettingsFrom(const config::SupplierConfig& supplier,
@@ -74,8 +74,8 @@ struct RevalidationResult {
   std::vector<std::string> price_changed;
   std::vector<std::string> removed;
   std::vector<std::string> quantity_changed;
-  double old_value = 0;  // all-lines gross sum before the run
-  double new_value = 0;  // and after it
+  double old_value = 0;       // all-lines gross sum before the run
+  double new_value = 0;       // and after it
   bool report_due = false;    // the rules ask for the report
   bool report_shown = false;  // a window showed it
   size_t lines_removed = 0;   // vanished lines the user removed from the report
@@ -125,7 +125,7 @@ struct ChangeReportRequest {
   std::string instruction;  // `InstrukceL`
   std::vector<ReportParagraph> paragraphs;
   RemovalBoxState removal;
-  std::string file_name;    // proposed by "Uložit"
+  std::string file_name;  // proposed by "Uložit"
 };
 
 // The report window `TZmenaF`. Modal; true when it was closed with the removal box ticked, so

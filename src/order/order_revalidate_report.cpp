@@ -109,8 +109,8 @@ std::vector<ReportParagraph> ChangeReportParagraphs(const RevalidationResult& r,
   std::vector<ReportParagraph> out;
   if (r.reprice) {
     out.push_back(Paragraph(Lookup(m, kReport1) + " " + text::FormatFixed(r.old_value, 2), kGrey));
-    out.push_back(Paragraph(Lookup(m, kReport2) + " " + text::FormatFixed(r.new_value, 2), kGreen,
-                            10, true));
+    out.push_back(
+        Paragraph(Lookup(m, kReport2) + " " + text::FormatFixed(r.new_value, 2), kGreen, 10, true));
     out.push_back(Paragraph(
         Lookup(m, kReport3) + " " + text::FormatFixed(r.new_value - r.old_value, 2), kRed));
     out.push_back(Paragraph({}, kGrey));

@@ -128,8 +128,12 @@ TEST_F(RevalidateTest, TheChangeListMarksRepricedSameAndVanishedLines) {
   SetColumn(a_, 6, "120");
   Vanish(b_);
   const RevalidationResult result = Order().RevalidateOrder(true, false);
-  EXPECT_EQ(result.ChangeListLines(),
-            (std::vector<std::string>{"1\xC2\xB6" "A", "2\xC2\xB6" "B", "0\xC2\xB6" "C"}));
+  EXPECT_EQ(result.ChangeListLines(), (std::vector<std::string>{"1\xC2\xB6"
+                                                                "A",
+                                                                "2\xC2\xB6"
+                                                                "B",
+                                                                "0\xC2\xB6"
+                                                                "C"}));
   EXPECT_EQ(result.price_changed, std::vector<std::string>{"1: Alfa - množství: 1"});
   EXPECT_EQ(result.removed, std::vector<std::string>{"1: Beta - množství: 1"});
   EXPECT_EQ(Number(0, "Cena"), 120);
@@ -160,7 +164,8 @@ TEST_F(RevalidateTest, ALineNotToBeUpdatedKeepsEverythingAndIsNotListed) {
   const std::string before = Text(0, "Nazev") + "|" + Text(0, "Cena") + "|" + Text(0, "CenaS");
   const RevalidationResult result = Order().RevalidateOrder(true, true);
   EXPECT_EQ(Text(0, "Nazev") + "|" + Text(0, "Cena") + "|" + Text(0, "CenaS"), before);
-  EXPECT_EQ(result.ChangeListLines(), std::vector<std::string>{"2\xC2\xB6" "B"});
+  EXPECT_EQ(result.ChangeListLines(), std::vector<std::string>{"2\xC2\xB6"
+                                                               "B"});
 }
 
 TEST_F(RevalidateTest, AnItemFoundOnlyInAnotherGroupTakesThatGroup) {
@@ -170,7 +175,9 @@ TEST_F(RevalidateTest, AnItemFoundOnlyInAnotherGroupTakesThatGroup) {
   const RevalidationResult result = Order().RevalidateOrder(true, false);
   EXPECT_EQ(Text(0, "Skupina"), "G7");
   EXPECT_EQ(Text(0, "Nazev"), "Alfa nová");
-  EXPECT_EQ(result.ChangeListLines()[0], "0\xC2\xB6" "A");
+  EXPECT_EQ(result.ChangeListLines()[0],
+            "0\xC2\xB6"
+            "A");
 }
 
 TEST_F(RevalidateTest, TheSameCodeInTheLinesGroupWinsOverAnEarlierLine) {
@@ -188,8 +195,8 @@ TEST_F(RevalidateTest, PricesAreComparedInCents) {
     const char* price;
     char flag;
   };
-  for (const Case c : {Case{"100,004", '0'}, Case{"99,996", '0'}, Case{"100,005", '1'},
-                       Case{"100,01", '1'}}) {
+  for (const Case c :
+       {Case{"100,004", '0'}, Case{"99,996", '0'}, Case{"100,005", '1'}, Case{"100,01", '1'}}) {
     SCOPED_TRACE(c.price);
     obj().EmptyTable();
     OrderBoth();
@@ -305,6 +312,57 @@ TEST_F(RevalidateTest, ClosingWithoutTheBoxKeepsTheVanishedLines) {
   EXPECT_EQ(Lines(), 2u);
 }
 
+TEST_F(RevalidateTest, AnEmptyOrderIsNotWrittenAgain) {
+  observer_.count = 0;
+  const RevalidationResult result = Order().RevalidateOrder(true, true);
+  EXPECT_TRUE(result.changes.empty());
+  EXPECT_EQ(observer_.count, 0);
+}
+
+// A variant line is found through its main item and keeps the variant's own data and price.
+TEST_F(RevalidateTest, AVariantLineTakesTheVariantsDataAndPrice) {
+  revalidation_.variants = true;
+  revalidation_.variant_text[0] = true;
+  tables::MemTable& var = tables_.var_data;
+  auto text_field = [](const char* name) {
+    tables::FieldDef def;
+    def.name = name;
+    def.size = 40;
+    return def;
+  };
+  tables::FieldDef price;
+  price.name = "Cena1";
+  price.type = tables::FieldType::Float;
+  ASSERT_TRUE(var.AddFields({text_field("EAN_Unique"), text_field("EAN"), text_field("V1"),
+                             text_field("V2"), text_field("Text1"), price})
+                  .ok());
+  auto add_variant = [&](const char* unique, const char* v1, double cena) {
+    ASSERT_TRUE(var.Append().ok());
+    ASSERT_TRUE(var.SetValue("EAN_Unique", tables::Value{std::string(unique)}).ok());
+    ASSERT_TRUE(var.SetValue("EAN", tables::Value{std::string("A")}).ok());
+    ASSERT_TRUE(var.SetValue("V1", tables::Value{std::string(v1)}).ok());
+    ASSERT_TRUE(var.SetValue("Text1", tables::Value{std::string("varianta ") + v1}).ok());
+    ASSERT_TRUE(var.SetValue("Cena1", tables::Value{cena}).ok());
+    ASSERT_TRUE(var.Post().ok());
+  };
+  add_variant("A-red", "červená", 130);
+  add_variant("A-blue", "modrá", 0);  // no price of its own: the main item's price applies
+  OrderBoth();
+  SetLineText(0, "EAN", "A-red");
+  SetLineText(1, "EAN", "A-blue");
+  SetColumn(a_, 34, "text ceníku");
+  const RevalidationResult result = Order().RevalidateOrder(true, false);
+  EXPECT_EQ(result.ChangeListLines(),
+            (std::vector<std::string>{"1\xC2\xB6" "A-red", "1\xC2\xB6" "A-blue"}));
+  EXPECT_EQ(Text(0, "EAN_Hlavni"), "A");
+  EXPECT_EQ(Text(0, "V1"), "červená");
+  EXPECT_EQ(Text(0, "Text1"), "varianta červená");  // `PrevzitZvariantText1`
+  EXPECT_EQ(Number(0, "Cena"), 130);
+  EXPECT_EQ(Text(1, "V1"), "modrá");
+  EXPECT_EQ(Number(1, "Cena"), 100);
+  EXPECT_EQ(Text(0, "EAN"), "A-red");  // the line keeps its own code
+}
+
 TEST(RemovalBoxStateTest, FollowsMazatPolozky) {
   struct Case {
     const char* value;
@@ -312,10 +370,10 @@ TEST(RemovalBoxStateTest, FollowsMazatPolozky) {
     RemovalBoxState expected;  // checked, enabled, visible, close box
   };
   const Case cases[] = {
-      {"", false, {false, true, true, true}},  {"0", false, {false, true, true, true}},
-      {"1", false, {true, true, true, false}}, {"2", false, {true, false, true, false}},
+      {"", false, {false, true, true, true}},   {"0", false, {false, true, true, true}},
+      {"1", false, {true, true, true, false}},  {"2", false, {true, false, true, false}},
       {"3", false, {true, true, false, false}}, {"4", false, {true, false, false, false}},
-      {"7", false, {false, true, true, true}}, {"1", true, {true, false, true, false}},
+      {"7", false, {false, true, true, true}},  {"1", true, {true, false, true, false}},
       {"", true, {false, false, true, true}},
   };
   for (const Case& c : cases) {
