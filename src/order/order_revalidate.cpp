@@ -370,6 +370,7 @@ RevalidationResult OrderSession::RevalidateOrder(bool reprice, bool removing) {
     request.paragraphs = ChangeReportParagraphs(result, env_.messages);
     request.removal = RemovalBoxStateFor(rs.mazat_polozky, result.changes.empty());
     request.file_name = rs.report_file_name;
+    request.tablet = rs.tablet;
     result.report_shown = true;
     if (change_report_->ShowChangeReport(request))
       result.lines_removed = RemoveVanishedLines(result);

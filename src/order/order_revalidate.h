@@ -39,6 +39,7 @@ struct RevalidationSettings {
   bool customer_prices = false;     // customer prices from Data/cenyL.dez
   bool quantity_discounts = false;  // `SlevaData` loaded with a row
   std::string report_file_name;     // the name the report's "Uložit" proposes
+  bool tablet = false;              // profile `StylTablet`: the report's tablet buttons
 };
 
 RevalidationSettings RevalidationSettingsFrom(const config::SupplierConfig& supplier,
@@ -126,6 +127,7 @@ struct ChangeReportRequest {
   std::vector<ReportParagraph> paragraphs;
   RemovalBoxState removal;
   std::string file_name;  // proposed by "Uložit"
+  bool tablet = false;    // the buttons `ButSave`, `ButTisk`, `ButClose`
 };
 
 // The report window `TZmenaF`. Modal; true when it was closed with the removal box ticked, so

@@ -64,6 +64,7 @@ RevalidationSettings RevalidationSettingsFrom(const config::SupplierConfig& supp
   s.variants = supplier.KlientFlag("Varianty");
   s.quantity_discounts_by_code = supplier.KlientFlag("MnozstevniSlevyBezSkupiny");
   s.vat_applies = supplier.Klient("MenaDPH") != "0";
+  s.tablet = profile.Flag("StylTablet");
   return s;
 }
 

@@ -75,12 +75,14 @@ ChangeReportDialog::ChangeReportDialog(QWidget* parent, const order::ChangeRepor
   removal_->setEnabled(request.removal.enabled);
   removal_->setVisible(request.removal.visible);
 
-  save_ = Button(this, QStringLiteral("Uložit"), "UlozitB");
+  // The tablet style has its own buttons, which form blocks and language files name apart.
+  const bool tablet = request.tablet;
+  save_ = Button(this, QStringLiteral("Uložit"), tablet ? "ButSave" : "UlozitB");
   save_->setToolTip(QStringLiteral("Uloží text do textového souboru"));
   save_->setDefault(true);  // Enter saves
-  print_ = Button(this, QStringLiteral("Tisk"), "TiskB");
+  print_ = Button(this, QStringLiteral("Tisk"), tablet ? "ButTisk" : "TiskB");
   print_->setEnabled(false);
-  close_ = Button(this, QStringLiteral("Zavřít"), "CloseB");
+  close_ = Button(this, QStringLiteral("Zavřít"), tablet ? "ButClose" : "CloseB");
   connect(save_, &QPushButton::clicked, this, &ChangeReportDialog::saveReport);
   connect(print_, &QPushButton::clicked, this, &ChangeReportDialog::printReport);
   connect(close_, &QPushButton::clicked, this, &ChangeReportDialog::closeReport);

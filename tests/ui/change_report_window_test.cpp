@@ -124,8 +124,16 @@ TEST_F(ChangeReportWindowTest, TheRemovalBoxFollowsMazatPolozkyAndZavritRemovesW
 
 TEST_F(ChangeReportWindowTest, EscClosesAsZavritDoes) {
   revalidation_.mazat_polozky = "1";
+  revalidation_.tablet = true;
   Seen seen;
-  (void)Run([](ChangeReportDialog& dialog) { testing::PressKey(&dialog, Qt::Key_Escape); }, seen);
+  QString close_name;
+  (void)Run(
+      [&close_name](ChangeReportDialog& dialog) {
+        close_name = dialog.closeButton()->objectName();
+        testing::PressKey(&dialog, Qt::Key_Escape);
+      },
+      seen);
+  EXPECT_EQ(close_name, QStringLiteral("ButClose"));
   EXPECT_EQ(Lines(), 1u);
   EXPECT_EQ(Text(0, "EAN"), "B");
 }
