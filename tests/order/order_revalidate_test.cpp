@@ -312,6 +312,30 @@ TEST_F(RevalidateTest, ClosingWithoutTheBoxKeepsTheVanishedLines) {
   EXPECT_EQ(Lines(), 2u);
 }
 
+// With customer prices the customer's own price wins; an item without one takes the band price,
+// and a list that cannot be read leaves the band prices in force.
+TEST_F(RevalidateTest, CustomerPricesAreReadForTheRun) {
+  revalidation_.customer_prices = true;
+  OrderBoth();
+  SetLineText(1, "Cena", "45");
+  int reads = 0;
+  std::vector<std::string> list = {"A=77,5;clRed"};
+  Order().SetCustomerPriceSource([&] {
+    ++reads;
+    return list;
+  });
+  RevalidationResult result = Order().RevalidateOrder(true, false);
+  EXPECT_EQ(reads, 1);
+  EXPECT_DOUBLE_EQ(Number(0, "Cena"), 77.5);
+  EXPECT_DOUBLE_EQ(Number(0, "CenaCenik"), 77.5);
+  EXPECT_DOUBLE_EQ(Number(1, "Cena"), 50);
+  EXPECT_EQ(result.price_changed.size(), 2u);
+  list.clear();
+  result = Order().RevalidateOrder(true, false);
+  EXPECT_EQ(reads, 2);
+  EXPECT_DOUBLE_EQ(Number(0, "Cena"), 100);
+}
+
 TEST_F(RevalidateTest, AnEmptyOrderIsNotWrittenAgain) {
   observer_.count = 0;
   const RevalidationResult result = Order().RevalidateOrder(true, true);
