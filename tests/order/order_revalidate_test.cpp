@@ -376,8 +376,10 @@ TEST_F(RevalidateTest, AVariantLineTakesTheVariantsDataAndPrice) {
   SetLineText(1, "EAN", "A-blue");
   SetColumn(a_, 34, "text ceníku");
   const RevalidationResult result = Order().RevalidateOrder(true, false);
-  EXPECT_EQ(result.ChangeListLines(),
-            (std::vector<std::string>{"1\xC2\xB6" "A-red", "1\xC2\xB6" "A-blue"}));
+  EXPECT_EQ(result.ChangeListLines(), (std::vector<std::string>{"1\xC2\xB6"
+                                                                "A-red",
+                                                                "1\xC2\xB6"
+                                                                "A-blue"}));
   EXPECT_EQ(Text(0, "EAN_Hlavni"), "A");
   EXPECT_EQ(Text(0, "V1"), "červená");
   EXPECT_EQ(Text(0, "Text1"), "varianta červená");  // `PrevzitZvariantText1`
