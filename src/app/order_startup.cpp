@@ -72,6 +72,11 @@ void OpenOrderStartup::ChooseDefaultTransportMethod() {
   transport_->ChooseDefault();
 }
 
+void OpenOrderStartup::RevalidateOrder(bool remove_missing) {
+  const order::RevalidationFlags flags = session_.StartupRevalidationFlags();
+  (void)session_.RevalidateOpenOrder(flags.reprice, remove_missing);
+}
+
 bool OpenOrderStartup::OpenDocumentIsOffer() const {
   return session_.order().offer_mode();
 }

@@ -23,10 +23,9 @@ class OpenOrderStartup : public OrderStartup {
   // The open order's transport method: the one its header names when `mirvo.ord` was read, the
   // default method otherwise; the totals follow it (the file is not written again).
   void ComputeTransport() override;
-  // The revalidation against the price list and the special-sum panel come with the order's
-  // revalidation; until then the order is left as it was read.
   bool OpenDocumentIsOffer() const override;
-  void RevalidateOrder(bool /*remove_missing*/) override {}
+  // The restored order against the price list just loaded (`RevalidateOrder`).
+  void RevalidateOrder(bool remove_missing) override;
   void ApplySpecialSumPanel() override {}
 
   // An order or offer file into the open order as the reader takes it: its lines and lists, and

@@ -66,6 +66,9 @@ Session::Session(SessionOptions options)
       [this](std::string_view line) { (void)logs_.LogError(line); }});
   // The totals read the configuration in force at every pass, as the order's actions do.
   order_->SetTotalsSettings([this] { return CurrentTotalsSettings(); });
+  // A revalidation reads the keys in force at every run, and the customer's prices afresh.
+  order_->SetRevalidationSettings([this] { return CurrentRevalidationSettings(); });
+  order_->SetCustomerPriceSource([this] { return LoadCustomerPriceList(); });
   main_ = std::make_unique<MainController>(*this);
   order_startup_ = std::make_unique<OpenOrderStartup>(*this);
   order_startup_->working_order().SetReadOnly(options.order_read_only);
@@ -94,6 +97,48 @@ order::TotalsSettings Session::CurrentTotalsSettings() const {
     s.offtake_actual = config::ParseDecimalOr(value("OdberAktual"), 0);
   }
   return s;
+}
+
+order::RevalidationSettings Session::CurrentRevalidationSettings() const {
+  order::RevalidationSettings s = order::RevalidationSettingsFrom(supplier_, profile_);
+  const order::OrderSettings o = CurrentOrderSettings();
+  // VAT and customer prices as the price list in force decides them for the role.
+  const catalog::PriceListSettings list =
+      modes_.IsDealer()
+          ? catalog::DealerPriceListSettings(supplier_, profile_, catalog_->tables().odb_data,
+                                             o.customer_id, o.price_band)
+          : catalog::KlientPriceListSettings(supplier_, profile_);
+  s.vat_applies = list.vat_applies;
+  s.customer_prices = list.customer_prices;
+  s.quantity_discounts = catalog_->price_list().quantity_discounts_present;
+  s.report_file_name = "Informace.txt";
+  return s;
+}
+
+std::vector<std::string> Session::LoadCustomerPriceList() {
+  const fs::path file = folder_.ResolveOrEmpty("Data/cenyL.dez");
+  if (file.empty()) return {};
+  auto lines = files_.LoadListFromZipSecureFile(file);
+  if (!lines) {
+    (void)logs_.LogError("Nacteni cen odberatele " + file.string() + ": " +
+                         lines.status().message());
+    return {};
+  }
+  return std::move(*lines);
+}
+
+order::RevalidationResult Session::RevalidateOpenOrder(bool reprice, bool removing) {
+  return order_->RevalidateOrder(reprice, removing);
+}
+
+order::RevalidationFlags Session::OpenOrderRevalidationFlags() const {
+  return order::OpenRevalidationFlags(CurrentRevalidationSettings(), CurrentOrderSettings().online,
+                                      order_->offer_mode());
+}
+
+order::RevalidationFlags Session::StartupRevalidationFlags() const {
+  return order::StartupRevalidationFlags(CurrentRevalidationSettings(),
+                                         CurrentOrderSettings().online, order_->offer_mode());
 }
 
 void Session::FillItemDialogContext(order::ItemDialogContext& context) {

@@ -99,6 +99,8 @@ class Session {
   text::UserPrompts& prompts() { return prompts_; }
   // The window's item dialog (null: none, and adding an item says so).
   void AttachItemDialog(order::ItemEntryDialog* dialog) { order_->SetItemDialog(dialog); }
+  // The window's change report (null: a revalidation shows nothing).
+  void AttachChangeReport(order::ChangeReportWindow* window) { order_->SetChangeReport(window); }
   // The order's settings now: the configuration in force, and online for the supplier's
   // `Online` or a hybrid dealer's live-data mode.
   order::OrderSettings CurrentOrderSettings() const;
@@ -151,6 +153,18 @@ class Session {
   // The supplier's `Klient` flag (exactly "1").
   bool KlientFlag(std::string_view key) const { return supplier_.KlientFlag(key); }
 
+  // --- Revalidating the open order -------------------------------------------------------------
+  // What a revalidation reads now: the supplier's and the profile's keys, and what the price
+  // list in force was loaded with.
+  order::RevalidationSettings CurrentRevalidationSettings() const;
+  // `RevalidateOrder` of the open order; the report goes to the attached window.
+  order::RevalidationResult RevalidateOpenOrder(bool reprice, bool removing);
+  // The flags of opening, copying or reloading an order and of the other callers after a change
+  // (repricing with `PrepocistObjPoZmenePasma`), and of start-up (`NeprepocistObjPriStartu`);
+  // never repricing online or for an offer.
+  order::RevalidationFlags OpenOrderRevalidationFlags() const;
+  order::RevalidationFlags StartupRevalidationFlags() const;
+
   // --- Start-up --------------------------------------------------------------------------------
   // The whole start-up sequence; Terminate when it ended the program (no access password).
   StartupResult Start() { return main_->Run(); }
@@ -159,6 +173,9 @@ class Session {
   StartupResult StartForServerCommands() { return main_->Run(StartupScope::ServerCommands); }
 
  private:
+  // Data/cenyL.dez for one revalidation; unreadable: none (the band prices apply).
+  std::vector<std::string> LoadCustomerPriceList();
+
   PromptRelay prompts_;
   RunContext run_;
   config::ProgramFolder folder_;

@@ -22,6 +22,7 @@
 #include "order/order_messages.h"
 #include "order/order_packaging.h"
 #include "order/order_parts.h"
+#include "order/order_revalidate.h"
 #include "order/order_settings.h"
 #include "order/order_totals.h"
 #include "text/messages.h"
@@ -71,6 +72,16 @@ class OrderSession {
   }
   void AddObserver(OrderObserver* observer);
   void RemoveObserver(OrderObserver* observer);
+  // The change report window (null: a revalidation shows nothing and only returns its result).
+  void SetChangeReport(ChangeReportWindow* window) { change_report_ = window; }
+  // What a revalidation reads (at every run), and where it reads the customer's prices from
+  // (empty: the list the price list was loaded with).
+  void SetRevalidationSettings(std::function<RevalidationSettings()> source) {
+    revalidation_settings_ = std::move(source);
+  }
+  void SetCustomerPriceSource(std::function<std::vector<std::string>()> source) {
+    customer_prices_ = std::move(source);
+  }
 
   // --- State of the open order ---------------------------------------------------------------
   tables::MemTable& obj() { return env_.tables.obj; }
@@ -140,12 +151,24 @@ class OrderSession {
   // the number of lines that could not be posted.
   size_t RepriceOrderLines(bool keep_base);
 
+  // --- Revalidation against the price list ----------------------------------------------------
+  // `RevalidateOrder`: every line refreshed from the price list in force (repriced with
+  // `reprice`), the report shown when its rules ask for it, and one totals pass at the end.
+  RevalidationResult RevalidateOrder(bool reprice, bool removing);
+  // The lines of a run's change list whose item vanished (flag "2"), from the last entry to the
+  // first, an item with packaging together with its packaging lines; the number of lines removed.
+  // The caller runs the totals pass.
+  size_t RemoveVanishedLines(const RevalidationResult& result);
+
   // The first physical row of `Data` with the item code (and group, when not empty), over all
   // records whatever the catalogue filter shows.
   std::optional<uint32_t> FindDataRow(std::string_view ean, std::string_view group = {}) const;
 
  private:
+  friend class LineRevalidation;
   enum class RowResult { Skipped, Added, Changed, EndAction };
+  // "n: " + `Nazev` + " - množství: " + `ks` of the line with the bookmark.
+  std::string RevalidationEntry(size_t n, uint32_t mark) const;
   struct Duplicate {
     std::optional<uint32_t> line;           // the existing line being changed
     std::optional<uint32_t> template_line;  // the line whose price and note a second line takes
@@ -213,6 +236,9 @@ class OrderSession {
   OrderDocument* document_ = nullptr;
   std::vector<OrderObserver*> observers_;
   std::function<TotalsSettings()> totals_settings_;
+  ChangeReportWindow* change_report_ = nullptr;
+  std::function<RevalidationSettings()> revalidation_settings_;
+  std::function<std::vector<std::string>()> customer_prices_;
   OrderTotals totals_;
   bool packaging_on_ = true;
   bool locked_ = false;

@@ -4,6 +4,7 @@
 
 #include "app/version.h"
 #include "ui/catalog_panel.h"
+#include "ui/change_report_window.h"
 #include "ui/connection_error_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/form_texts.h"
@@ -96,6 +97,7 @@ Program::~Program() {
   app::Session& session = *session_;
   session.main().SetFrontEnd(nullptr);
   session.AttachItemDialog(nullptr);
+  session.AttachChangeReport(nullptr);
   session.AttachPrompts(nullptr);
   session.channel().SetConnectionErrorPrompt(nullptr);
   session.channel().SetProxyPrompt(nullptr);
@@ -134,6 +136,13 @@ bool Program::Start() {
   window_ = std::make_unique<MainWindow>(*session_, *prompts_);
   item_dialog_ = std::make_unique<WindowItemDialog>(*session_, window_.get(), *texts_);
   session_->AttachItemDialog(item_dialog_.get());
+  // The change report of a revalidation, also of the one at start-up.
+  change_report_ = std::make_unique<QtChangeReport>(window_.get(), *prompts_, session_->messages(),
+                                                    [texts = texts_.get()](QWidget* form) {
+                                                      texts->Translate(form);
+                                                      (void)texts->Customise(form);
+                                                    });
+  session_->AttachChangeReport(change_report_.get());
   front_end_ = std::make_unique<WindowFrontEnd>(*window_, *texts_, *splash_);
   session_->main().SetFrontEnd(front_end_.get());
   const app::StartupResult result = window_->RunStartup();

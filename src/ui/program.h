@@ -16,6 +16,7 @@ class MainWindow;
 class QtConnectionErrorPrompt;
 class QtProxyPrompt;
 class NumberPadWindow;
+class QtChangeReport;
 class QtUserPrompts;
 class SplashWindow;
 
@@ -53,6 +54,7 @@ class Program {
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<WindowFrontEnd> front_end_;
   std::unique_ptr<WindowItemDialog> item_dialog_;
+  std::unique_ptr<QtChangeReport> change_report_;
   std::unique_ptr<NumberPadWindow> number_pad_;
   std::unique_ptr<QtConnectionErrorPrompt> connection_prompt_;
   std::unique_ptr<QtProxyPrompt> proxy_prompt_;

@@ -270,6 +270,9 @@ TEST_F(SessionTest, WithoutAnItemDialogAddingSaysSoAndChangesNothing) {
 // The open order is kept in mirvo.ord after every change: a new session on the same folder
 // starts with the same lines, and no unsealed copy of the order is left outside diagnostic mode.
 TEST_F(SessionTest, TheOpenOrderSurvivesARestart) {
+  // The order is kept exactly as it was entered: start-up leaves its prices alone here (the
+  // revalidation at start is tested below).
+  AddKlientKeys({"NeprepocistObjPriStartu=1"});
   std::vector<std::string> lines;
   double to_pay = 0;
   {
@@ -373,6 +376,82 @@ TEST_F(SessionTest, ARestoredOrderTakesItsTransportMethodFromTheHeader) {
   Session session(Options());
   ASSERT_EQ(session.Start(), StartupResult::Running);
   EXPECT_EQ(session.open_order().transport().current(), order::kNoTransportMethod);
+}
+
+// The report window as a script: keeps what it was asked to show, closes without removing.
+class ScriptedReport : public order::ChangeReportWindow {
+ public:
+  bool ShowChangeReport(const order::ChangeReportRequest& request) override {
+    requests.push_back(request);
+    return remove;
+  }
+  std::vector<order::ChangeReportRequest> requests;
+  bool remove = false;
+};
+
+// A restored order is checked against the price list at start: its prices follow the price
+// list, and an item that left the price list stays in the order and is reported.
+TEST_F(SessionTest, StartUpRevalidatesTheRestoredOrderAndReportsAVanishedItem) {
+  std::vector<std::string> eans;
+  std::vector<double> list_prices;
+  {
+    Session session(Options());
+    ASSERT_EQ(session.Start(), StartupResult::Running);
+    OneEntryDialog dialog;
+    session.AttachItemDialog(&dialog);
+    catalog::CatalogSession& catalog = session.catalog();
+    const tables::MemTable& data = catalog.data();
+    for (uint32_t row : data.VisibleRows()) {
+      if (eans.size() == 2) break;
+      if (data.NumberAt(row, catalog::kOdmena) == 1 ||
+          data.NumberAt(row, catalog::kNeobjednat) == 1 ||
+          data.NumberAt(row, catalog::kCena) <= 0 || data.TextAt(row, catalog::kObal) != "")
+        continue;
+      ASSERT_TRUE(catalog.data().GotoRow(row));
+      ASSERT_EQ(session.order().PridatAExecute().added, 1u);
+      eans.push_back(data.TextAt(row, catalog::kEAN));
+      list_prices.push_back(data.NumberAt(row, catalog::kCena));
+    }
+    ASSERT_EQ(eans.size(), 2u);
+  }
+  // The second item leaves the price list (its line keeps its place, under another code).
+  const securefile::SecureFiles files(kPassphrase);
+  auto price_list = files.LoadListFromZipSecureFile(folder_ / "Data" / "z.dez");
+  ASSERT_TRUE(price_list.ok());
+  const std::string prefix = eans[1] + "\xC2\xB6";
+  size_t replaced = 0;
+  for (std::string& line : *price_list) {
+    if (line.rfind(prefix, 0) == 0) {
+      line = "ZRUSENO" + line.substr(eans[1].size());
+      ++replaced;
+    }
+  }
+  ASSERT_GT(replaced, 0u);
+  ASSERT_TRUE(files.SaveListToZipSecureFile(*price_list, folder_ / "Data" / "z.dez").ok());
+
+  Session session(Options());
+  ScriptedReport report;
+  session.AttachChangeReport(&report);
+  ASSERT_EQ(session.Start(), StartupResult::Running);
+  const tables::MemTable& obj = session.order().obj();
+  ASSERT_EQ(obj.TotalRowCount(), 2u);
+  const tables::RowView first(obj, obj.OrderedRows()[0]);
+  const tables::RowView second(obj, obj.OrderedRows()[1]);
+  EXPECT_EQ(first.AsString("EAN"), eans[0]);
+  EXPECT_DOUBLE_EQ(first.AsFloat("Cena"), list_prices[0]);  // repriced from 123.5
+  EXPECT_EQ(second.AsString("EAN"), eans[1]);
+  EXPECT_DOUBLE_EQ(second.AsFloat("Cena"), 123.5);  // not in the price list: as it was
+  ASSERT_EQ(report.requests.size(), 1u);
+  const std::string text = order::ChangeReportText(report.requests[0].paragraphs);
+  EXPECT_NE(text.find("Tyto položky nebyly v době vytváření ceníku na skladě."), std::string::npos);
+  EXPECT_NE(text.find("1: " + second.AsString("Nazev") + " - množství: 3"), std::string::npos)
+      << text;
+
+  // Another run changes nothing and reports nothing new about prices.
+  const order::RevalidationResult again = session.RevalidateOpenOrder(true, false);
+  EXPECT_TRUE(again.price_changed.empty());
+  EXPECT_EQ(again.ChangeListLines(),
+            (std::vector<std::string>{"0\xC2\xB6" + eans[0], "2\xC2\xB6" + eans[1]}));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "mirvoctl/demo.h"
 #include "order/item_entry.h"
 #include "support/temp_files.h"
+#include "tables/ini_string_list.h"
 #include "text/numbers.h"
 #include "ui/main_window.h"
 #include "ui/order_panel.h"
@@ -113,6 +114,16 @@ class OrderPanelTest : public ::testing::Test {
   }
   std::string EanOfPriceRow(int row) {
     return program_->catalog().data().TextAt(*prices()->tableModel().recordAt(row), catalog::kEAN);
+  }
+  // A line right after the `[Klient]` header of the folder's supplier configuration, for the
+  // next start.
+  void AddKlientKey(const std::string& line) {
+    const securefile::SecureFiles files(kPassphrase);
+    tables::TINIStringList config;
+    const fs::path file = root_ / "program" / "Data" / "c.dez";
+    ASSERT_TRUE(config.LoadFromZIPDes(files, file).ok());
+    config.WriteStringAt("Klient", 0, line);
+    ASSERT_TRUE(config.SaveToZIPDes(files, file).ok());
   }
   void SetPriceRow(int row) {
     prices()->selectionModel()->setCurrentIndex(
@@ -246,6 +257,8 @@ TEST_F(OrderPanelTest, TheOrderIsThereAgainAfterARestart) {
 
   program_->session().AttachItemDialog(nullptr);
   program_.reset();
+  // The order comes back as it was entered (repricing at start is tested below).
+  AddKlientKey("NeprepocistObjPriStartu=1");
   program_ = std::make_unique<Program>(options_);
   ASSERT_TRUE(program_->Start());
   program_->session().AttachItemDialog(&dialog_);
@@ -284,6 +297,30 @@ TEST_F(OrderPanelTest, OrderShowPrintsTheTotalsTheWindowShows) {
     EXPECT_EQ(label->text().toStdString(),
               shown["totals"]["panel"][name]["text"].get<std::string>());
   }
+}
+
+// At a restart the restored order is checked against the price list: the prices entered by hand
+// give way to the price list's, and the change report window tells the user so.
+TEST_F(OrderPanelTest, ARestoredOrderIsRepricedAtStartAndTheReportOpens) {
+  const int row = OrderableRow();
+  const uint32_t record = *prices()->tableModel().recordAt(row);
+  const double list_price = program_->catalog().data().NumberAt(record, catalog::kCena);
+  ASSERT_NE(list_price, 10);
+  dialog_.quantities = {2};
+  SetPriceRow(row);
+  SendKey(prices(), Qt::Key_Return);
+  ASSERT_EQ(tables::RowView(obj(), 0).AsFloat("Cena"), 10);
+
+  program_->session().AttachItemDialog(nullptr);
+  program_.reset();
+  boxes_ = std::make_unique<BoxAnswerer>();
+  program_ = std::make_unique<Program>(options_);
+  ASSERT_TRUE(program_->Start());
+  ProcessEventsFor(20);
+  ASSERT_EQ(obj().TotalRowCount(), 1u);
+  EXPECT_DOUBLE_EQ(tables::RowView(obj(), 0).AsFloat("Cena"), list_price);
+  EXPECT_TRUE(boxes_->seen().contains(QStringLiteral("Informace: ")))
+      << boxes_->seen().join(QStringLiteral(" | ")).toStdString();
 }
 
 // `PrepnoutObalyA` in the "Objednávka" menu flips the packaging toggle of the totals; its
