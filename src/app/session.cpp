@@ -69,6 +69,7 @@ Session::Session(SessionOptions options)
   main_ = std::make_unique<MainController>(*this);
   order_startup_ = std::make_unique<OpenOrderStartup>(*this);
   main_->SetParts({.order = order_startup_.get()});
+  documents_ = std::make_unique<OrderDocuments>(*this, order_startup_->working_order());
 }
 
 Session::~Session() = default;

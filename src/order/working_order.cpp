@@ -59,6 +59,26 @@ Status WorkingOrder::Save() {
   return written.status();
 }
 
+Result<OrderFileSums> WorkingOrder::WriteTo(const fs::path& path, bool sealed) {
+  OrderFileWrite write = env_.write ? env_.write() : OrderFileWrite{};
+  if (env_.settings) write.settings = env_.settings();
+  write.offer = order_.offer_mode();
+  if (env_.customer) lists_.customer = env_.customer();
+  return WriteOrderFile(order_.obj(), path, sealed, lists_, write, env_.files, env_.writer,
+                        diagnostic_);
+}
+
+Status WorkingOrder::Load(const fs::path& path) {
+  const OrderFileSettings settings = env_.settings ? env_.settings() : OrderFileSettings{};
+  OrderFileLists lists;
+  bool offer = false;
+  Status st = ReadOrderFile(env_.files, path, settings, order_.obj(), lists, offer);
+  if (!st.ok()) return st;
+  lists_ = std::move(lists);
+  order_.SetOfferMode(offer);
+  return Status::Ok();
+}
+
 Result<bool> WorkingOrder::Restore() {
   const fs::path path = Path();
   std::error_code ec;

@@ -51,6 +51,13 @@ class WorkingOrder : public OrderObserver {
   // unchanged) when it does not read. A read order is recomputed and its observers told, without
   // writing the file again.
   Result<bool> Restore();
+  // Writes the open order to `path` as a saved (sealed) file or a plain export, with the same
+  // order values, header and notes as the working copy.
+  Result<OrderFileSums> WriteTo(const fs::path& path, bool sealed);
+  // Reads `path` into the open order; the lists and the offer mode follow the file. Nobody is
+  // told and nothing is written: the caller finishes the load. On an error the open order, the
+  // lists and the mode are as they were.
+  Status Load(const fs::path& path);
 
   // The order values, delivery header and notes that travel with the lines.
   OrderFileLists& lists() { return lists_; }
