@@ -32,6 +32,7 @@
 #include "ui/catalog_panel.h"
 #include "ui/colours.h"
 #include "ui/dialogs.h"
+#include "ui/file_dialogs.h"
 #include "ui/form_texts.h"
 #include "ui/group_tree_view.h"
 #include "ui/legend_bar.h"
@@ -82,6 +83,10 @@ MainWindow::MainWindow(app::Session& session, QtUserPrompts& prompts)
     return QProcess::startDetached(program, {}, folder);
   };
 
+  file_chooser_ = std::make_unique<QtFileChooser>(this);
+  text_view_ = std::make_unique<QtTextView>(this);
+  session_.documents().AttachChooser(file_chooser_.get());
+  session_.documents().AttachTextView(text_view_.get());
   BuildActions();
   BuildMenus();
   BuildCentralArea();
@@ -91,6 +96,8 @@ MainWindow::MainWindow(app::Session& session, QtUserPrompts& prompts)
 }
 
 MainWindow::~MainWindow() {
+  session_.documents().AttachChooser(nullptr);
+  session_.documents().AttachTextView(nullptr);
   for (auto& [name, timer] : timers_) timer->stop();
   // The grid stops listening before the tables go: the placeholder dies with this object, the
   // catalogue's table may die before the widgets do.
@@ -175,6 +182,8 @@ void MainWindow::BuildActions() {
     UpdatePackagingCaption();
   });
 
+  BuildDocumentActions(make);
+
   quit_action_ = make("KonecA", QStringLiteral("Konec"), QKeySequence(Qt::ALT | Qt::Key_F4));
   quit_action_->setStatusTip(QStringLiteral("Ukončí program"));
   connect(quit_action_, &QAction::triggered, this, &QWidget::close);
@@ -186,8 +195,12 @@ void MainWindow::BuildMenus() {
     QString title;
     std::vector<QAction*> actions;  // null: a separator
   };
+  std::vector<QAction*> order_menu = document_actions_;
+  order_menu.insert(order_menu.end(), {nullptr, packaging_action_, nullptr, quit_action_});
+  std::vector<QAction*> tools_menu = {config_action_, password_action_, nullptr};
+  tools_menu.insert(tools_menu.end(), dez_actions_.begin(), dez_actions_.end());
   const MenuRow rows[] = {
-      {"ObjednavkaM", QStringLiteral("&Objednávka"), {packaging_action_, nullptr, quit_action_}},
+      {"ObjednavkaM", QStringLiteral("&Objednávka"), order_menu},
       {"ZobrazitM",
        QStringLiteral("&Zobrazit"),
        {standard_action_, simplify_action_, nullptr, legend_action_}},
@@ -195,7 +208,7 @@ void MainWindow::BuildMenus() {
        QStringLiteral("&Hledat"),
        {search_action_, find_next_action_, nullptr, search_groups_action_, search_goods_action_}},
       {"ModulyM", QStringLiteral("&Moduly"), {import_action_}},
-      {"NastrojeM", QStringLiteral("&Nástroje"), {config_action_, password_action_}},
+      {"NastrojeM", QStringLiteral("&Nástroje"), tools_menu},
       {"NapovedaM", QStringLiteral("Nápo&věda"), {web_action_}},
   };
   for (const MenuRow& row : rows) {
@@ -265,6 +278,11 @@ void MainWindow::BuildCentralArea() {
   connect(developer_panel_->findChild<QPushButton*>(QStringLiteral("BitBtn2")),
           &QPushButton::clicked, this,
           [this] { prompts_.ShowInfo(app::DeveloperDisplayNames(session_.catalog().data())); });
+  // The service decoders of the order's files.
+  connect(developer_panel_->findChild<QPushButton*>(QStringLiteral("Button2")),
+          &QPushButton::clicked, unpack_action_, &QAction::trigger);
+  connect(developer_panel_->findChild<QPushButton*>(QStringLiteral("Button10")),
+          &QPushButton::clicked, open_obj_action_, &QAction::trigger);
   auto* central = new QWidget(this);
   central->setObjectName(QStringLiteral("HlavniP"));
   auto* central_layout = new QVBoxLayout(central);
@@ -450,6 +468,8 @@ void MainWindow::ApplyState() {
   // The additional filter lists are the supplier's choice.
   if (!session_.KlientFlag("FiltrovatFiltr")) filter_panel_->hide();
   if (view().developer_panel_visible) developer_panel_->show();
+  // The data-file exports are the supplier's choice (`ExportDez`).
+  for (QAction* action : dez_actions_) action->setVisible(view().export_dez_actions);
   UpdatePackagingCaption();  // in the language now loaded
   import_action_->setVisible(view().import_module_visible);
   modules_menu_->menuAction()->setVisible(view().import_module_visible);
@@ -713,6 +733,10 @@ void MainWindow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && !controller().activated()) {
     // Not inside the event: the first activation may open dialogs of its own.
     QTimer::singleShot(0, this, &MainWindow::firstActivation);
+  } else if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+             session_.documents().changed_on_disk()) {
+    // Another part of the program rewrote `mirvo.ord` meanwhile: the order shown follows it.
+    QTimer::singleShot(0, this, [this] { session_.documents().ApplicationActivated(); });
   }
 }
 
