@@ -17,8 +17,8 @@ struct FileChoice {
   // "Description|patterns|Description|patterns…", patterns separated by ";".
   std::string filter;
   std::string title;
-  std::filesystem::path folder;  // where the dialog starts; empty: where it was last
-  std::string name;              // the proposed file name (save)
+  std::filesystem::path folder;   // where the dialog starts; empty: where it was last
+  std::string name;               // the proposed file name (save)
   std::string default_extension;  // without the dot; empty: none
 };
 

@@ -140,8 +140,8 @@ bool OrderDocuments::KeyedSumsBelowMinimum() const {
 }
 
 bool OrderDocuments::ConfirmMinimumValue() {
-  const int64_t minimum = text::ParseInteger(session_.supplier().Klient("MinCastkaDealer"))
-                              .value_or(0);
+  const int64_t minimum =
+      text::ParseInteger(session_.supplier().Klient("MinCastkaDealer")).value_or(0);
   const double base_net = session_.order().totals().base_net;
   if (minimum <= 0 || static_cast<double>(minimum) <= base_net) return true;
   const std::string format =
@@ -169,8 +169,9 @@ bool OrderDocuments::UlozitAExecute() {
     if (KeyedSumsBelowMinimum()) {
       std::string text = session_.supplier().Klient("SpecialniSoucetErrMess");
       if (text.empty())
-        text = "Není dodržen minimální počet podlah jednoho nebo více skladů, objednávku nelze "
-               "odeslat.";
+        text =
+            "Není dodržen minimální počet podlah jednoho nebo více skladů, objednávku nelze "
+            "odeslat.";
       session_.prompts().ShowInfo(text);
       return false;
     }
@@ -251,7 +252,8 @@ bool OrderDocuments::NovaAExecute() {
   return true;
 }
 
-// --- Open, copy, reload ---------------------------------------------------------------------------
+// --- Open, copy, reload
+// ---------------------------------------------------------------------------
 
 Status OrderDocuments::LoadOrder(const fs::path& path, bool had_lines, bool keep_delivery_line) {
   const std::string delivery_line = session_.order().delivery_line();
@@ -319,8 +321,7 @@ bool OrderDocuments::DupliAExecute() {
   if (!NovaAExecute()) return false;
   // A copy goes to the delivery run chosen for the new order: without one it cannot go anywhere.
   // Only suppliers with delivery runs have them.
-  if (session_.KlientFlag("OnLineZavozoveLinky") &&
-      session_.order().delivery_line().empty()) {
+  if (session_.KlientFlag("OnLineZavozoveLinky") && session_.order().delivery_line().empty()) {
     ShowError(Text("DupliError", "Bez vybrání odběratele a závozové linky nelze pokračovat !"));
     return false;
   }
@@ -364,7 +365,8 @@ void OrderDocuments::ApplicationActivated() {
   AfterLoad();
 }
 
-// --- Export ----------------------------------------------------------------------------------------
+// --- Export
+// ----------------------------------------------------------------------------------------
 
 bool OrderDocuments::ExportAExecute() {
   FileChoice choice;

@@ -29,8 +29,7 @@ inline constexpr std::string_view kOrdersFilter =
     "Soubory s objednávkami (*.obj)|*.obj|Všechny soubory|*.*";
 inline constexpr std::string_view kOffersFilter =
     "Soubory s nabídkami (*.nab)|*.nab|Všechny soubory|*.*";
-inline constexpr std::string_view kTextFilter =
-    "Textové soubory (*.txt)|*.txt|Všechny soubory|*.*";
+inline constexpr std::string_view kTextFilter = "Textové soubory (*.txt)|*.txt|Všechny soubory|*.*";
 
 class OrderDocuments {
  public:

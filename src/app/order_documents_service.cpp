@@ -70,9 +70,9 @@ bool OrderDocuments::OtevriObjExecute() {
     shown.push_back(Text("OtevriObjError", "Soubor se nepodařilo otevřít."));
   }
   if (text_view_ != nullptr)
-    text_view_->ShowLines(Text("OtevriObjCaption", "Otevřená objendávka - ") +
-                              file->filename().string(),
-                          Text("OtevriObjLabel", "Náhled zdrojového souboru objenávky"), shown);
+    text_view_->ShowLines(
+        Text("OtevriObjCaption", "Otevřená objendávka - ") + file->filename().string(),
+        Text("OtevriObjLabel", "Náhled zdrojového souboru objenávky"), shown);
   return lines.ok();
 }
 

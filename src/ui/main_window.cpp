@@ -848,7 +848,11 @@ void MainWindow::StartImportModule() {
                            fs::perms::none;
   const bool started =
       present && program_starter_ && program_starter_(ToQ(program.string()), ToQ(root.string()));
-  if (started) return;
+  if (started) {
+    // The module may rewrite `mirvo.ord`: coming back to the window shows what it left there.
+    session_.documents().MarkChangedOnDisk();
+    return;
+  }
   prompts_.ShowTyped(
       catalog::FillPlaces(present ? "Modul %s se nepodařilo spustit."
                                   : "Soubor %s nebyl nalezen.",

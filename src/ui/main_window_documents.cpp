@@ -40,8 +40,8 @@ void MainWindow::BuildDocumentActions(
              QString(), [&documents] { documents.ExportDezToFileAExecute(); }),
       action("ExportDezToTextA", QStringLiteral("Export DEZ textu do souboru"), QKeySequence(),
              QString(), [&documents] { documents.ExportDezToTextAExecute(); }),
-      action("ExportDezToFilesA", QStringLiteral("Export DEZ souborů do adresáře"),
-             QKeySequence(), QString(), [&documents] { documents.ExportDezToFilesAExecute(); }),
+      action("ExportDezToFilesA", QStringLiteral("Export DEZ souborů do adresáře"), QKeySequence(),
+             QString(), [&documents] { documents.ExportDezToFilesAExecute(); }),
   };
   // Shown once start-up has read `ExportDez`.
   for (QAction* a : dez_actions_) a->setVisible(false);

@@ -120,7 +120,8 @@ class OrderDocumentsTest : public ::testing::Test {
     int added = 0;
     for (uint32_t row : std::vector<uint32_t>(data.VisibleRows())) {
       if (added == count) break;
-      if (data.NumberAt(row, catalog::kOdmena) == 1 || data.NumberAt(row, catalog::kNeobjednat) == 1)
+      if (data.NumberAt(row, catalog::kOdmena) == 1 ||
+          data.NumberAt(row, catalog::kNeobjednat) == 1)
         continue;
       ASSERT_TRUE(data.GotoRow(row));
       added += static_cast<int>(session_->order().PridatAExecute().added);
@@ -262,8 +263,8 @@ TEST_F(OrderDocumentsTest, ACopyHasNewIdentifiersForTheOrderAndEveryLine) {
   ASSERT_GE(obj().FieldIndex("UUID_DOKLAD_X_ZBOZI"), 0);
   for (obj().First(); !obj().Eof(); obj().Next()) {
     ASSERT_TRUE(obj().Edit().ok());
-    ASSERT_TRUE(obj().SetString("UUID_DOKLAD_X_ZBOZI", "puvodni" + std::to_string(obj().RecNo()))
-                    .ok());
+    ASSERT_TRUE(
+        obj().SetString("UUID_DOKLAD_X_ZBOZI", "puvodni" + std::to_string(obj().RecNo())).ok());
     ASSERT_TRUE(obj().Post().ok());
   }
   const fs::path saved = dir_ / "vzor.obj";
@@ -332,14 +333,15 @@ TEST_F(OrderDocumentsTest, ADealersSaveLandsInTodaysSubfolder) {
   EXPECT_EQ(docs().OrdersFolder(), folder_ / "Obj");
 
   // An orders folder that cannot be made: the program folder, and the user is told.
-  ASSERT_TRUE(session_->settings().WriteString("Odberatel", "ObjDir", (dir_ / "soubor").string()).ok());
+  ASSERT_TRUE(
+      session_->settings().WriteString("Odberatel", "ObjDir", (dir_ / "soubor").string()).ok());
   ASSERT_TRUE(text::WriteFileAtomic(dir_ / "soubor", "x").ok());
   chooser_.answers = {std::nullopt};
   docs().UlozitAExecute();
   EXPECT_EQ(chooser_.choices.back().folder, folder_);
   ASSERT_EQ(ErrorMessages().size(), 1u);
-  EXPECT_EQ(ErrorMessages()[0], "Nepodařilo se vytvořit adresář pro objednávky.\n\n" +
-                                    (dir_ / "soubor").string());
+  EXPECT_EQ(ErrorMessages()[0],
+            "Nepodařilo se vytvořit adresář pro objednávky.\n\n" + (dir_ / "soubor").string());
 }
 
 // `MazatObjPoUlozeni` empties a dealer's order once it is saved.
@@ -428,8 +430,8 @@ TEST_F(OrderDocumentsTest, AnActivationAfterAChangeOnDiskReloadsTheWorkingOrder)
   docs().MarkChangedOnDisk();
   docs().ApplicationActivated();
   EXPECT_EQ(Lines(), three);
-  EXPECT_EQ(ErrorMessages(), std::vector<std::string>{"Chyba při načítání souboru \"" +
-                                                      working.string() + "\"."});
+  EXPECT_EQ(ErrorMessages(),
+            std::vector<std::string>{"Chyba při načítání souboru \"" + working.string() + "\"."});
 }
 
 TEST_F(OrderDocumentsTest, OtevriObjShowsASealedFileAsTextOrSaysItDoesNotOpen) {
@@ -455,7 +457,8 @@ TEST_F(OrderDocumentsTest, RozbalDesFilesUnpacksAPackIntoTheChosenFolder) {
   const securefile::SecureFiles& files = session_->files();
   ASSERT_TRUE(text::WriteFileAtomic(dir_ / "a.txt", "prvni").ok());
   ASSERT_TRUE(text::WriteFileAtomic(dir_ / "b.txt", "druhy").ok());
-  ASSERT_TRUE(files.PackFilesToSecureFile(dir_.path(), {"a.txt", "b.txt"}, dir_ / "balik.des").ok());
+  ASSERT_TRUE(
+      files.PackFilesToSecureFile(dir_.path(), {"a.txt", "b.txt"}, dir_ / "balik.des").ok());
   const fs::path out = dir_ / "rozbaleno";
   fs::create_directory(out);
   chooser_.answers = {dir_ / "balik.des", out};
@@ -475,7 +478,8 @@ TEST_F(OrderDocumentsTest, RozbalDesFilesUnpacksAPackIntoTheChosenFolder) {
 TEST_F(OrderDocumentsTest, TheDezExportsWriteTablesTextsAndPacksOrSayTheFormatIsWrong) {
   Open();
   const securefile::SecureFiles& files = session_->files();
-  ASSERT_TRUE(files.SaveListToZipSecureFile({"[Klient]", "Nazev=Žluťoučký kůň"}, dir_ / "t.dez").ok());
+  ASSERT_TRUE(
+      files.SaveListToZipSecureFile({"[Klient]", "Nazev=Žluťoučký kůň"}, dir_ / "t.dez").ok());
   ASSERT_TRUE(text::WriteFileAtomic(dir_ / "a.txt", "prvni").ok());
   ASSERT_TRUE(files.PackFilesToSecureFile(dir_.path(), {"a.txt"}, dir_ / "p.dez").ok());
   ASSERT_TRUE(text::WriteFileAtomic(dir_ / "spatny.dez", "nic").ok());
@@ -483,7 +487,8 @@ TEST_F(OrderDocumentsTest, TheDezExportsWriteTablesTextsAndPacksOrSayTheFormatIs
   const fs::path text_target = dir_ / "text 100%s.txt";
   chooser_.answers = {dir_ / "t.dez", text_target};
   ASSERT_TRUE(docs().ExportDezToTextAExecute());
-  EXPECT_EQ(*text::ReadWholeFile(text_target), text::Utf8ToCp1250("[Klient]\r\nNazev=Žluťoučký kůň\r\n"));
+  EXPECT_EQ(*text::ReadWholeFile(text_target),
+            text::Utf8ToCp1250("[Klient]\r\nNazev=Žluťoučký kůň\r\n"));
   EXPECT_EQ(prompts_.Messages().back(),
             "Export byl proveden a uložen do souboru \"" + text_target.string() + "\"");
 
@@ -505,8 +510,9 @@ TEST_F(OrderDocumentsTest, TheDezExportsWriteTablesTextsAndPacksOrSayTheFormatIs
   EXPECT_EQ(std::count(exported->begin(), exported->end(), '\n'),
             1 + static_cast<long>(session_->catalog().data().TotalRowCount()));
 
-  for (auto run : {&OrderDocuments::ExportDezToFileAExecute, &OrderDocuments::ExportDezToTextAExecute,
-                   &OrderDocuments::ExportDezToFilesAExecute}) {
+  for (auto run :
+       {&OrderDocuments::ExportDezToFileAExecute, &OrderDocuments::ExportDezToTextAExecute,
+        &OrderDocuments::ExportDezToFilesAExecute}) {
     prompts_.clear();
     chooser_.answers = {dir_ / "spatny.dez", dir_ / "nikam"};
     EXPECT_FALSE((docs().*run)());

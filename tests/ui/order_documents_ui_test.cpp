@@ -120,7 +120,8 @@ class OrderDocumentsUiTest : public ::testing::Test {
     int added = 0;
     for (uint32_t row : std::vector<uint32_t>(data.VisibleRows())) {
       if (added == count) break;
-      if (data.NumberAt(row, catalog::kOdmena) == 1 || data.NumberAt(row, catalog::kNeobjednat) == 1)
+      if (data.NumberAt(row, catalog::kOdmena) == 1 ||
+          data.NumberAt(row, catalog::kNeobjednat) == 1)
         continue;
       ASSERT_TRUE(data.GotoRow(row));
       added += static_cast<int>(program_->session().order().PridatAExecute().added);
@@ -222,7 +223,8 @@ TEST_F(OrderDocumentsUiTest, ACopyFromTheMenuHasNewLineIdentifiers) {
   AddItems(2);
   for (obj().First(); !obj().Eof(); obj().Next()) {
     ASSERT_TRUE(obj().Edit().ok());
-    ASSERT_TRUE(obj().SetString("UUID_DOKLAD_X_ZBOZI", "stary" + std::to_string(obj().RecNo())).ok());
+    ASSERT_TRUE(
+        obj().SetString("UUID_DOKLAD_X_ZBOZI", "stary" + std::to_string(obj().RecNo())).ok());
     ASSERT_TRUE(obj().Post().ok());
   }
   BoxAnswerer boxes;
@@ -283,8 +285,10 @@ TEST_F(OrderDocumentsUiTest, TheServiceDecodersOnGoodAndBadFiles) {
     Action("OtevriObj")->trigger();
     auto* info = program_->window()->findChild<QDialog*>(QStringLiteral("InfoF"));
     ASSERT_NE(info, nullptr);
-    EXPECT_EQ(info->windowTitle(), QStringLiteral("Otevřená objendávka - ") + QString::fromLatin1(name));
-    const QString text = info->findChild<QPlainTextEdit*>(QStringLiteral("InfoMemo"))->toPlainText();
+    EXPECT_EQ(info->windowTitle(),
+              QStringLiteral("Otevřená objendávka - ") + QString::fromLatin1(name));
+    const QString text =
+        info->findChild<QPlainTextEdit*>(QStringLiteral("InfoMemo"))->toPlainText();
     if (std::string(name) == "nahled.obj") {
       EXPECT_TRUE(text.contains(QStringLiteral("[Polozky]")));
     } else {
@@ -305,8 +309,35 @@ TEST_F(OrderDocumentsUiTest, TheServiceDecodersOnGoodAndBadFiles) {
   ProcessEventsFor(20);
   ASSERT_GE(boxes.seen().size(), 2);
   EXPECT_EQ(boxes.seen()[boxes.seen().size() - 2],
-            QStringLiteral("Informace: Rozbaleno do ") + QString::fromStdString((root_ / "ven").string()));
+            QStringLiteral("Informace: Rozbaleno do ") +
+                QString::fromStdString((root_ / "ven").string()));
   EXPECT_EQ(boxes.seen().last(), QStringLiteral("Informace: Chybný formát souboru !"));
+}
+
+// The import module rewrites `mirvo.ord` while it runs: coming back to the window shows it.
+TEST_F(OrderDocumentsUiTest, TheWindowsNextActivationReloadsAnOrderChangedOnDisk) {
+  Start();
+  AddItems(3);
+  const std::vector<LineFacts> three = Lines();
+  const fs::path working = root_ / "program" / "mirvo.ord";
+  fs::copy_file(working, root_ / "tri.ord");
+  BoxAnswerer boxes;
+  Action("NovaA")->trigger();
+  AddItems(1);
+  ASSERT_EQ(obj().TotalRowCount(), 1u);
+
+  MainWindow* window = program_->window();
+  window->show();
+  window->activateWindow();
+  ProcessEventsFor(50);
+  ASSERT_TRUE(window->isActiveWindow());
+  fs::copy_file(root_ / "tri.ord", working, fs::copy_options::overwrite_existing);
+  program_->session().documents().MarkChangedOnDisk();
+  QEvent activation(QEvent::ActivationChange);
+  QCoreApplication::sendEvent(window, &activation);
+  ProcessEventsFor(20);
+  EXPECT_FALSE(program_->session().documents().changed_on_disk());
+  EXPECT_EQ(Lines(), three);
 }
 
 // The name filters the window's file dialog gets from the actions' filters.
