@@ -344,6 +344,55 @@ TEST_F(OrderDocumentsTest, ADealersSaveLandsInTodaysSubfolder) {
             "Nepodařilo se vytvořit adresář pro objednávky.\n\n" + (dir_ / "soubor").string());
 }
 
+// The folder of today that cannot be made: the orders folder itself, and the user is told.
+TEST_F(OrderDocumentsTest, WithoutTodaysSubfolderADealerSavesIntoTheOrdersFolder) {
+  AddKlientKeys({"Dealer=1"});
+  Open();
+  AddItems(1);
+  const std::string today = FormatDateTime("yymmdd", session_->run().Now());
+  fs::create_directories(folder_ / "Obj");
+  ASSERT_TRUE(text::WriteFileAtomic(folder_ / "Obj" / today, "x").ok());
+  chooser_.answers = {std::nullopt};
+  docs().UlozitAExecute();
+  ASSERT_EQ(chooser_.choices.size(), 1u);
+  EXPECT_EQ(chooser_.choices[0].folder, folder_ / "Obj");
+  EXPECT_EQ(ErrorMessages(),
+            std::vector<std::string>{
+                "Nepodařilo se vytvořit adresář pro objednávky s dnešním datem:\n\n" +
+                (folder_ / "Obj" / today).string()});
+}
+
+// An offer is saved as `.nab`; a locked order and a dealer's keyed sum below its minimum are
+// not saved at all.
+TEST_F(OrderDocumentsTest, OffersLockedOrdersAndKeyedSumsAtTheSave) {
+  AddKlientKeys({"Dealer=1", "SpecialniSoucet=1", "SpecialniSoucetStopKontrolovat=1",
+                 "SpecialniSoucetMin=SKLAD1;5", "SpecialniSoucetErrMess=Málo podlah."});
+  Open();
+  AddItems(1);
+  chooser_.answers = {dir_ / "nic.obj"};
+  EXPECT_FALSE(docs().UlozitAExecute());
+  EXPECT_EQ(prompts_.Messages(), std::vector<std::string>{"Málo podlah."});
+  EXPECT_TRUE(chooser_.choices.empty());
+
+  session_->order().SetLocked(true);
+  prompts_.clear();
+  EXPECT_FALSE(docs().UlozitAExecute());
+  EXPECT_EQ(ErrorMessages(),
+            std::vector<std::string>{
+                "Objednávku již není možné upravit, byla na serveru uzamčena pro změny."});
+  session_->order().SetLocked(false);
+
+  // An offer skips the order's checks and goes to a `.nab` file.
+  session_->order().SetOfferMode(true);
+  chooser_.answers = {dir_ / "nabidka.nab"};
+  EXPECT_TRUE(docs().UlozitAExecute());
+  ASSERT_EQ(chooser_.choices.size(), 1u);
+  EXPECT_EQ(chooser_.choices[0].filter, kOffersFilter);
+  EXPECT_EQ(chooser_.choices[0].default_extension, "nab");
+  EXPECT_FALSE(fs::exists(dir_ / "nic.obj"));
+  EXPECT_TRUE(fs::exists(dir_ / "nabidka.nab"));
+}
+
 // `MazatObjPoUlozeni` empties a dealer's order once it is saved.
 TEST_F(OrderDocumentsTest, ADealersOrderIsEmptiedAfterTheSaveWhenTheSupplierAsks) {
   AddKlientKeys({"Dealer=1", "MazatObjPoUlozeni=1"});
