@@ -259,6 +259,8 @@ Status OrderDocuments::LoadOrder(const fs::path& path, bool had_lines, bool keep
   const std::string delivery_line = session_.order().delivery_line();
   if (Status st = working_.Load(path); !st.ok()) return st;
   if (had_lines) ResetOrderState();
+  // The loaded order never keeps the identifier of the order it replaced.
+  order_id_.clear();
   order::OrderFileLists& lists = working_.lists();
   if (IsDealer()) {
     if (!lists.customer.empty()) {
