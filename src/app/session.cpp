@@ -73,6 +73,12 @@ Session::Session(SessionOptions options)
   order_startup_ = std::make_unique<OpenOrderStartup>(*this);
   order_startup_->working_order().SetReadOnly(options.order_read_only);
   main_->SetParts({.order = order_startup_.get()});
+  documents_ = std::make_unique<OrderDocuments>(*this, order_startup_->working_order());
+  // An opened, copied or reloaded order is checked against the price list; new and cleared
+  // orders take the default transport method.
+  documents_->SetRevalidation(
+      [this](bool reprice, bool removing) { (void)RevalidateOpenOrder(reprice, removing); });
+  documents_->SetDefaultTransport([this] { ChooseDefaultTransportMethod(); });
 }
 
 Session::~Session() = default;

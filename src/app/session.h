@@ -18,6 +18,7 @@
 #include "app/logs.h"
 #include "app/prompt_relay.h"
 #include "app/regional.h"
+#include "app/order_documents.h"
 #include "app/order_startup.h"
 #include "app/startup.h"
 #include "catalog/catalog_session.h"
@@ -146,6 +147,8 @@ class Session {
   OpenOrderStartup& open_order() { return *order_startup_; }
   // New and cleared orders choose the default transport method before their totals pass.
   void ChooseDefaultTransportMethod() { order_startup_->ChooseDefaultTransportMethod(); }
+  // Saving, opening, new and copied orders, the export and the service decoders.
+  OrderDocuments& documents() { return *documents_; }
   // The start-up sequence and the main window's rules.
   MainController& main() { return *main_; }
   const MainController& main() const { return *main_; }
@@ -197,6 +200,7 @@ class Session {
   std::unique_ptr<MainController> main_;
   // Keeps `mirvo.ord` up to date and restores it at start.
   std::unique_ptr<OpenOrderStartup> order_startup_;
+  std::unique_ptr<OrderDocuments> documents_;
 };
 
 }  // namespace mirvo::app

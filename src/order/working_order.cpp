@@ -66,28 +66,34 @@ void WorkingOrder::RecomputeWithoutSaving() {
   restoring_ = was;
 }
 
-Result<bool> WorkingOrder::Restore() {
-  std::error_code ec;
-  if (!fs::exists(Path(), ec)) return false;
-  if (Status st = Load(Path()); !st.ok()) return st;
-  return true;
+Result<OrderFileSums> WorkingOrder::WriteTo(const fs::path& path, bool sealed) {
+  OrderFileWrite write = env_.write ? env_.write() : OrderFileWrite{};
+  if (env_.settings) write.settings = env_.settings();
+  write.offer = order_.offer_mode();
+  if (env_.customer) lists_.customer = env_.customer();
+  return WriteOrderFile(order_.obj(), path, sealed, lists_, write, env_.files, env_.writer,
+                        diagnostic_);
 }
 
 Status WorkingOrder::Load(const fs::path& path) {
   const OrderFileSettings settings = env_.settings ? env_.settings() : OrderFileSettings{};
   OrderFileLists lists;
   bool offer = false;
-  restoring_ = true;
   Status st = ReadOrderFile(env_.files, path, settings, order_.obj(), lists, offer);
-  if (st.ok()) {
-    lists_ = std::move(lists);
-    order_.SetOfferMode(offer);
-    // The read lines get their totals and whoever shows the order hears of them; the file
-    // they came from is not written again.
-    order_.OrderChanged();
-  }
-  restoring_ = false;
-  return st;
+  if (!st.ok()) return st;
+  lists_ = std::move(lists);
+  order_.SetOfferMode(offer);
+  return Status::Ok();
+}
+
+Result<bool> WorkingOrder::Restore() {
+  std::error_code ec;
+  if (!fs::exists(Path(), ec)) return false;
+  if (Status st = Load(Path()); !st.ok()) return st;
+  // The restored lines get their totals and whoever shows the order hears of them; the file
+  // they came from is not written again.
+  RecomputeWithoutSaving();
+  return true;
 }
 
 }  // namespace mirvo::order

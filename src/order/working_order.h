@@ -51,9 +51,6 @@ class WorkingOrder : public OrderObserver {
   // unchanged) when it does not read. A read order is recomputed and its observers told, without
   // writing the file again.
   Result<bool> Restore();
-  // Reads an order or offer file into the open order as Restore does (the open order unchanged
-  // when it does not read; `mirvo.ord` not written for it).
-  Status Load(const fs::path& path);
   // Read-only: the open order is shown and recomputed but `mirvo.ord` is never written (a
   // command that only looks at an order).
   void SetReadOnly(bool on) { read_only_ = on; }
@@ -61,6 +58,13 @@ class WorkingOrder : public OrderObserver {
   // Recomputes the open order and tells its observers without writing the file: for settings
   // derived from what was just read (the restored order's transport).
   void RecomputeWithoutSaving();
+  // Writes the open order to `path` as a saved (sealed) file or a plain export, with the same
+  // order values, header and notes as the working copy.
+  Result<OrderFileSums> WriteTo(const fs::path& path, bool sealed);
+  // Reads `path` into the open order; the lists and the offer mode follow the file. Nobody is
+  // told and nothing is written: the caller finishes the load. On an error the open order, the
+  // lists and the mode are as they were.
+  Status Load(const fs::path& path);
 
   // The order values, delivery header and notes that travel with the lines.
   OrderFileLists& lists() { return lists_; }

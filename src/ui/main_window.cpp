@@ -33,6 +33,7 @@
 #include "ui/catalog_panel.h"
 #include "ui/colours.h"
 #include "ui/dialogs.h"
+#include "ui/file_dialogs.h"
 #include "ui/form_texts.h"
 #include "ui/group_tree_view.h"
 #include "ui/legend_bar.h"
@@ -84,6 +85,10 @@ MainWindow::MainWindow(app::Session& session, QtUserPrompts& prompts)
     return QProcess::startDetached(program, {}, folder);
   };
 
+  file_chooser_ = std::make_unique<QtFileChooser>(this);
+  text_view_ = std::make_unique<QtTextView>(this);
+  session_.documents().AttachChooser(file_chooser_.get());
+  session_.documents().AttachTextView(text_view_.get());
   BuildActions();
   BuildMenus();
   BuildCentralArea();
@@ -93,6 +98,8 @@ MainWindow::MainWindow(app::Session& session, QtUserPrompts& prompts)
 }
 
 MainWindow::~MainWindow() {
+  session_.documents().AttachChooser(nullptr);
+  session_.documents().AttachTextView(nullptr);
   for (auto& [name, timer] : timers_) timer->stop();
   // The grid stops listening before the tables go: the placeholder dies with this object, the
   // catalogue's table may die before the widgets do.
@@ -182,6 +189,7 @@ void MainWindow::BuildActions() {
   transport_action_->setStatusTip(QStringLiteral("Nastavení dopravy"));
   transport_action_->setVisible(false);
   connect(transport_action_, &QAction::triggered, this, &MainWindow::ChooseTransport);
+  BuildDocumentActions(make);
 
   quit_action_ = make("KonecA", QStringLiteral("Konec"), QKeySequence(Qt::ALT | Qt::Key_F4));
   quit_action_->setStatusTip(QStringLiteral("Ukončí program"));
@@ -194,10 +202,13 @@ void MainWindow::BuildMenus() {
     QString title;
     std::vector<QAction*> actions;  // null: a separator
   };
+  std::vector<QAction*> order_menu = document_actions_;
+  order_menu.insert(order_menu.end(),
+                    {nullptr, packaging_action_, transport_action_, nullptr, quit_action_});
+  std::vector<QAction*> tools_menu = {config_action_, password_action_, nullptr};
+  tools_menu.insert(tools_menu.end(), dez_actions_.begin(), dez_actions_.end());
   const MenuRow rows[] = {
-      {"ObjednavkaM",
-       QStringLiteral("&Objednávka"),
-       {packaging_action_, transport_action_, nullptr, quit_action_}},
+      {"ObjednavkaM", QStringLiteral("&Objednávka"), order_menu},
       {"ZobrazitM",
        QStringLiteral("&Zobrazit"),
        {standard_action_, simplify_action_, nullptr, legend_action_}},
@@ -205,7 +216,7 @@ void MainWindow::BuildMenus() {
        QStringLiteral("&Hledat"),
        {search_action_, find_next_action_, nullptr, search_groups_action_, search_goods_action_}},
       {"ModulyM", QStringLiteral("&Moduly"), {import_action_}},
-      {"NastrojeM", QStringLiteral("&Nástroje"), {config_action_, password_action_}},
+      {"NastrojeM", QStringLiteral("&Nástroje"), tools_menu},
       {"NapovedaM", QStringLiteral("Nápo&věda"), {web_action_}},
   };
   for (const MenuRow& row : rows) {
@@ -275,6 +286,11 @@ void MainWindow::BuildCentralArea() {
   connect(developer_panel_->findChild<QPushButton*>(QStringLiteral("BitBtn2")),
           &QPushButton::clicked, this,
           [this] { prompts_.ShowInfo(app::DeveloperDisplayNames(session_.catalog().data())); });
+  // The service decoders of the order's files.
+  connect(developer_panel_->findChild<QPushButton*>(QStringLiteral("Button2")),
+          &QPushButton::clicked, unpack_action_, &QAction::trigger);
+  connect(developer_panel_->findChild<QPushButton*>(QStringLiteral("Button10")),
+          &QPushButton::clicked, open_obj_action_, &QAction::trigger);
   auto* central = new QWidget(this);
   central->setObjectName(QStringLiteral("HlavniP"));
   auto* central_layout = new QVBoxLayout(central);
@@ -460,6 +476,8 @@ void MainWindow::ApplyState() {
   // The additional filter lists are the supplier's choice.
   if (!session_.KlientFlag("FiltrovatFiltr")) filter_panel_->hide();
   if (view().developer_panel_visible) developer_panel_->show();
+  // The data-file exports are the supplier's choice (`ExportDez`).
+  for (QAction* action : dez_actions_) action->setVisible(view().export_dez_actions);
   UpdatePackagingCaption();  // in the language now loaded
   import_action_->setVisible(view().import_module_visible);
   transport_action_->setVisible(order::TransportMethodCount([this](std::string_view key) {
@@ -726,6 +744,10 @@ void MainWindow::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && isActiveWindow() && !controller().activated()) {
     // Not inside the event: the first activation may open dialogs of its own.
     QTimer::singleShot(0, this, &MainWindow::firstActivation);
+  } else if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+             session_.documents().changed_on_disk()) {
+    // Another part of the program rewrote `mirvo.ord` meanwhile: the order shown follows it.
+    QTimer::singleShot(0, this, [this] { session_.documents().ApplicationActivated(); });
   }
 }
 
@@ -845,7 +867,11 @@ void MainWindow::StartImportModule() {
                            fs::perms::none;
   const bool started =
       present && program_starter_ && program_starter_(ToQ(program.string()), ToQ(root.string()));
-  if (started) return;
+  if (started) {
+    // The module may rewrite `mirvo.ord`: coming back to the window shows what it left there.
+    session_.documents().MarkChangedOnDisk();
+    return;
+  }
   prompts_.ShowTyped(
       catalog::FillPlaces(present ? "Modul %s se nepodařilo spustit."
                                   : "Soubor %s nebyl nalezen.",

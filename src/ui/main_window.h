@@ -51,6 +51,8 @@ class FormTexts;
 class LegendBar;
 class PriceGrid;
 class QtUserPrompts;
+class QtFileChooser;
+class QtTextView;
 class OrderPanelController;
 class SearchBar;
 
@@ -167,6 +169,10 @@ class MainWindow : public QMainWindow {
   void StartImportModule();
   // `PrepnoutObalyA`'s caption: what a click would give.
   void UpdatePackagingCaption();
+  // The order's file actions (`UlozitA`, `NacistA`, `NovaA`, `DupliA`, `ExportA`) and the
+  // service decoders.
+  void BuildDocumentActions(const std::function<QAction*(const char*, const QString&,
+                                                         const QKeySequence&)>& make);
 
   const app::MainWindowView& view() const { return session_.main().view(); }
 
@@ -182,6 +188,13 @@ class MainWindow : public QMainWindow {
   QAction* quit_action_ = nullptr;
   QAction* packaging_action_ = nullptr;  // `PrepnoutObalyA`
   QAction* transport_action_ = nullptr;  // `DopravaA`
+  std::vector<QAction*> document_actions_;  // `NovaA` … `ExportA`, in menu order (null: a line)
+  // `ExportDezToFileA`, `ExportDezToTextA`, `ExportDezToFilesA`: the tools menu, with `ExportDez`.
+  std::vector<QAction*> dez_actions_;
+  QAction* open_obj_action_ = nullptr;  // `OtevriObj`, the developer panel's `Button10`
+  QAction* unpack_action_ = nullptr;    // `RozbalDesFiles`, the developer panel's `Button2`
+  std::unique_ptr<QtFileChooser> file_chooser_;
+  std::unique_ptr<QtTextView> text_view_;
   QAction* web_action_ = nullptr;
   QAction* import_action_ = nullptr;  // `ImportA`, in the menu `ModulyM`
   QMenu* modules_menu_ = nullptr;

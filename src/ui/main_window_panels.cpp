@@ -263,11 +263,17 @@ QFrame* BuildDeveloperPanel() {
   fields->setObjectName(QStringLiteral("ButPomVyvoj"));
   auto* names = new QPushButton(QStringLiteral("Vypiš sloupce"), panel);
   names->setObjectName(QStringLiteral("BitBtn2"));
+  auto* unpack = new QPushButton(QStringLiteral("Rozbalit Des soubor"), panel);
+  unpack->setObjectName(QStringLiteral("Button2"));
+  auto* open_obj = new QPushButton(QStringLiteral("Otevři *.obj"), panel);
+  open_obj->setObjectName(QStringLiteral("Button10"));
   auto* layout = new QHBoxLayout(panel);
   layout->setContentsMargins(4, 2, 4, 2);
   layout->addWidget(label);
   layout->addWidget(fields);
   layout->addWidget(names);
+  layout->addWidget(unpack);
+  layout->addWidget(open_obj);
   layout->addStretch(1);
   panel->hide();
   return panel;

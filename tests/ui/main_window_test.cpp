@@ -331,6 +331,7 @@ TEST_F(ProgramTest, TheImportModuleIsOfferedByTheProfileAndStartedFromTheProgram
   import->trigger();
   ProcessEventsFor(20);
   EXPECT_TRUE(started.isEmpty());
+  EXPECT_FALSE(program_->session().documents().changed_on_disk());
   ASSERT_EQ(boxes.seen().size(), before + 1);
   EXPECT_TRUE(boxes.seen().back().endsWith(QStringLiteral("Soubor velta nebyl nalezen.")))
       << boxes.seen().back().toStdString();
@@ -344,6 +345,8 @@ TEST_F(ProgramTest, TheImportModuleIsOfferedByTheProfileAndStartedFromTheProgram
   EXPECT_EQ(started, (QStringList{QString::fromStdString((folder_ / "velta").string()),
                                   QString::fromStdString(folder_.string())}));
   EXPECT_EQ(boxes.seen().size(), before + 1);
+  // The module may rewrite the open order: the next activation reads it again.
+  EXPECT_TRUE(program_->session().documents().changed_on_disk());
 }
 
 TEST_F(ProgramTest, SimplifiedModeHidesActionsAndToggles) {
