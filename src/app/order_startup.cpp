@@ -74,7 +74,7 @@ void OpenOrderStartup::ChooseDefaultTransportMethod() {
 
 void OpenOrderStartup::RevalidateOrder(bool remove_missing) {
   const order::RevalidationFlags flags = session_.StartupRevalidationFlags();
-  (void)session_.RevalidateOpenOrder(flags.reprice, remove_missing);
+  startup_revalidation_ = session_.RevalidateOpenOrder(flags.reprice, remove_missing);
 }
 
 bool OpenOrderStartup::OpenDocumentIsOffer() const {

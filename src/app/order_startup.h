@@ -3,8 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "app/startup_parts.h"
+#include "order/order_revalidate.h"
 #include "order/order_transport.h"
 #include "order/working_order.h"
 
@@ -26,6 +28,10 @@ class OpenOrderStartup : public OrderStartup {
   bool OpenDocumentIsOffer() const override;
   // The restored order against the price list just loaded (`RevalidateOrder`).
   void RevalidateOrder(bool remove_missing) override;
+  // What start-up's revalidation of the restored order found (none: it did not run).
+  const std::optional<order::RevalidationResult>& startup_revalidation() const {
+    return startup_revalidation_;
+  }
   void ApplySpecialSumPanel() override {}
 
   // An order or offer file into the open order as the reader takes it: its lines and lists, and
@@ -47,7 +53,8 @@ class OpenOrderStartup : public OrderStartup {
   Session& session_;
   std::unique_ptr<order::WorkingOrder> working_;
   std::unique_ptr<order::OrderTransport> transport_;
-  bool restored_ = false;  // `mirvo.ord` was read at start
+  bool restored_ = false;
+  std::optional<order::RevalidationResult> startup_revalidation_;  // `mirvo.ord` was read at start
 };
 
 }  // namespace mirvo::app

@@ -12,7 +12,11 @@
 #include "app/session.h"
 #include "mirvoctl/commands.h"
 #include "mirvoctl/demo.h"
+#include "securefile/securefile.h"
 #include "support/temp_files.h"
+#include "text/numbers.h"
+#include "order/order_file.h"
+#include "catalog/price_tables.h"
 
 namespace mirvo::mirvoctl {
 namespace {
@@ -219,6 +223,66 @@ TEST(OrderCommands, RefusalsExitOneWithTheMessageAndKeepTheOrder) {
   EXPECT_NE(show.err.find("Chyba při načítání souboru \"poskozena.obj\""), std::string::npos)
       << show.err;
   EXPECT_EQ(testing::ReadFile(dir / "mirvo.ord"), ord);
+}
+
+// A new price list under the working order: `order revalidate` prints the change list as the
+// program's start finds it (a changed price "1", the same "0", a vanished item "2") and the
+// report, and `mirvo.ord` holds the repriced order.
+TEST(OrderCommands, RevalidatePrintsTheChangeListAgainstANewPriceList) {
+  const testing::TempDir temp("mirvoctl-order");
+  const fs::path dir = MakeDemo(temp);
+  const std::vector<std::string> codes = Codes(dir, AnyRow, 3);
+  for (const std::string& code : codes)
+    ASSERT_EQ(RunCtl({"order", "add", dir.string(), code, "2"}).status, 0);
+
+  // The supplier's next price list: the second item twice as dear, the third gone.
+  const securefile::SecureFiles files(securefile::PassphraseFromEnvironment());
+  auto lines = files.LoadListFromZipSecureFile(dir / "Data" / "z.dez");
+  auto prices = files.LoadListFromZipSecureFile(dir / "Data" / "p.dez");
+  ASSERT_TRUE(lines.ok() && prices.ok());
+  ASSERT_EQ(lines->size(), prices->size());
+  double old_price = 0;
+  for (size_t i = lines->size(); i-- > 0;) {
+    const std::string& line = (*lines)[i];
+    const std::string code = line.substr(0, std::min(line.find('\xB6'), line.find('\xC2')));
+    if (code == codes[1]) {
+      old_price = text::ParseNumber((*prices)[i]).value_or(0);
+      (*prices)[i] = text::FormatNumber(old_price * 2);
+    } else if (code == codes[2]) {
+      lines->erase(lines->begin() + static_cast<std::ptrdiff_t>(i));
+      prices->erase(prices->begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  ASSERT_GT(old_price, 0);
+  ASSERT_TRUE(files.SaveListToZipSecureFile(*lines, dir / "Data" / "z.dez").ok());
+  ASSERT_TRUE(files.SaveListToZipSecureFile(*prices, dir / "Data" / "p.dez").ok());
+
+  const Outcome run = RunCtl({"order", "revalidate", dir.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string pilcrow = "\xC2\xB6";
+  EXPECT_EQ(run.out.rfind("0" + pilcrow + codes[0] + "\n1" + pilcrow + codes[1] + "\n2" +
+                              pilcrow + codes[2] + "\n",
+                          0),
+            0u)
+      << run.out;
+  EXPECT_NE(run.out.find("Původní hodnota objednávky:"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Tyto položky nebyly v době vytváření ceníku na skladě."),
+            std::string::npos);
+  EXPECT_NE(run.out.find("Ceny byly změněny u následujících položek:"), std::string::npos);
+
+  // The working order now holds the new price; the vanished item stays until removed.
+  const json shown = json::parse(RunCtl({"order", "show", dir.string()}).out);
+  ASSERT_EQ(shown["lines"].size(), 3u);
+  EXPECT_DOUBLE_EQ(shown["lines"][1]["values"]["Cena"].get<double>(), old_price * 2);
+  const order::OrderFileSettings no_keys;
+  catalog::PriceTables tables;
+  catalog::DefinePriceTableFields(tables);
+  order::OrderFileLists read_lists;
+  bool offer = false;
+  ASSERT_TRUE(order::ReadOrderFile(files, dir / "mirvo.ord", no_keys, tables.obj, read_lists,
+                                   offer)
+                  .ok());
+  EXPECT_DOUBLE_EQ(tables::RowView(tables.obj, 1).AsFloat("Cena"), old_price * 2);
 }
 
 }  // namespace

@@ -38,6 +38,18 @@ constexpr const char* kUsage =
     "  remote [--folder DIR] upload|download|rename|delete|select|update ...\n"
     "                                  runs a command on the supplier's server with the\n"
     "                                  program folder's settings\n"
+    "  order show FILE [--folder DIR]  prints an order or offer file (or a program folder's\n"
+    "                                  working order) with its lines and totals as JSON; the\n"
+    "                                  totals follow DIR's configuration (default: the file's\n"
+    "                                  own program folder, else the current folder)\n"
+    "  order add DIR CODE QUANTITY [--price P]\n"
+    "                                  adds a price-list item to DIR's working order as the\n"
+    "                                  item dialog's OK does (an item already in the order has\n"
+    "                                  its line changed); a refusal exits 1 with its message\n"
+    "  order revalidate DIR            checks DIR's working order against its price list as\n"
+    "                                  the program does at start; prints the change list\n"
+    "                                  (\"flag¶code\": 1 price changed, 0 same, 2 not in\n"
+    "                                  the price list) and the report\n"
     "The container passphrase: --passphrase, else MIRVO_PASSPHRASE, else the built-in default.\n";
 
 struct Invocation {

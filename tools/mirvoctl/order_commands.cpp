@@ -11,6 +11,7 @@
 #include "app/session.h"
 #include "config/program_folder.h"
 #include "order/order_file.h"
+#include "order/order_revalidate.h"
 #include "order/working_order.h"
 #include "tables/memtable.h"
 #include "text/numbers.h"
@@ -23,7 +24,8 @@ namespace fs = std::filesystem;
 using nlohmann::ordered_json;
 
 constexpr const char* kUsage =
-    "usage: mirvoctl order show FILE [--folder DIR] | add DIR CODE QUANTITY [--price P]";
+    "usage: mirvoctl order show FILE [--folder DIR] | add DIR CODE QUANTITY [--price P] | "
+    "revalidate DIR";
 
 // The answers of a user who asked for exactly this: every message is kept to be printed, and a
 // question (the item is already in the order: change its line?) is answered "Ano".
@@ -285,6 +287,37 @@ Status OrderAdd(const fs::path& dir, const std::string& code, const std::string&
   return Status::Ok();
 }
 
+// --- order revalidate ------------------------------------------------------------------------
+
+// The working order checked against the folder's price list as the program checks it when it
+// starts: the run start-up made (it reprices unless `NeprepocistObjPriStartu`), or, when start-up
+// does not reprice, a run with the same flags without repricing. The change list ("flag¶code"),
+// then the report's text; `mirvo.ord` holds the result.
+Status OrderRevalidate(const fs::path& dir, const std::string& passphrase, std::ostream& out) {
+  auto session = StartSession(dir, passphrase, /*order_read_only=*/false);
+  if (!session) return session.status();
+  app::Session& s = **session;
+  order::RevalidationResult result;
+  if (const auto& at_start = s.open_order().startup_revalidation()) {
+    result = *at_start;
+  } else {
+    const order::RevalidationFlags flags = s.StartupRevalidationFlags();
+    result = s.RevalidateOpenOrder(flags.reprice, flags.removing);
+  }
+  for (const std::string& line : result.ChangeListLines()) out << line << "\n";
+  // The report only says something when a list has an entry (the window is not shown then).
+  if (result.price_changed.empty() && result.removed.empty() && result.quantity_changed.empty())
+    return Status::Ok();
+  const std::vector<order::ReportParagraph> report =
+      order::ChangeReportParagraphs(result, s.messages());
+  if (!report.empty()) {
+    std::string text = order::ChangeReportText(report);
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.replace(at, 2, "\n");
+    out << "\n" << text;
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 Status CmdOrder(const std::vector<std::string>& words, const std::string& passphrase,
@@ -320,6 +353,10 @@ Status CmdOrder(const std::vector<std::string>& words, const std::string& passph
   if (sub == "add") {
     if (args.size() != 4 || option("folder")) return Status::Error(kUsage);
     return OrderAdd(args[1], args[2], args[3], option("price"), passphrase, out);
+  }
+  if (sub == "revalidate") {
+    if (args.size() != 2 || !options.empty()) return Status::Error(kUsage);
+    return OrderRevalidate(args[1], passphrase, out);
   }
   return Status::Error("unknown order command: " + sub + " (" + kUsage + ")");
 }
