@@ -176,6 +176,16 @@ void MainWindow::BuildActions() {
     if (catalog_panel_ != nullptr) catalog_panel_->searchGoods();
   });
 
+  BuildTotalsActions(make);
+  BuildDocumentActions(make);
+
+  quit_action_ = make("KonecA", QStringLiteral("Konec"), QKeySequence(Qt::ALT | Qt::Key_F4));
+  quit_action_->setStatusTip(QStringLiteral("Ukončí program"));
+  connect(quit_action_, &QAction::triggered, this, &QWidget::close);
+}
+
+void MainWindow::BuildTotalsActions(
+    const std::function<QAction*(const char*, const QString&, const QKeySequence&)>& make) {
   // The packaging toggle of the totals; the caption names what a click would give.
   packaging_action_ = make("PrepnoutObalyA", QString(), QKeySequence());
   UpdatePackagingCaption();
@@ -189,11 +199,6 @@ void MainWindow::BuildActions() {
   transport_action_->setStatusTip(QStringLiteral("Nastavení dopravy"));
   transport_action_->setVisible(false);
   connect(transport_action_, &QAction::triggered, this, &MainWindow::ChooseTransport);
-  BuildDocumentActions(make);
-
-  quit_action_ = make("KonecA", QStringLiteral("Konec"), QKeySequence(Qt::ALT | Qt::Key_F4));
-  quit_action_->setStatusTip(QStringLiteral("Ukončí program"));
-  connect(quit_action_, &QAction::triggered, this, &QWidget::close);
 }
 
 void MainWindow::BuildMenus() {

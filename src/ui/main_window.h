@@ -169,6 +169,9 @@ class MainWindow : public QMainWindow {
   void StartImportModule();
   // `PrepnoutObalyA`'s caption: what a click would give.
   void UpdatePackagingCaption();
+  // The totals' packaging toggle (`PrepnoutObalyA`) and the transport method (`DopravaA`).
+  void BuildTotalsActions(const std::function<QAction*(const char*, const QString&,
+                                                       const QKeySequence&)>& make);
   // The order's file actions (`UlozitA`, `NacistA`, `NovaA`, `DupliA`, `ExportA`) and the
   // service decoders.
   void BuildDocumentActions(const std::function<QAction*(const char*, const QString&,
