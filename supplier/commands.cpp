@@ -335,8 +335,8 @@ bool Commands::RenameDoneBefore(const std::string& from, const std::string& to, 
   if (!fs::is_regular_file(*target, ec)) return false;
   if (error == AreaError::NotFound) {
     // Only the rename of this very temporary name: the same name before the extension.
-    if (source->parent_path() != target->parent_path() ||
-        source->stem() != target->stem() || fs::exists(*source, ec))
+    if (source->parent_path() != target->parent_path() || source->stem() != target->stem() ||
+        fs::exists(*source, ec))
       return false;
     log = "done before: the finished file is there";
     return true;

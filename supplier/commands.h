@@ -88,8 +88,8 @@ class CommandRequest {
   std::optional<AreaUpload> upload_;  // upload: the file the body goes into
   // Upload and rename: whether an existing target may be replaced (the folder's right).
   IfTargetExists if_target_exists_ = IfTargetExists::Fail;
-  std::string body_;                  // other commands
-  std::string body_error_;            // why the body could not be taken
+  std::string body_;        // other commands
+  std::string body_error_;  // why the body could not be taken
 };
 
 class Commands {

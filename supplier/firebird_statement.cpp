@@ -226,11 +226,14 @@ Transaction::~Transaction() {
   if (tr_ != 0) isc_rollback_transaction(status, &tr_);
 }
 
-Status Transaction::Begin() { return StartTransaction(db_, &tr_); }
+Status Transaction::Begin() {
+  return StartTransaction(db_, &tr_);
+}
 
 Status Transaction::Commit() {
   ISC_STATUS_ARRAY status;
-  if (isc_commit_transaction(status, &tr_)) return Status::Error("Chyba databáze: " + ErrorText(status));
+  if (isc_commit_transaction(status, &tr_))
+    return Status::Error("Chyba databáze: " + ErrorText(status));
   return Status::Ok();
 }
 

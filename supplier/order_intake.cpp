@@ -137,7 +137,8 @@ Result<IntakeOrder> ReadIntakeOrder(const securefile::SecureFiles& files, const 
   o.address = Clip(lists.header.Values("IDAdresy"), 30);
   o.date = IsoDate(lists.values.Values("Datum"));
   o.time = TimeOfDay(lists.values.Values("Cas"));
-  if (auto total = text::ParseNumber(lists.values.Values("Celkem"))) o.total = NumberText(*total, 2);
+  if (auto total = text::ParseNumber(lists.values.Values("Celkem")))
+    o.total = NumberText(*total, 2);
   o.name = Clip(lists.header.Values("Jmeno"), 60);
   std::string firm = lists.header.Values("Firma");
   if (firm.empty()) firm = ValueOf(lists.customer, "OdbNazev");
@@ -152,7 +153,8 @@ Result<IntakeOrder> ReadIntakeOrder(const securefile::SecureFiles& files, const 
     IntakeOrder::Line line;
     line.item = fields[code_in_10 ? 9 : 0];
     if (line.item.empty() || line.item.size() > 30)
-      return R::Error("line " + std::to_string(o.lines.size() + 1) + " has no item code of at most 30 characters");
+      return R::Error("line " + std::to_string(o.lines.size() + 1) +
+                      " has no item code of at most 30 characters");
     const auto price = text::ParseNumber(fields[5]);
     const auto quantity = text::ParseNumber(fields[6]);
     if (!price || !quantity)
@@ -233,8 +235,8 @@ std::string OrderIntake::TakePack(const fs::path& file, std::string_view file_na
 }
 
 Result<bool> OrderIntake::Exists(const std::string& id) {
-  auto rows = database_->Select("select count(*) as N from OBJEDNAVKA where ID_OBJEDNAVKY = ?",
-                                {Text(id)});
+  auto rows =
+      database_->Select("select count(*) as N from OBJEDNAVKA where ID_OBJEDNAVKY = ?", {Text(id)});
   if (!rows) return rows.status();
   if (rows->records.empty() || rows->records.front().values.empty()) return false;
   const auto& v = rows->records.front().values.front();
@@ -244,25 +246,27 @@ Result<bool> OrderIntake::Exists(const std::string& id) {
 }
 
 std::string OrderIntake::Store(const IntakeOrder& o, std::string_view file_name) {
-  const std::string what = "order " + o.id + " from " + std::string(file_name) +
-                           (o.id_from_file_name ? " (no UUID_DOKLAD: identified by its file name)"
-                                                : "");
+  const std::string what =
+      "order " + o.id + " from " + std::string(file_name) +
+      (o.id_from_file_name ? " (no UUID_DOKLAD: identified by its file name)" : "");
   if (database_ == nullptr) return what + " not taken: no database";
   auto exists = Exists(o.id);
   if (!exists) return what + " not taken: " + exists.message();
   if (*exists) return what + ": taken before, nothing changed";
   std::vector<Database::Step> steps;
-  steps.push_back({"insert into OBJEDNAVKA (ID_OBJEDNAVKY, ID_ODBERATELE, ID_ADRESY, DEALER, "
-                   "DATUM, CAS, CELKEM, JMENO, NAZEV, MESTO, POZNAMKA, SOUBOR) values "
-                   "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                   {Text(o.id), Text(o.customer), Text(o.address), Text(o.dealer), Text(o.date),
-                    Text(o.time), Text(o.total), Text(o.name), Text(o.firm), Text(o.city),
-                    Text(o.note), Text(Clip(file_name, 255))}});
+  steps.push_back(
+      {"insert into OBJEDNAVKA (ID_OBJEDNAVKY, ID_ODBERATELE, ID_ADRESY, DEALER, "
+       "DATUM, CAS, CELKEM, JMENO, NAZEV, MESTO, POZNAMKA, SOUBOR) values "
+       "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+       {Text(o.id), Text(o.customer), Text(o.address), Text(o.dealer), Text(o.date), Text(o.time),
+        Text(o.total), Text(o.name), Text(o.firm), Text(o.city), Text(o.note),
+        Text(Clip(file_name, 255))}});
   for (size_t i = 0; i < o.lines.size(); ++i)
-    steps.push_back({"insert into OBJEDNAVKA_POLOZKY (ID_OBJEDNAVKY, POZICE, ID_ZBOZI, KS, CENA) "
-                     "values (?, ?, ?, ?, ?)",
-                     {Text(o.id), Integer(static_cast<int64_t>(i + 1)), Text(o.lines[i].item),
-                      Text(o.lines[i].quantity), Text(o.lines[i].price)}});
+    steps.push_back(
+        {"insert into OBJEDNAVKA_POLOZKY (ID_OBJEDNAVKY, POZICE, ID_ZBOZI, KS, CENA) "
+         "values (?, ?, ?, ?, ?)",
+         {Text(o.id), Integer(static_cast<int64_t>(i + 1)), Text(o.lines[i].item),
+          Text(o.lines[i].quantity), Text(o.lines[i].price)}});
   if (auto s = database_->ExecuteAll(steps); !s) {
     // Another instance may have taken the same order at the same moment.
     if (auto again = Exists(o.id); again && *again) return what + ": taken before, nothing changed";

@@ -25,16 +25,16 @@ namespace fs = std::filesystem;
 
 // One order as the intake stores it (UTF-8 texts, numbers as SQL text with a decimal point).
 struct IntakeOrder {
-  std::string id;                 // UUID_DOKLAD, or the file name without its extension
+  std::string id;                  // UUID_DOKLAD, or the file name without its extension
   bool id_from_file_name = false;  // the file named no order document
-  std::string customer;           // ID_ODBERATELE
-  std::string dealer;             // DEALER: the sales representative who sent it, if any
-  std::string address;            // ID_ADRESY
-  std::string date;               // "yyyy-mm-dd", or empty
-  std::string time;               // "h:mm:ss", or empty
-  std::string total;              // CELKEM
-  std::string name, firm, city;   // JMENO, NAZEV, MESTO
-  std::string note;               // POZNAMKA
+  std::string customer;            // ID_ODBERATELE
+  std::string dealer;              // DEALER: the sales representative who sent it, if any
+  std::string address;             // ID_ADRESY
+  std::string date;                // "yyyy-mm-dd", or empty
+  std::string time;                // "h:mm:ss", or empty
+  std::string total;               // CELKEM
+  std::string name, firm, city;    // JMENO, NAZEV, MESTO
+  std::string note;                // POZNAMKA
   struct Line {
     std::string item;      // ID_ZBOZI
     std::string quantity;  // KS
@@ -52,8 +52,8 @@ class OrderIntake {
  public:
   // `folder`: the orders folder of the area; `staging`: where batch packs are unpacked (made
   // when needed, emptied after each pack).
-  OrderIntake(FileArea& area, Database* database, std::string_view folder,
-              std::string passphrase, fs::path staging);
+  OrderIntake(FileArea& area, Database* database, std::string_view folder, std::string passphrase,
+              fs::path staging);
 
   // Whether a remote name is a file directly in the orders folder.
   bool InFolder(std::string_view remote_name) const;

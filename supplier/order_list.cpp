@@ -93,7 +93,8 @@ Result<std::vector<std::string>> ListOrders(Database& database) {
   }
   auto orders = database.Select(
       "select ID_OBJEDNAVKY, ID_ODBERATELE, DEALER, cast(DATUM as varchar(10)) as DATUM, "
-      "cast(CAS as varchar(13)) as CAS, cast(CELKEM as varchar(24)) as CELKEM, SOUBOR "
+      "substring(cast(CAS as varchar(13)) from 1 for 8) as CAS, "
+      "cast(CELKEM as varchar(24)) as CELKEM, SOUBOR "
       "from OBJEDNAVKA order by DATUM, CAS, ID_OBJEDNAVKY",
       {});
   if (!orders) return R::Error(orders.message());
@@ -101,14 +102,12 @@ Result<std::vector<std::string>> ListOrders(Database& database) {
   for (const auto& rec : orders->records) {
     if (rec.values.size() < 7) continue;
     const auto& order_lines = by_order[TextOf(rec.values[0]).value_or("")];
-    std::string line = "{\"UUID_DOKLAD\":" + JsonText(rec.values[0]) +
-                       ",\"ID_ODBERATELE\":" + JsonText(rec.values[1]) +
-                       ",\"DEALER\":" + JsonText(rec.values[2]) +
-                       ",\"DATUM\":" + JsonText(rec.values[3]) +
-                       ",\"CAS\":" + JsonText(rec.values[4]) +
-                       ",\"CELKEM\":" + JsonNumber(rec.values[5]) +
-                       ",\"SOUBOR\":" + JsonText(rec.values[6]) +
-                       ",\"POLOZEK\":" + std::to_string(order_lines.size()) + ",\"POLOZKY\":[";
+    std::string line =
+        "{\"UUID_DOKLAD\":" + JsonText(rec.values[0]) +
+        ",\"ID_ODBERATELE\":" + JsonText(rec.values[1]) + ",\"DEALER\":" + JsonText(rec.values[2]) +
+        ",\"DATUM\":" + JsonText(rec.values[3]) + ",\"CAS\":" + JsonText(rec.values[4]) +
+        ",\"CELKEM\":" + JsonNumber(rec.values[5]) + ",\"SOUBOR\":" + JsonText(rec.values[6]) +
+        ",\"POLOZEK\":" + std::to_string(order_lines.size()) + ",\"POLOZKY\":[";
     for (size_t i = 0; i < order_lines.size(); ++i) line += (i ? "," : "") + order_lines[i];
     line += "]}";
     out.push_back(std::move(line));

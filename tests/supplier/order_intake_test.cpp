@@ -151,12 +151,15 @@ TEST_F(OrderIntakeTest, AnOrderIsTakenOnceWhateverArrivesAgain) {
   ASSERT_EQ(first.size(), 1u);
   // The lines in their order, the item of two lines on both.
   EXPECT_NE(first[0].find("\"ID_ODBERATELE\":\"1001\""), std::string::npos) << first[0];
-  EXPECT_NE(first[0].find("\"DATUM\":\"2026-04-03\""), std::string::npos) << first[0];
+  EXPECT_NE(first[0].find("\"DATUM\":\"2026-04-03\",\"CAS\":\"09:05:07\""), std::string::npos)
+      << first[0];
+  EXPECT_NE(first[0].find("\"SOUBOR\":\"A.obj\""), std::string::npos) << first[0];
   EXPECT_NE(first[0].find("\"CELKEM\":674.60"), std::string::npos) << first[0];
-  EXPECT_NE(first[0].find("\"POLOZEK\":3,\"POLOZKY\":[{\"ID_ZBOZI\":\"8590001\",\"KS\":4.000,"
-                          "\"CENA\":129.90},{\"ID_ZBOZI\":\"8590002\",\"KS\":10.000,\"CENA\":15.50},"
-                          "{\"ID_ZBOZI\":\"8590001\",\"KS\":2.000,\"CENA\":110.00}]"),
-            std::string::npos)
+  EXPECT_NE(
+      first[0].find("\"POLOZEK\":3,\"POLOZKY\":[{\"ID_ZBOZI\":\"8590001\",\"KS\":4.000,"
+                    "\"CENA\":129.90},{\"ID_ZBOZI\":\"8590002\",\"KS\":10.000,\"CENA\":15.50},"
+                    "{\"ID_ZBOZI\":\"8590001\",\"KS\":2.000,\"CENA\":110.00}]"),
+      std::string::npos)
       << first[0];
 
   // The rename sent again after its answer was lost, the same upload and rename once more, the
@@ -165,9 +168,13 @@ TEST_F(OrderIntakeTest, AnOrderIsTakenOnceWhateverArrivesAgain) {
   EXPECT_EQ(Send("A", bytes), std::make_pair(kOk, kOk));
   EXPECT_FALSE(fs::exists(server_->area() / "objednavky" / "A.$$$"));
   EXPECT_EQ(Send("B", bytes), std::make_pair(kOk, kOk));
+  EXPECT_EQ(Upload("E.obj", bytes), kOk);  // uploaded straight under its final name
   EXPECT_EQ(Listed("DOC-A"), first);
-  EXPECT_NE(server_->Log().find("order DOC-A from B.obj: taken before, nothing changed"),
-            std::string::npos);
+  for (const char* file : {"B.obj", "E.obj"})
+    EXPECT_NE(server_->Log().find(std::string("order DOC-A from ") + file +
+                                  ": taken before, nothing changed"),
+              std::string::npos)
+        << file;
 
   // A rename of another file onto a finished order is still refused.
   ASSERT_EQ(Upload("C.$$$", "something else"), kOk);

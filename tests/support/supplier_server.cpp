@@ -211,8 +211,7 @@ std::string SupplierServer::RunStopped(const std::vector<std::string>& args, int
   return out;
 }
 
-std::string SupplierServer::RunWithConfig(const std::vector<std::string>& args,
-                                          int& status) const {
+std::string SupplierServer::RunWithConfig(const std::vector<std::string>& args, int& status) const {
   status = -1;
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) return {};
