@@ -286,7 +286,7 @@ CommandAnswer Commands::Upload(CommandRequest& request, const std::string& par1)
   }
   CommandAnswer a = FromArea(request.upload_->Commit(date, request.if_target_exists_), request.who_,
                              "par1=" + par1);
-  if (a.status == CommandStatus::Ok) TakeOrder(par1, a);
+  if (a.status == CommandStatus::Ok) TakeOrder(request, par1, a);
   return Finished(std::move(a));
 }
 
@@ -305,7 +305,7 @@ CommandAnswer Commands::Rename(CommandRequest& request, const std::string& par1)
   const AreaResult renamed = area_.Rename(par1, par2, request.if_target_exists_);
   CommandAnswer a = FromArea(renamed, request.who_, "par1=" + par1 + " par2=" + par2);
   if (renamed.ok()) {
-    TakeOrder(par2, a);
+    TakeOrder(request, par2, a);
   } else if (std::string why; RenameDoneBefore(par1, par2, renamed.error, why)) {
     a.status = CommandStatus::Ok;
     a.log += "; " + why;
@@ -313,9 +313,12 @@ CommandAnswer Commands::Rename(CommandRequest& request, const std::string& par1)
   return Finished(std::move(a));
 }
 
-void Commands::TakeOrder(const std::string& name, CommandAnswer& answer) {
+void Commands::TakeOrder(const CommandRequest& request, const std::string& name,
+                         CommandAnswer& answer) {
   if (intake_ == nullptr || !intake_->Takes(name)) return;
-  answer.log += "; " + intake_->Take(name);
+  const auto bound = config_.access.customers.find(request.Get("user"));
+  answer.log += "; " + intake_->Take(name, bound == config_.access.customers.end() ? std::string()
+                                                                                   : bound->second);
 }
 
 // The client renames "name.$$$" to "name.obj" (or ".des") in the orders folder. When its answer

@@ -134,7 +134,8 @@ class Commands {
   bool RenameDoneBefore(const std::string& from, const std::string& to, AreaError error,
                         std::string& log);
   // Takes a file that has just become visible into the order intake; the log gets its outcome.
-  void TakeOrder(const std::string& name, CommandAnswer& answer);
+  // An account bound to a customer brings that customer's orders only.
+  void TakeOrder(const CommandRequest& request, const std::string& name, CommandAnswer& answer);
 
   const ServerConfig& config_;
   FileArea& area_;

@@ -189,22 +189,28 @@ bool OrderIntake::Takes(std::string_view remote_name) const {
          (EndsWithIgnoringCase(remote_name, ".obj") || EndsWithIgnoringCase(remote_name, ".des"));
 }
 
-std::string OrderIntake::Take(std::string_view remote_name) {
+std::string OrderIntake::Take(std::string_view remote_name, const std::string& bound_customer) {
   if (!Takes(remote_name)) return {};
   auto path = area_.Resolve(remote_name);
   if (!path) return "order not taken: " + path.message();
   const std::string file_name = Components(remote_name).back();
-  if (EndsWithIgnoringCase(file_name, ".des")) return TakePack(*path, file_name);
-  return TakeOrderFile(*path, file_name);
+  if (EndsWithIgnoringCase(file_name, ".des")) return TakePack(*path, file_name, bound_customer);
+  return TakeOrderFile(*path, file_name, bound_customer);
 }
 
-std::string OrderIntake::TakeOrderFile(const fs::path& file, std::string_view file_name) {
+std::string OrderIntake::TakeOrderFile(const fs::path& file, std::string_view file_name,
+                                       const std::string& bound_customer) {
   auto order = ReadIntakeOrder(files_, file, file_name);
   if (!order) return "order " + std::string(file_name) + " not taken: " + order.message();
+  // A customer's account may not place orders in another customer's name.
+  if (!bound_customer.empty() && order->customer != bound_customer)
+    return "order " + std::string(file_name) + " not taken: it is for customer " + order->customer +
+           ", the account acts for " + bound_customer + " only";
   return Store(*order, file_name);
 }
 
-std::string OrderIntake::TakePack(const fs::path& file, std::string_view file_name) {
+std::string OrderIntake::TakePack(const fs::path& file, std::string_view file_name,
+                                  const std::string& bound_customer) {
   const std::string pack(file_name);
   std::error_code ec;
   fs::create_directories(staging_, ec);
@@ -226,7 +232,7 @@ std::string OrderIntake::TakePack(const fs::path& file, std::string_view file_na
         continue;
       }
       ++orders;
-      log += "; " + TakeOrderFile(folder / name, name);
+      log += "; " + TakeOrderFile(folder / name, name, bound_customer);
     }
     log = "batch " + pack + ": " + std::to_string(orders) + " order file(s)" + log;
   }

@@ -61,12 +61,15 @@ class OrderIntake {
   // "*.des" directly in the orders folder.
   bool Takes(std::string_view remote_name) const;
 
-  // Takes the file now visible under the remote name; the text for the log line.
-  std::string Take(std::string_view remote_name);
+  // Takes the file now visible under the remote name; the text for the log line. An account
+  // bound to one customer (`bound_customer` not empty) brings orders of that customer only.
+  std::string Take(std::string_view remote_name, const std::string& bound_customer = {});
 
  private:
-  std::string TakeOrderFile(const fs::path& file, std::string_view file_name);
-  std::string TakePack(const fs::path& file, std::string_view file_name);
+  std::string TakeOrderFile(const fs::path& file, std::string_view file_name,
+                            const std::string& bound_customer);
+  std::string TakePack(const fs::path& file, std::string_view file_name,
+                       const std::string& bound_customer);
   // Stores the order unless its document is there already; the text for the log line.
   std::string Store(const IntakeOrder& order, std::string_view file_name);
   Result<bool> Exists(const std::string& id);

@@ -86,6 +86,8 @@ class OrderIntakeTest : public ::testing::Test {
     // The orders folder is a letter box, as a supplier sets it up.
     options.rights = {"default=full", "objednavky=drop"};
     options.more_config = {"[orders]", "folder=objednavky"};
+    options.profiles = "odberatele";
+    options.more_accounts = {{"k1001", "Heslo-k1001", "1001"}};
     server_ = new SupplierServer(options);
   }
   static void TearDownTestSuite() {
@@ -95,23 +97,32 @@ class OrderIntakeTest : public ::testing::Test {
   }
   void SetUp() override { ASSERT_TRUE(server_->running()) << server_->error(); }
 
-  static int Upload(const std::string& name, const std::string& bytes) {
+  struct Login {
+    std::string user, password;
+  };
+  // The sales representative's account, bound to no customer.
+  static Login Unbound() { return {server_->user(), server_->password()}; }
+
+  static int Upload(const std::string& name, const std::string& bytes,
+                    const Login& login = Unbound()) {
     return Post(*server_,
-                AsHeaders({"command=upload", "user=" + server_->user(),
-                           "pwd=" + server_->password(), "par1=/objednavky/" + name}),
+                AsHeaders({"command=upload", "user=" + login.user, "pwd=" + login.password,
+                           "par1=/objednavky/" + name}),
                 bytes)
         .Status();
   }
-  static int Rename(const std::string& from, const std::string& to) {
-    return Post(*server_, AsHeaders({"command=rename", "user=" + server_->user(),
-                                     "pwd=" + server_->password(), "par1=/objednavky/" + from,
-                                     "par2=/objednavky/" + to}))
+  static int Rename(const std::string& from, const std::string& to,
+                    const Login& login = Unbound()) {
+    return Post(*server_,
+                AsHeaders({"command=rename", "user=" + login.user, "pwd=" + login.password,
+                           "par1=/objednavky/" + from, "par2=/objednavky/" + to}))
         .Status();
   }
   // Upload as name.$$$ and rename to name + extension, as the client sends an order.
   static std::pair<int, int> Send(const std::string& name, const std::string& bytes,
-                                  const std::string& extension = ".obj") {
-    return {Upload(name + ".$$$", bytes), Rename(name + ".$$$", name + extension)};
+                                  const std::string& extension = ".obj",
+                                  const Login& login = Unbound()) {
+    return {Upload(name + ".$$$", bytes, login), Rename(name + ".$$$", name + extension, login)};
   }
 
   // The lines of --list-orders that name this order document.
@@ -288,6 +299,22 @@ TEST_F(OrderIntakeTest, AnOrderWithoutDocumentIsKnownByItsFileName) {
   EXPECT_EQ(Listed("20260403-090507-QRS-1001").size(), 1u);
   EXPECT_NE(server_->Log().find("(no UUID_DOKLAD: identified by its file name)"),
             std::string::npos);
+}
+
+TEST_F(OrderIntakeTest, ACustomersAccountBringsItsOwnOrdersOnly) {
+  const Login customer{"k1001", "Heslo-k1001"};
+  const std::string own = OrderFileBytes({"DOC-K1", "1001", {{"8590001", 1, 1}}}, dir_.path());
+  const std::string other = OrderFileBytes({"DOC-K2", "1002", {{"8590001", 1, 1}}}, dir_.path());
+  EXPECT_EQ(Send("K1", own, ".obj", customer), std::make_pair(kOk, kOk));
+  EXPECT_EQ(Send("K2", other, ".obj", customer), std::make_pair(kOk, kOk));
+  EXPECT_EQ(Listed("DOC-K1").size(), 1u);
+  EXPECT_TRUE(Listed("DOC-K2").empty());
+  EXPECT_NE(server_->Log().find("order K2.obj not taken: it is for customer 1002, the account "
+                                "acts for 1001 only"),
+            std::string::npos);
+  // The same order sent by the sales representative's account is taken.
+  EXPECT_EQ(Send("K3", other), std::make_pair(kOk, kOk));
+  EXPECT_EQ(Listed("DOC-K2").size(), 1u);
 }
 
 }  // namespace
