@@ -309,6 +309,9 @@ CommandAnswer Commands::Rename(CommandRequest& request, const std::string& par1)
   } else if (std::string why; RenameDoneBefore(par1, par2, renamed.error, why)) {
     a.status = CommandStatus::Ok;
     a.log += "; " + why;
+    // A server stopped hard after the first rename but before its answer may not have taken the
+    // order yet; taking it again changes nothing when it did.
+    TakeOrder(request, par2, a);
   }
   return Finished(std::move(a));
 }

@@ -141,6 +141,8 @@ int Serve(const fs::path& config_file, const sigset_t& stop_signals) {
     std::fprintf(stderr, "mirvo-server: removed %zu unfinished upload(s) from the file area.\n",
                  removed);
   Commands commands(*config, area, database->get(), std::move(*statements));
+  // Packs that an interrupted run was unpacking: their orders come again with the client's retry.
+  fs::remove_all(config->state / "intake", ec);
   OrderIntake intake(area, database->get(), config->orders_folder, config->orders_passphrase,
                      config->state / "intake");
   commands.SetOrderIntake(&intake);

@@ -1,9 +1,11 @@
 // Orders arriving in the orders folder of the running server, made by the client's own order file
 // writer: an upload renamed to ".obj" is taken with its lines (two lines of one item kept apart)
 // and seen by the statistics statement; a repeated rename, a repeated upload and the same order in
-// another file answer as the first and change nothing; a damaged file and an upload never renamed
+// another file answer as the first and change nothing, a repeated rename brings in an order a
+// stopped server did not take; a damaged file and an upload never renamed
 // store nothing; a batch pack brings each of its orders, a pack with a member outside its folder
-// brings none and writes nothing; an order without a document identifier is known by its file.
+// brings none and writes nothing; an order without a document identifier is known by its file;
+// a customer's account brings its own orders only.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -143,6 +145,13 @@ class OrderIntakeTest : public ::testing::Test {
     return found;
   }
 
+  // Nothing left where packs are unpacked (the folder itself is removed at each start).
+  static bool StagingEmpty() {
+    const fs::path staging = server_->folder() / "state" / "intake";
+    std::error_code ec;
+    return !fs::exists(staging, ec) || fs::is_empty(staging, ec);
+  }
+
   static SupplierServer* server_;
   mirvo::testing::TempDir dir_{"order-intake"};
 };
@@ -212,6 +221,18 @@ TEST_F(OrderIntakeTest, AnOrderIsTakenOnceWhateverArrivesAgain) {
   EXPECT_TRUE(seen);
 }
 
+// A server stopped hard between a rename and its answer: the file is in place, the order may not
+// be taken. The client's repeated rename is answered as done and brings the order in.
+TEST_F(OrderIntakeTest, ARepeatedRenameTakesAnOrderTheFirstDidNotBringIn) {
+  mirvo::testing::WriteFile(server_->area() / "objednavky" / "R.obj",
+                            OrderFileBytes({"DOC-R", "1001", {{"8590002", 15.5, 1}}}, dir_.path()));
+  ASSERT_TRUE(Listed("DOC-R").empty());
+  EXPECT_EQ(Rename("R.$$$", "R.obj"), kOk);
+  EXPECT_EQ(Listed("DOC-R").size(), 1u);
+  // Only the rename of that very upload counts as done before.
+  EXPECT_EQ(Rename("S.$$$", "R.obj"), 3);
+}
+
 TEST_F(OrderIntakeTest, DamagedFilesAndUnfinishedUploadsStoreNothing) {
   const std::string good = OrderFileBytes({"DOC-D", "1001", {{"8590001", 10, 1}}}, dir_.path());
   std::string cut = good.substr(0, good.size() - 5);
@@ -248,6 +269,8 @@ TEST_F(OrderIntakeTest, ABatchPackBringsEachOfItsOrders) {
                   .ok());
   const std::string pack = ReadFile(dir_.path() / "pack.des");
   EXPECT_EQ(Send("DAVKA1", pack, ".des"), std::make_pair(kOk, kOk));
+  // The staging folder is emptied after each pack (looked at before a restart removes it).
+  EXPECT_TRUE(StagingEmpty());
   ASSERT_EQ(Listed("DOC-P1").size(), 1u);
   const auto p2 = Listed("DOC-P2");
   ASSERT_EQ(p2.size(), 1u);
@@ -256,9 +279,6 @@ TEST_F(OrderIntakeTest, ABatchPackBringsEachOfItsOrders) {
   // The same pack under another name brings nothing new.
   EXPECT_EQ(Send("DAVKA2", pack, ".des"), std::make_pair(kOk, kOk));
   EXPECT_EQ(Listed("DOC-P2"), p2);
-  // The staging folder is emptied after each pack.
-  const fs::path staging = server_->folder() / "state" / "intake";
-  EXPECT_TRUE(fs::is_empty(staging));
 }
 
 // A pack directory as the client's packer writes it, with names it would never write.
@@ -284,10 +304,10 @@ TEST_F(OrderIntakeTest, APackWithAMemberOutsideItsFolderIsRefusedWhole) {
     EXPECT_EQ(Send("ZLA", RawPack({{"ok.obj", order}, {bad, order}}), ".des"),
               std::make_pair(kOk, kOk));
     EXPECT_NE(server_->Log().find("batch ZLA.des not taken: "), std::string::npos);
-    EXPECT_TRUE(Listed("DOC-X").empty());
     EXPECT_FALSE(fs::exists(state / "x.obj"));
     EXPECT_FALSE(fs::exists(state / "intake" / "x.obj"));
-    EXPECT_TRUE(fs::is_empty(state / "intake"));
+    EXPECT_TRUE(StagingEmpty());
+    EXPECT_TRUE(Listed("DOC-X").empty());
     // The pack stays in the folder; the next one needs a free name.
     fs::remove(server_->area() / "objednavky" / "ZLA.des");
   }
