@@ -44,6 +44,7 @@ struct Order {
   std::string uuid;  // empty: the file names no document
   std::string customer = "1001";
   std::vector<Line> lines;
+  std::string dealer = {};  // a sales representative's order: its ID, `uuid` in `Odberatel`
 };
 
 // The sealed order file exactly as the client writes it.
@@ -64,7 +65,12 @@ std::string OrderFileBytes(const Order& o, const fs::path& folder) {
   }
   order::OrderFileLists lists;
   lists.customer = {"ID=" + o.customer, "Firma=Železářství Novák"};
-  if (!o.uuid.empty()) lists.header.SetValues("UUID_Doklad", o.uuid);
+  if (!o.dealer.empty()) {
+    lists.customer = {"ID=" + o.dealer, "OdbID=" + o.customer, "OdbNazev=Stavebniny Dvořák",
+                      "UUID_DOKLAD=" + o.uuid};
+  } else if (!o.uuid.empty()) {
+    lists.header.SetValues("UUID_Doklad", o.uuid);
+  }
   lists.header.SetValues("IDAdresy", "A1");
   lists.header.SetValues("Jmeno", "Jan Novák");
   lists.header.SetValues("Mesto", "Brno");
@@ -319,6 +325,16 @@ TEST_F(OrderIntakeTest, AnOrderWithoutDocumentIsKnownByItsFileName) {
   EXPECT_EQ(Listed("20260403-090507-QRS-1001").size(), 1u);
   EXPECT_NE(server_->Log().find("(no UUID_DOKLAD: identified by its file name)"),
             std::string::npos);
+}
+
+TEST_F(OrderIntakeTest, ASalesRepresentativesOrderIsKnownByItsCustomerSection) {
+  const std::string bytes =
+      OrderFileBytes({"DOC-DEALER", "1002", {{"8590003", 2490, 1}}, "dealer1"}, dir_.path());
+  EXPECT_EQ(Send("OBCHODNIK", bytes), std::make_pair(kOk, kOk));
+  const auto listed = Listed("DOC-DEALER");
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_NE(listed[0].find("\"ID_ODBERATELE\":\"1002\",\"DEALER\":\"dealer1\""), std::string::npos)
+      << listed[0];
 }
 
 TEST_F(OrderIntakeTest, ACustomersAccountBringsItsOwnOrdersOnly) {
