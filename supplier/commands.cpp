@@ -10,6 +10,7 @@
 #include "securefile/securefile.h"
 #include "supplier/password_hash.h"
 #include "text/ascii.h"
+#include "text/files.h"
 
 namespace mirvo::supplier {
 namespace {
@@ -283,8 +284,10 @@ CommandAnswer Commands::Upload(CommandRequest& request, const std::string& par1)
     auto [p, ec] = std::from_chars(d->data(), d->data() + d->size(), date);
     if (ec != std::errc() || p != d->data() + d->size()) date = -1;
   }
-  return Finished(FromArea(request.upload_->Commit(date, request.if_target_exists_), request.who_,
-                           "par1=" + par1));
+  CommandAnswer a = FromArea(request.upload_->Commit(date, request.if_target_exists_), request.who_,
+                             "par1=" + par1);
+  if (a.status == CommandStatus::Ok) TakeOrder(request, par1, a);
+  return Finished(std::move(a));
 }
 
 CommandAnswer Commands::Download(CommandRequest& request, const std::string& par1) {
@@ -299,8 +302,58 @@ CommandAnswer Commands::Download(CommandRequest& request, const std::string& par
 
 CommandAnswer Commands::Rename(CommandRequest& request, const std::string& par1) {
   const std::string par2 = request.Get("par2");
-  return Finished(FromArea(area_.Rename(par1, par2, request.if_target_exists_), request.who_,
-                           "par1=" + par1 + " par2=" + par2));
+  const AreaResult renamed = area_.Rename(par1, par2, request.if_target_exists_);
+  CommandAnswer a = FromArea(renamed, request.who_, "par1=" + par1 + " par2=" + par2);
+  if (renamed.ok()) {
+    TakeOrder(request, par2, a);
+  } else if (std::string why; RenameDoneBefore(par1, par2, renamed.error, why)) {
+    a.status = CommandStatus::Ok;
+    a.log += "; " + why;
+    // A server stopped hard after the first rename but before its answer may not have taken the
+    // order yet; taking it again changes nothing when it did.
+    TakeOrder(request, par2, a);
+  }
+  return Finished(std::move(a));
+}
+
+void Commands::TakeOrder(const CommandRequest& request, const std::string& name,
+                         CommandAnswer& answer) {
+  if (intake_ == nullptr || !intake_->Takes(name)) return;
+  const auto bound = config_.access.customers.find(request.Get("user"));
+  answer.log += "; " + intake_->Take(name, bound == config_.access.customers.end() ? std::string()
+                                                                                   : bound->second);
+}
+
+// The client renames "name.$$$" to "name.obj" (or ".des") in the orders folder. When its answer
+// was lost it sends the rename again (the source is gone, the finished file is there), and when
+// an upload was repeated the same file may arrive twice under the temporary name. Both get the
+// answer of the first rename; the intake took the order once, from the first.
+bool Commands::RenameDoneBefore(const std::string& from, const std::string& to, AreaError error,
+                                std::string& log) {
+  if (intake_ == nullptr || !intake_->Takes(to) || !intake_->InFolder(from)) return false;
+  const size_t from_dot = from.rfind('.'), to_dot = to.rfind('.');
+  if (from_dot == std::string::npos || to_dot == std::string::npos) return false;
+  if (text::AsciiLower(from.substr(from_dot)) != ".$$$") return false;
+  auto source = area_.Resolve(from);
+  auto target = area_.Resolve(to);
+  if (!source || !target) return false;
+  std::error_code ec;
+  if (!fs::is_regular_file(*target, ec)) return false;
+  if (error == AreaError::NotFound) {
+    // Only the rename of this very temporary name: the same name before the extension.
+    if (source->parent_path() != target->parent_path() || source->stem() != target->stem() ||
+        fs::exists(*source, ec))
+      return false;
+    log = "done before: the finished file is there";
+    return true;
+  }
+  if (error != AreaError::Exists) return false;
+  auto a = text::ReadWholeFile(*source);
+  auto b = text::ReadWholeFile(*target);
+  if (!a || !b || *a != *b) return false;
+  fs::remove(*source, ec);
+  log = "done before: the same file is there, the repeated upload is removed";
+  return true;
 }
 
 CommandAnswer Commands::Delete(CommandRequest& request, const std::string& par1) {

@@ -22,6 +22,7 @@
 #include "supplier/database.h"
 #include "supplier/file_area.h"
 #include "supplier/login_throttle.h"
+#include "supplier/order_intake.h"
 #include "supplier/server_config.h"
 #include "supplier/statements.h"
 
@@ -87,8 +88,8 @@ class CommandRequest {
   std::optional<AreaUpload> upload_;  // upload: the file the body goes into
   // Upload and rename: whether an existing target may be replaced (the folder's right).
   IfTargetExists if_target_exists_ = IfTargetExists::Fail;
-  std::string body_;                  // other commands
-  std::string body_error_;            // why the body could not be taken
+  std::string body_;        // other commands
+  std::string body_error_;  // why the body could not be taken
 };
 
 class Commands {
@@ -108,6 +109,10 @@ class Commands {
   CommandAnswer Handle(const std::vector<std::string>& lines, std::string_view body,
                        std::string_view peer = {});
 
+  // Orders arriving in the orders folder are taken into the database (none: they are only
+  // stored as files). Set before the first request.
+  void SetOrderIntake(OrderIntake* intake) { intake_ = intake; }
+
   // Password hashes checked so far: every login that is not already known good costs exactly
   // one, whether the name exists or not.
   uint64_t password_checks() const { return password_checks_.load(); }
@@ -124,10 +129,18 @@ class Commands {
   CommandAnswer Rename(CommandRequest& request, const std::string& par1);
   CommandAnswer Delete(CommandRequest& request, const std::string& par1);
   CommandAnswer Database(const CommandRequest& request);
+  // A rename into the orders folder that failed because it was done before: whether it is to be
+  // answered as the first one was; `log` gets why.
+  bool RenameDoneBefore(const std::string& from, const std::string& to, AreaError error,
+                        std::string& log);
+  // Takes a file that has just become visible into the order intake; the log gets its outcome.
+  // An account bound to a customer brings that customer's orders only.
+  void TakeOrder(const CommandRequest& request, const std::string& name, CommandAnswer& answer);
 
   const ServerConfig& config_;
   FileArea& area_;
   supplier::Database* database_;
+  OrderIntake* intake_ = nullptr;
   StatementList statements_;
   LoginThrottle throttle_;
   std::atomic<uint64_t> password_checks_{0};

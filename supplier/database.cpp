@@ -237,14 +237,36 @@ Status Database::Execute(const std::string& sql, const std::vector<BoundValue>& 
   return Run(sql, values, false).status();
 }
 
+Status Database::AttachIfNeeded() {
+  if (handles_->db != 0) return Status::Ok();
+  ISC_STATUS_ARRAY status;
+  if (!AttachTo(settings_, handles_->db, status))
+    return Status::Error("Nelze se připojit k databázi: " + ErrorText(status));
+  return Status::Ok();
+}
+
+Status Database::ExecuteAll(const std::vector<Step>& steps) {
+  std::lock_guard lock(mutex_);
+  if (auto s = AttachIfNeeded(); !s) return s;
+  firebird::Transaction transaction(&handles_->db);
+  if (auto s = transaction.Begin(); !s) {
+    Detach();
+    return s;
+  }
+  for (const Step& step : steps) {
+    firebird::StatementRun run(&handles_->db, transaction.handle());
+    if (auto s = run.Prepare(text::Utf8ToCp1250(step.sql)); !s) return s;
+    if (auto s = run.Bind(step.values); !s) return s;
+    if (auto s = run.Execute(nullptr); !s) return s;
+    if (auto s = run.Commit(); !s) return s;  // frees the statement; the transaction goes on
+  }
+  return transaction.Commit();
+}
+
 Result<tables::TableStream> Database::Run(const std::string& sql_utf8,
                                           const std::vector<BoundValue>& values, bool want_rows) {
   using R = Result<tables::TableStream>;
-  if (handles_->db == 0) {
-    ISC_STATUS_ARRAY status;
-    if (!AttachTo(settings_, handles_->db, status))
-      return R::Error("Nelze se připojit k databázi: " + ErrorText(status));
-  }
+  if (auto s = AttachIfNeeded(); !s) return R(s);
   firebird::StatementRun run(&handles_->db);
   if (auto s = run.Begin(); !s) {
     // The attachment may be gone (a restarted database server): attach again next time.

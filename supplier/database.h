@@ -45,6 +45,12 @@ class Database {
   Result<tables::TableStream> Select(const std::string& sql, const std::vector<BoundValue>& values);
   // Runs the statement and commits it.
   Status Execute(const std::string& sql, const std::vector<BoundValue>& values);
+  // Runs the statements in one transaction: all of them are committed, or none.
+  struct Step {
+    std::string sql;
+    std::vector<BoundValue> values;
+  };
+  Status ExecuteAll(const std::vector<Step>& steps);
 
  private:
   Database() = default;
@@ -54,6 +60,7 @@ class Database {
   Status Create();
   Status RunScript(const std::string& script);
   void Detach();
+  Status AttachIfNeeded();
   // One statement in a transaction of its own; its errors may reach the client (dbupdate answers
   // them as `result`), so they keep the wording clients have always been shown.
   Result<tables::TableStream> Run(const std::string& sql, const std::vector<BoundValue>& values,

@@ -48,20 +48,30 @@ Status StatementRun::Fail(const ISC_STATUS* status) const {
   return Status::Error("Chyba databáze: " + ErrorText(status));
 }
 
-Status StatementRun::Begin() {
+namespace {
+
+// Read committed, not waiting for another's locks: a conflict fails at once.
+Status StartTransaction(isc_db_handle* db, isc_tr_handle* tr) {
   static const char kTpb[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
                               isc_tpb_rec_version, isc_tpb_nowait};
   ISC_STATUS_ARRAY status;
-  if (isc_start_transaction(status, &tr_, 1, db_, static_cast<unsigned short>(sizeof kTpb), kTpb))
-    return Fail(status);
+  if (isc_start_transaction(status, tr, 1, db, static_cast<unsigned short>(sizeof kTpb), kTpb))
+    return Status::Error("Chyba databáze: " + ErrorText(status));
   return Status::Ok();
+}
+
+}  // namespace
+
+Status StatementRun::Begin() {
+  if (tr_ptr_ != &tr_) return Status::Ok();
+  return StartTransaction(db_, &tr_);
 }
 
 Status StatementRun::Prepare(const std::string& sql) {
   ISC_STATUS_ARRAY status;
   if (isc_dsql_allocate_statement(status, db_, &stmt_)) return Fail(status);
   out_ = NewSqlDa(1);
-  if (isc_dsql_prepare(status, &tr_, &stmt_, 0, sql.c_str(), 3, out_.get()) ||
+  if (isc_dsql_prepare(status, tr_ptr_, &stmt_, 0, sql.c_str(), 3, out_.get()) ||
       !GrowAndDescribe(out_, isc_dsql_describe, status, &stmt_))
     return Fail(status);
   in_ = NewSqlDa(1);
@@ -164,7 +174,7 @@ Status StatementRun::Execute(std::vector<tables::StreamRecord>* rows) {
   if (!type) return type.status();
   if (*type == isc_info_sql_stmt_exec_procedure) return ExecuteProcedure(rows);
   ISC_STATUS_ARRAY status;
-  if (isc_dsql_execute(status, &tr_, &stmt_, 1, in_.get())) return Fail(status);
+  if (isc_dsql_execute(status, tr_ptr_, &stmt_, 1, in_.get())) return Fail(status);
   if (*type == isc_info_sql_stmt_select || *type == isc_info_sql_stmt_select_for_upd)
     return FetchRows(rows);
   return Status::Ok();
@@ -172,7 +182,7 @@ Status StatementRun::Execute(std::vector<tables::StreamRecord>* rows) {
 
 Status StatementRun::ExecuteProcedure(std::vector<tables::StreamRecord>* rows) {
   ISC_STATUS_ARRAY status;
-  if (isc_dsql_execute2(status, &tr_, &stmt_, 1, in_.get(), columns_ > 0 ? out_.get() : nullptr))
+  if (isc_dsql_execute2(status, tr_ptr_, &stmt_, 1, in_.get(), columns_ > 0 ? out_.get() : nullptr))
     return Fail(status);
   if (rows != nullptr && columns_ > 0) return AppendRow(*rows);
   return Status::Ok();
@@ -192,7 +202,7 @@ Status StatementRun::FetchRows(std::vector<tables::StreamRecord>* rows) {
 Status StatementRun::AppendRow(std::vector<tables::StreamRecord>& rows) {
   tables::StreamRecord rec;
   rec.values.reserve(columns_);
-  const BlobSource blobs{db_, &tr_};
+  const BlobSource blobs{db_, tr_ptr_};
   for (size_t i = 0; i < columns_; ++i) {
     auto value = ReadColumn(out_->sqlvar[i], blobs);
     if (!value) return value.status();
@@ -206,7 +216,24 @@ Status StatementRun::Commit() {
   ISC_STATUS_ARRAY status;
   if (isc_dsql_free_statement(status, &stmt_, DSQL_drop)) return Fail(status);
   stmt_ = 0;
+  if (tr_ptr_ != &tr_) return Status::Ok();
   if (isc_commit_transaction(status, &tr_)) return Fail(status);
+  return Status::Ok();
+}
+
+Transaction::~Transaction() {
+  ISC_STATUS_ARRAY status;
+  if (tr_ != 0) isc_rollback_transaction(status, &tr_);
+}
+
+Status Transaction::Begin() {
+  return StartTransaction(db_, &tr_);
+}
+
+Status Transaction::Commit() {
+  ISC_STATUS_ARRAY status;
+  if (isc_commit_transaction(status, &tr_))
+    return Status::Error("Chyba databáze: " + ErrorText(status));
   return Status::Ok();
 }
 

@@ -1,5 +1,6 @@
 // mirvo-server: the reference supplier server.
 //   mirvo-server --config FILE
+//   mirvo-server --config FILE --list-orders   (prints the orders taken, one JSON object a line)
 //   mirvo-server --hash-password [--iterations N]   (reads the password from standard input)
 #include <pthread.h>
 #include <signal.h>
@@ -22,6 +23,8 @@
 #include "supplier/faults.h"
 #include "supplier/file_area.h"
 #include "supplier/http_server.h"
+#include "supplier/order_intake.h"
+#include "supplier/order_list.h"
 #include "supplier/password_hash.h"
 #include "supplier/server_config.h"
 
@@ -53,6 +56,8 @@ extern "C" void OnStopSignal(int) {
 int Usage() {
   std::fprintf(stderr,
                "Usage: mirvo-server --config FILE\n"
+               "       mirvo-server --config FILE --list-orders"
+               "  (prints the orders in the database, one JSON object a line)\n"
                "       mirvo-server --hash-password [--iterations N]"
                "  (reads the password from standard input)\n");
   return 2;
@@ -82,6 +87,30 @@ void RaiseDescriptorLimit() {
   setrlimit(RLIMIT_NOFILE, &lim);
 }
 
+DatabaseSettings DatabaseSettingsOf(const ServerConfig& config) {
+  DatabaseSettings db_settings;
+  db_settings.database = config.database;
+  db_settings.user = config.db_user;
+  db_settings.password = config.db_password;
+  db_settings.schema = config.schema;
+  db_settings.lock_folder = config.state / "firebird-lock";
+  return db_settings;
+}
+
+int ListOrdersCommand(const fs::path& config_file) {
+  auto config = LoadServerConfig(config_file);
+  if (!config) return Fail(config.message());
+  std::error_code ec;
+  fs::create_directories(config->state, ec);
+  auto database = Database::Open(DatabaseSettingsOf(*config));
+  if (!database) return Fail(database.message());
+  auto lines = ListOrders(**database);
+  if (!lines) return Fail(lines.message());
+  for (const std::string& line : *lines) std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+  return 0;
+}
+
 int Serve(const fs::path& config_file, const sigset_t& stop_signals) {
   auto config = LoadServerConfig(config_file);
   if (!config) return Fail(config.message());
@@ -103,13 +132,7 @@ int Serve(const fs::path& config_file, const sigset_t& stop_signals) {
   for (const std::string& extra : config->extra_statements)
     if (auto s = statements->Add(extra); !s) return Fail(s.message());
 
-  DatabaseSettings db_settings;
-  db_settings.database = config->database;
-  db_settings.user = config->db_user;
-  db_settings.password = config->db_password;
-  db_settings.schema = config->schema;
-  db_settings.lock_folder = config->state / "firebird-lock";
-  auto database = Database::Open(db_settings);
+  auto database = Database::Open(DatabaseSettingsOf(*config));
   if (!database) return Fail(database.message());
 
   FileArea area(config->area);
@@ -118,6 +141,11 @@ int Serve(const fs::path& config_file, const sigset_t& stop_signals) {
     std::fprintf(stderr, "mirvo-server: removed %zu unfinished upload(s) from the file area.\n",
                  removed);
   Commands commands(*config, area, database->get(), std::move(*statements));
+  // Packs that an interrupted run was unpacking: their orders come again with the client's retry.
+  fs::remove_all(config->state / "intake", ec);
+  OrderIntake intake(area, database->get(), config->orders_folder, config->orders_passphrase,
+                     config->state / "intake");
+  commands.SetOrderIntake(&intake);
   FaultSwitches faults(config->state / "faults.ini");
   mirvo::securefile::SecureFiles secure(mirvo::securefile::PassphraseFromEnvironment());
   HttpServer server(*config, commands, faults, secure);
@@ -161,11 +189,14 @@ int Serve(const fs::path& config_file, const sigset_t& stop_signals) {
 int main(int argc, char** argv) {
   std::string config;
   bool hash = false;
+  bool list_orders = false;
   int iterations = kDefaultPasswordIterations;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--config" && i + 1 < argc) {
       config = argv[++i];
+    } else if (arg == "--list-orders") {
+      list_orders = true;
     } else if (arg == "--hash-password") {
       hash = true;
     } else if (arg == "--iterations" && i + 1 < argc) {
@@ -176,6 +207,7 @@ int main(int argc, char** argv) {
   }
   if (hash) return HashPasswordCommand(iterations);
   if (config.empty()) return Usage();
+  if (list_orders) return ListOrdersCommand(config);
   // Stop cleanly on SIGINT/SIGTERM: one thread waits for them. They are blocked before any thread
   // exists (the database library starts its own), so that no other thread takes them.
   sigset_t stop_signals;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "securefile/securefile.h"
 #include "text/ascii.h"
 #include "text/files.h"
 
@@ -71,6 +72,19 @@ bool TakeProfileFolder(ServerConfig& c, const std::string& value, const fs::path
   return true;
 }
 
+bool TakeOrdersFolder(ServerConfig& c, const std::string& value, const fs::path&) {
+  auto key = FolderKey(value);
+  if (!key || key->empty()) return false;
+  c.orders_folder = value;
+  return true;
+}
+
+bool TakeOrdersPassphrase(ServerConfig& c, const std::string& value, const fs::path&) {
+  if (value.empty()) return false;
+  c.orders_passphrase = value;
+  return true;
+}
+
 struct ConfigKey {
   std::string_view section;  // lower case
   std::string_view key;      // lower case
@@ -97,6 +111,8 @@ constexpr ConfigKey kConfigKeys[] = {
     {"client", "fbuser", TakeText<&ServerConfig::fb_user>},
     {"client", "fbpwd", TakeText<&ServerConfig::fb_password>},
     {"client", "db", TakeText<&ServerConfig::expected_db>},
+    {"orders", "folder", TakeOrdersFolder},
+    {"orders", "passphrase", TakeOrdersPassphrase},
 };
 
 // Takes one entry; false when its value is not valid. Unknown keys are passed over.
@@ -161,6 +177,7 @@ ServerConfig Defaults(const fs::path& base_dir) {
   } else {
     c.fb_password = "mirvodba";
   }
+  c.orders_passphrase = securefile::PassphraseFromEnvironment();
 #ifdef MIRVO_SUPPLIER_DATA_DIR
   c.schema = fs::path(MIRVO_SUPPLIER_DATA_DIR) / "sql" / "schema.sql";
   c.statements = fs::path(MIRVO_SUPPLIER_DATA_DIR) / "statements.txt";

@@ -49,6 +49,9 @@ struct ServerConfig {
   std::string expected_db;  // when not empty, par1 must name this database
   // [accounts]
   std::vector<Account> accounts;
+  // [orders]: the folder of the area where orders arrive, and the passphrase they are sealed with
+  std::string orders_folder = "objednavky";
+  std::string orders_passphrase;  // MIRVO_PASSPHRASE, else the built-in passphrase
 };
 
 // Parses the INI text; relative paths are taken from `base_dir`.

@@ -1,6 +1,7 @@
 // Server configuration, fault switches, password hashes and the schema script splitter.
 #include <gtest/gtest.h>
 
+#include "securefile/securefile.h"
 #include "supplier/database.h"
 #include "supplier/faults.h"
 #include "supplier/password_hash.h"
@@ -87,6 +88,14 @@ TEST(ServerConfig, EveryKeyReachesItsSetting) {
        "/etc/mirvo/s/mirvo.fdb"},
       {"[server]\nstate=/var/s", [](const ServerConfig& c) { return c.ca_file.string(); },
        "/var/s/ca.pem"},
+      {"[orders]\nfolder=Obj/Nove", [](const ServerConfig& c) { return c.orders_folder; },
+       "Obj/Nove"},
+      {"", [](const ServerConfig& c) { return c.orders_folder; }, "objednavky"},
+      {"[orders]\npassphrase=jine heslo", [](const ServerConfig& c) { return c.orders_passphrase; },
+       "jine heslo"},
+      // Without a passphrase of their own, orders are sealed as the client seals them.
+      {"", [](const ServerConfig& c) { return c.orders_passphrase; },
+       securefile::PassphraseFromEnvironment()},
   };
   for (const auto& c : cases) {
     auto config = ParseServerConfig(c.ini, "/etc/mirvo");
@@ -103,7 +112,10 @@ TEST(ServerConfig, RefusesPlainHttpAwayFromLoopbackAndBadValues) {
                        "[server]\ntls=maybe\n",
                        "[server]\nlog=maybe\n",
                        "[server]\npath=mirvo\n",
-                       "[accounts]\n=pbkdf2-sha256$1$00$00\n"};
+                       "[accounts]\n=pbkdf2-sha256$1$00$00\n",
+                       "[orders]\nfolder=..\n",
+                       "[orders]\nfolder=\n",
+                       "[orders]\npassphrase=\n"};
   for (const char* text : bad) EXPECT_FALSE(ParseServerConfig(text, "/tmp").ok()) << text;
   // The administrator is told which entry is wrong, as it is spelled.
   EXPECT_NE(ParseServerConfig("[Server]\nPort=x\n", "/tmp").message().find("[server] Port"),

@@ -75,6 +75,36 @@ TEST_F(DatabaseOpen, CreatesAMissingDatabaseOnceAndThenOpensItAsItIs) {
   EXPECT_EQ(Rows(**db, "select ID from T where POPIS = 'druhý'"), 1u);
 }
 
+// Several statements in one transaction: a failure in any of them leaves none of them done, so an
+// order's header is never there without its lines.
+TEST_F(DatabaseOpen, StatementsOfOneTransactionAreDoneAllOrNone) {
+  auto db = Database::Open(SettingsFor(dir / "back-office.fdb", dir / "schema.sql"));
+  ASSERT_TRUE(db.ok()) << db.message();
+  ASSERT_TRUE((*db)->Execute("create table U (ID INTEGER NOT NULL PRIMARY KEY)", {}).ok());
+  auto id = [](int64_t n) { return BoundValue{BoundValue::Kind::Integer, {}, n}; };
+  const std::string insert_t = "insert into T (ID, POPIS) values (?, 'dávka')";
+  const std::string insert_u = "insert into U (ID) values (?)";
+  const struct {
+    std::vector<Database::Step> steps;
+    bool ok;
+  } kCases[] = {
+      // the last one breaks the key: the first two are rolled back
+      {{{insert_t, {id(10)}}, {insert_u, {id(1)}}, {insert_u, {id(1)}}}, false},
+      // a statement that does not prepare
+      {{{insert_t, {id(11)}}, {"insert into NIC (ID) values (?)", {id(2)}}}, false},
+      // a null where none may be
+      {{{insert_t, {id(12)}}, {insert_u, {BoundValue{}}}}, false},
+      {{{insert_t, {id(13)}}, {insert_u, {id(3)}}, {insert_u, {id(4)}}}, true},
+  };
+  for (const auto& c : kCases) EXPECT_EQ((*db)->ExecuteAll(c.steps).ok(), c.ok);
+  EXPECT_EQ(Rows(**db, "select ID from T where POPIS = 'dávka'"), 1u);
+  EXPECT_EQ(Rows(**db, "select ID from T where ID = 13"), 1u);
+  EXPECT_EQ(Rows(**db, "select ID from U"), 2u);
+  // The attachment is fit for the next statement after a rollback.
+  EXPECT_TRUE((*db)->Execute(insert_u, {id(5)}).ok());
+  EXPECT_EQ(Rows(**db, "select ID from U"), 3u);
+}
+
 TEST_F(DatabaseOpen, AFailingSchemaLeavesNoDatabaseBehind) {
   WriteFile(dir / "broken.sql",
             "CREATE TABLE T (ID INTEGER);\nCREATE TABLE T (ID INTEGER);\n");  // twice

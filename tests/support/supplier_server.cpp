@@ -114,12 +114,17 @@ void SupplierServer::Start() {
     ini += user + "=" + *extra + "\n";
   }
   ini += access;
+  for (const std::string& line : options_.more_config) ini += line + "\n";
   const fs::path config = folder_ / "server.ini";
   if (auto s = text::WriteFileAtomic(config, ini, 0600); !s) {
     error_ = s.message();
     return;
   }
+  Launch();
+}
 
+void SupplierServer::Launch() {
+  const fs::path config = folder_ / "server.ini";
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) {
     error_ = "pipe failed";
@@ -129,7 +134,9 @@ void SupplierServer::Start() {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // A server started again goes on with the same log.
+  posix_spawn_file_actions_addopen(&actions, 2, log.c_str(),
+                                   O_WRONLY | O_CREAT | (restarted_ ? O_APPEND : O_TRUNC), 0600);
   const std::string exe = MIRVO_SERVER_EXECUTABLE;
   const std::string config_arg = config.string();
   char* argv[] = {const_cast<char*>(exe.c_str()), const_cast<char*>("--config"),
@@ -194,6 +201,47 @@ int SupplierServer::Stop(std::chrono::milliseconds patience) {
   port_ = 0;
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+std::string SupplierServer::RunStopped(const std::vector<std::string>& args, int& status) {
+  Stop();
+  std::string out = RunWithConfig(args, status);
+  restarted_ = true;
+  Launch();
+  return out;
+}
+
+std::string SupplierServer::RunWithConfig(const std::vector<std::string>& args, int& status) const {
+  status = -1;
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  const std::string exe = MIRVO_SERVER_EXECUTABLE;
+  const std::string config = (folder_ / "server.ini").string();
+  std::vector<std::string> all = {exe, "--config", config};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  std::string output;
+  if (rc == 0) {
+    char buf[4096];
+    ssize_t n = 0;
+    while ((n = read(out[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+      if (n > 0) output.append(buf, static_cast<size_t>(n));
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128;
+  }
+  close(out[0]);
+  return output;
 }
 
 std::string SupplierServer::Log() const {

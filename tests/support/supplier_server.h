@@ -42,6 +42,8 @@ struct SupplierServerOptions {
   std::vector<std::pair<std::string, std::string>> extra_accounts;
   // Further "key=value" lines of the [server] section (limits and time-outs).
   std::vector<std::string> server_settings;
+  // Further lines at the end of the configuration, sections included ("[orders]", "folder=...").
+  std::vector<std::string> more_config;
 };
 
 class SupplierServer {
@@ -80,8 +82,16 @@ class SupplierServer {
   // What the server wrote to its error output so far (its request log).
   std::string Log() const;
 
+  // Runs "mirvo-server --config <this server's configuration>" with the further arguments beside
+  // the running server; its standard output, and its exit status in `status`.
+  std::string RunWithConfig(const std::vector<std::string>& args, int& status) const;
+  // The same with the server stopped (the embedded engine lets one process at a time open the
+  // database), then started again on the same folder and database (on another port).
+  std::string RunStopped(const std::vector<std::string>& args, int& status);
+
  private:
   void Start();
+  void Launch();  // starts the program on the configuration written by Start
   std::string AccessSections(const SupplierServerOptions& options);
 
   SupplierServerOptions options_;
@@ -90,6 +100,7 @@ class SupplierServer {
   int port_ = 0;
   std::string base_url_;
   std::string error_;
+  bool restarted_ = false;
 };
 
 }  // namespace mirvo::testing
