@@ -230,10 +230,12 @@ TEST_F(OrderIntakeTest, AnOrderIsTakenOnceWhateverArrivesAgain) {
 // A server stopped hard between a rename and its answer: the file is in place, the order may not
 // be taken. The client's repeated rename is answered as done and brings the order in.
 TEST_F(OrderIntakeTest, ARepeatedRenameTakesAnOrderTheFirstDidNotBringIn) {
+  fs::create_directories(server_->area() / "objednavky");
   mirvo::testing::WriteFile(server_->area() / "objednavky" / "R.obj",
                             OrderFileBytes({"DOC-R", "1001", {{"8590002", 15.5, 1}}}, dir_.path()));
   ASSERT_TRUE(Listed("DOC-R").empty());
-  EXPECT_EQ(Rename("R.$$$", "R.obj"), kOk);
+  ASSERT_TRUE(fs::is_regular_file(server_->area() / "objednavky" / "R.obj"));
+  EXPECT_EQ(Rename("R.$$$", "R.obj"), kOk) << server_->Log();
   EXPECT_EQ(Listed("DOC-R").size(), 1u);
   // Only the rename of that very upload counts as done before.
   EXPECT_EQ(Rename("S.$$$", "R.obj"), 3);
