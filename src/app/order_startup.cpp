@@ -74,7 +74,14 @@ void OpenOrderStartup::ChooseDefaultTransportMethod() {
 
 void OpenOrderStartup::RevalidateOrder(bool remove_missing) {
   const order::RevalidationFlags flags = session_.StartupRevalidationFlags();
+  // `mirvo.ord` is written only when the run changed the order: a start that finds nothing to
+  // change keeps the file, and `mirvobak.ord` keeps the state before the user's last change.
+  const std::string before = working_->Content();
+  const bool read_only = working_->read_only();
+  working_->SetReadOnly(true);
   startup_revalidation_ = session_.RevalidateOpenOrder(flags.reprice, remove_missing);
+  working_->SetReadOnly(read_only);
+  if (working_->Content() != before) working_->OrderChanged();
 }
 
 bool OpenOrderStartup::OpenDocumentIsOffer() const {

@@ -59,6 +59,23 @@ Status WorkingOrder::Save() {
   return written.status();
 }
 
+std::string WorkingOrder::Content() const {
+  OrderFileWrite write = env_.write ? env_.write() : OrderFileWrite{};
+  if (env_.settings) write.settings = env_.settings();
+  write.offer = order_.offer_mode();
+  write.date.clear();
+  write.time.clear();
+  OrderFileLists lists = lists_;
+  if (env_.customer) lists.customer = env_.customer();
+  OrderFileSums sums;
+  std::string content;
+  for (const std::string& line : BuildOrderFileLines(order_.obj(), lists, write, true, sums)) {
+    content += line;
+    content += '\n';
+  }
+  return content;
+}
+
 void WorkingOrder::RecomputeWithoutSaving() {
   const bool was = restoring_;
   restoring_ = true;

@@ -54,6 +54,10 @@ class WorkingOrder : public OrderObserver {
   // Read-only: the open order is shown and recomputed but `mirvo.ord` is never written (a
   // command that only looks at an order).
   void SetReadOnly(bool on) { read_only_ = on; }
+  bool read_only() const { return read_only_; }
+  // What `mirvo.ord` would hold now, without the moment of the write: to tell whether a step
+  // changed anything the file keeps.
+  std::string Content() const;
 
   // Recomputes the open order and tells its observers without writing the file: for settings
   // derived from what was just read (the restored order's transport).

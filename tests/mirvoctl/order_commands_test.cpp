@@ -189,8 +189,14 @@ TEST(OrderCommands, RefusalsExitOneWithTheMessageAndKeepTheOrder) {
       },
       1);
   ASSERT_EQ(RunCtl({"order", "add", dir.string(), in_stock[0], "2"}).status, 0);
+  ASSERT_EQ(RunCtl({"order", "add", dir.string(), in_stock[0], "3"}).status, 0);
   const std::string ord = testing::ReadFile(dir / "mirvo.ord");
   ASSERT_FALSE(ord.empty());
+  // A start that finds nothing to change writes nothing: the backup keeps the state before the
+  // last change too.
+  const std::string backup = testing::ReadFile(dir / "mirvobak.ord");
+  ASSERT_FALSE(backup.empty());
+  ASSERT_NE(backup, ord);
 
   struct Case {
     std::vector<std::string> args;
@@ -211,6 +217,7 @@ TEST(OrderCommands, RefusalsExitOneWithTheMessageAndKeepTheOrder) {
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
     EXPECT_EQ(testing::ReadFile(dir / "mirvo.ord"), ord);
+    EXPECT_EQ(testing::ReadFile(dir / "mirvobak.ord"), backup);
   }
 
   // A damaged file is not shown, and the working order stays.
