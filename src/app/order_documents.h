@@ -77,6 +77,9 @@ class OrderDocuments {
   fs::path OrdersFolder() const;
 
  private:
+  // The service exports: the data file chosen, and the text saved where the user says.
+  std::optional<fs::path> ChooseDezFile();
+  bool SaveDezExport(const fs::path& source, const std::vector<std::string>& lines);
   bool IsDealer() const;
   bool OrderHasLines() const;
   // `NewOrderConfirm` when the order has lines; true: go on.

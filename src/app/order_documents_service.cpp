@@ -100,26 +100,22 @@ bool OrderDocuments::RozbalDesFilesExecute() {
   return true;
 }
 
-bool OrderDocuments::ExportDezToFileAExecute() {
+std::optional<fs::path> OrderDocuments::ChooseDezFile() {
   FileChoice choice;
   choice.filter = std::string(kDezFilter);
   choice.title = Text("DezExportTitle", kDezTitle);
-  const std::optional<fs::path> file = Choose(std::move(choice));
-  if (!file) return false;
-  tables::MemTable table;
-  if (!tables::LoadTableFromZipSecureFile(session_.files(), *file, table).ok()) {
-    ShowInfo(Text("DezBadFormat", kBadFormat));
-    return false;
-  }
+  return Choose(std::move(choice));
+}
+
+bool OrderDocuments::SaveDezExport(const fs::path& source, const std::vector<std::string>& lines) {
   FileChoice save;
   save.kind = FileChoice::Kind::Save;
   save.filter = "Všechny soubory|*.*";
   save.title = Text("DezSaveTitle", "Uložit do souboru...");
-  save.folder = file->parent_path();
+  save.folder = source.parent_path();
   const std::optional<fs::path> target = Choose(std::move(save));
   if (!target) return false;
-  if (Status st = text::WriteFileAtomic(*target, securefile::ListToText(TableAsText(table)));
-      !st.ok()) {
+  if (Status st = text::WriteFileAtomic(*target, securefile::ListToText(lines)); !st.ok()) {
     ShowError(st.message());
     return false;
   }
@@ -127,11 +123,19 @@ bool OrderDocuments::ExportDezToFileAExecute() {
   return true;
 }
 
+bool OrderDocuments::ExportDezToFileAExecute() {
+  const std::optional<fs::path> file = ChooseDezFile();
+  if (!file) return false;
+  tables::MemTable table;
+  if (!tables::LoadTableFromZipSecureFile(session_.files(), *file, table).ok()) {
+    ShowInfo(Text("DezBadFormat", kBadFormat));
+    return false;
+  }
+  return SaveDezExport(*file, TableAsText(table));
+}
+
 bool OrderDocuments::ExportDezToTextAExecute() {
-  FileChoice choice;
-  choice.filter = std::string(kDezFilter);
-  choice.title = Text("DezExportTitle", kDezTitle);
-  const std::optional<fs::path> file = Choose(std::move(choice));
+  const std::optional<fs::path> file = ChooseDezFile();
   if (!file) return false;
   // Text lists travel compressed; an older plain one reads too.
   auto lines = session_.files().LoadListFromZipSecureFile(*file);
@@ -140,26 +144,11 @@ bool OrderDocuments::ExportDezToTextAExecute() {
     ShowInfo(Text("DezBadFormat", kBadFormat));
     return false;
   }
-  FileChoice save;
-  save.kind = FileChoice::Kind::Save;
-  save.filter = "Všechny soubory|*.*";
-  save.title = Text("DezSaveTitle", "Uložit do souboru...");
-  save.folder = file->parent_path();
-  const std::optional<fs::path> target = Choose(std::move(save));
-  if (!target) return false;
-  if (Status st = text::WriteFileAtomic(*target, securefile::ListToText(*lines)); !st.ok()) {
-    ShowError(st.message());
-    return false;
-  }
-  ShowInfo(DezExportedText(target->string()));
-  return true;
+  return SaveDezExport(*file, *lines);
 }
 
 bool OrderDocuments::ExportDezToFilesAExecute() {
-  FileChoice choice;
-  choice.filter = std::string(kDezFilter);
-  choice.title = Text("DezExportTitle", kDezTitle);
-  const std::optional<fs::path> file = Choose(std::move(choice));
+  const std::optional<fs::path> file = ChooseDezFile();
   if (!file) return false;
   auto members = session_.files().ListPackMembers(*file);
   if (!members.ok()) {
