@@ -46,7 +46,12 @@ function(mirvo_test_with_firebird_server name)
     set(args "--gtest_filter=${ARG_FILTER}")
   endif()
   add_test(NAME fbserver.${name} COMMAND ${name} ${args})
+  # Under the sanitizers the leak check at this process's exit is left to the embedded run of the
+  # same tests: with the client library's connection threads to a Firebird server still winding
+  # down, LeakSanitizer's thread-stopping tracer has crashed at exit (signal 11 in the tracer,
+  # after every test had passed). Address and undefined-behaviour checks stay on.
   set_tests_properties(fbserver.${name} PROPERTIES
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    ENVIRONMENT "MIRVO_PASSPHRASE=;MIRVO_TEST_FIREBIRD=server")
+    ENVIRONMENT
+      "MIRVO_PASSPHRASE=;MIRVO_TEST_FIREBIRD=server;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1")
 endfunction()
