@@ -50,19 +50,22 @@ Status WorkingOrder::Save() {
     if (Status st = writer(InFolder(env_.folder, kWorkingOrderBackupName), *previous); !st.ok())
       return st;
   }
-  OrderFileWrite write = env_.write ? env_.write() : OrderFileWrite{};
-  if (env_.settings) write.settings = env_.settings();
-  write.offer = order_.offer_mode();
+  OrderFileWrite write = PrepareWrite();
   if (env_.customer) lists_.customer = env_.customer();
   auto written =
       WriteOrderFile(order_.obj(), path, true, lists_, write, env_.files, writer, diagnostic_);
   return written.status();
 }
 
-std::string WorkingOrder::Content() const {
+OrderFileWrite WorkingOrder::PrepareWrite() const {
   OrderFileWrite write = env_.write ? env_.write() : OrderFileWrite{};
   if (env_.settings) write.settings = env_.settings();
   write.offer = order_.offer_mode();
+  return write;
+}
+
+std::string WorkingOrder::Content() const {
+  OrderFileWrite write = PrepareWrite();
   write.date.clear();
   write.time.clear();
   OrderFileLists lists = lists_;
@@ -84,9 +87,7 @@ void WorkingOrder::RecomputeWithoutSaving() {
 }
 
 Result<OrderFileSums> WorkingOrder::WriteTo(const fs::path& path, bool sealed) {
-  OrderFileWrite write = env_.write ? env_.write() : OrderFileWrite{};
-  if (env_.settings) write.settings = env_.settings();
-  write.offer = order_.offer_mode();
+  OrderFileWrite write = PrepareWrite();
   if (env_.customer) lists_.customer = env_.customer();
   return WriteOrderFile(order_.obj(), path, sealed, lists_, write, env_.files, env_.writer,
                         diagnostic_);

@@ -77,6 +77,9 @@ class WorkingOrder : public OrderObserver {
   void SetDiagnostic(bool on) { diagnostic_ = on; }
 
  private:
+  // Date, time, version, totals and the keys of a write, and whether the order is an offer.
+  OrderFileWrite PrepareWrite() const;
+
   OrderSession& order_;
   WorkingOrderEnvironment env_;
   OrderFileLists lists_;
