@@ -75,6 +75,8 @@ class OrderDocuments {
   const std::string& order_id() const { return order_id_; }
   // The orders folder: the settings' `Odberatel` `ObjDir`, else "Obj" in the program folder.
   fs::path OrdersFolder() const;
+  // A keyed special sum below its minimum while `SpecialniSoucetStopKontrolovat` stops the order.
+  bool KeyedSumsBelowMinimum() const;
 
  private:
   // The service exports: the data file chosen, and the text saved where the user says.
@@ -86,7 +88,6 @@ class OrderDocuments {
   bool ConfirmDiscard();
   // The save dialog's folder: the orders folder, for a dealer today's subfolder, created.
   fs::path SaveFolder();
-  bool KeyedSumsBelowMinimum() const;
   // `MinCastkaDealer`; true: go on.
   bool ConfirmMinimumValue();
   // Loads `path` into the open order; on success the lists, the mode and the identifier follow

@@ -79,6 +79,7 @@ Session::Session(SessionOptions options)
   documents_->SetRevalidation(
       [this](bool reprice, bool removing) { (void)RevalidateOpenOrder(reprice, removing); });
   documents_->SetDefaultTransport([this] { ChooseDefaultTransportMethod(); });
+  sending_ = std::make_unique<OrderSending>(*this);
 }
 
 Session::~Session() = default;

@@ -19,6 +19,7 @@
 #include "app/prompt_relay.h"
 #include "app/regional.h"
 #include "app/order_documents.h"
+#include "app/order_sending.h"
 #include "app/order_startup.h"
 #include "app/startup.h"
 #include "catalog/catalog_session.h"
@@ -149,6 +150,8 @@ class Session {
   void ChooseDefaultTransportMethod() { order_startup_->ChooseDefaultTransportMethod(); }
   // Saving, opening, new and copied orders, the export and the service decoders.
   OrderDocuments& documents() { return *documents_; }
+  // Sending the open order to the supplier, and the state of every send.
+  OrderSending& sending() { return *sending_; }
   // The start-up sequence and the main window's rules.
   MainController& main() { return *main_; }
   const MainController& main() const { return *main_; }
@@ -201,6 +204,7 @@ class Session {
   // Keeps `mirvo.ord` up to date and restores it at start.
   std::unique_ptr<OpenOrderStartup> order_startup_;
   std::unique_ptr<OrderDocuments> documents_;
+  std::unique_ptr<OrderSending> sending_;
 };
 
 }  // namespace mirvo::app

@@ -439,6 +439,19 @@ bool HttpsChannel::Command(const Account& account, Lines params, Lines& answers,
   return ok;
 }
 
+std::optional<UploadTarget> HttpsChannel::TargetForAttempt(int attempt) const {
+  if (attempt < 0 || attempt > 3) return std::nullopt;
+  UploadTarget target;
+  target.attempt = attempt;
+  target.url = ServerUrlForAttempt(attempt);
+  if (target.url.empty()) return std::nullopt;
+  target.user = attempt < 3 ? supplier_.Value("FTP", "Jmeno")
+                            : supplier_.Value("FTP", "HttpsSATestDefName");
+  target.password =
+      attempt < 3 ? supplier_.Value("FTP", "Heslo") : supplier_.Value("FTP", "HttpsSATestDefPwd");
+  return target;
+}
+
 bool HttpsChannel::UploadFile(const fs::path& local, std::string_view remote, UploadTarget* won) {
   std::error_code ec;
   std::string date = "-1";
@@ -455,13 +468,7 @@ bool HttpsChannel::UploadFile(const fs::path& local, std::string_view remote, Up
       connection_errors_ = {body.message()};
       return false;
     }
-    UploadTarget target;
-    target.attempt = attempt;
-    target.url = url;
-    target.user = attempt < 3 ? supplier_.Value("FTP", "Jmeno")
-                              : supplier_.Value("FTP", "HttpsSATestDefName");
-    target.password =
-        attempt < 3 ? supplier_.Value("FTP", "Heslo") : supplier_.Value("FTP", "HttpsSATestDefPwd");
+    UploadTarget target = *TargetForAttempt(attempt);
     Lines params = {"command=upload", "user=" + target.user, "pwd=" + target.password,
                     "par1=" + std::string(remote), "date=" + date};
     Lines answers;

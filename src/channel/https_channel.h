@@ -135,6 +135,9 @@ class HttpsChannel {
                       const BodySink& output = {}, BodySource* input = nullptr);
 
   // --- Commands ------------------------------------------------------------------------------
+  // The server and account of an upload attempt (see ServerUrlForAttempt); none when that
+  // server is not configured. A send that was interrupted finishes where its upload went.
+  std::optional<UploadTarget> TargetForAttempt(int attempt) const;
   // `upload` with up to four attempts (see ServerUrlForAttempt); an attempt whose server is not
   // configured is skipped. On success `won` (and LastUploadTarget) says where it went.
   bool UploadFile(const fs::path& local, std::string_view remote, UploadTarget* won = nullptr);

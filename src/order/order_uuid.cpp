@@ -24,24 +24,31 @@ void FillRandom(unsigned char* buffer, size_t size) {
   }
 }
 
-}  // namespace
-
-std::string NewShortUuid() {
-  constexpr size_t kAlphabetSize = kShortUuidAlphabet.size();  // 62
-  // Bytes of 248 and above are dropped so that every character is equally likely (248 = 4 × 62).
-  constexpr unsigned kLimit = 256 - 256 % kAlphabetSize;
+// `length` characters of `alphabet`, each drawn uniformly: bytes at or above the largest multiple
+// of the alphabet's size are dropped.
+std::string RandomText(std::string_view alphabet, size_t length) {
+  const size_t size = alphabet.size();
+  const unsigned limit = static_cast<unsigned>(256 - 256 % size);
   std::string id;
-  id.reserve(kShortUuidLength);
+  id.reserve(length);
   std::array<unsigned char, 32> pool{};
-  while (id.size() < kShortUuidLength) {
+  while (id.size() < length) {
     FillRandom(pool.data(), pool.size());
     for (unsigned char byte : pool) {
-      if (byte >= kLimit) continue;
-      id.push_back(kShortUuidAlphabet[byte % kAlphabetSize]);
-      if (id.size() == kShortUuidLength) break;
+      if (byte >= limit) continue;
+      id.push_back(alphabet[byte % size]);
+      if (id.size() == length) break;
     }
   }
   return id;
+}
+
+}  // namespace
+
+std::string NewShortUuid() { return RandomText(kShortUuidAlphabet, kShortUuidLength); }
+
+std::string RandomUpperLetters(size_t count) {
+  return RandomText("ABCDEFGHIJKLMNOPQRSTUVWXYZ", count);
 }
 
 }  // namespace mirvo::order

@@ -18,4 +18,8 @@ inline constexpr std::string_view kShortUuidAlphabet =
 // eight of them, and two lines of different orders could meet on the server.
 std::string NewShortUuid();
 
+// `count` upper-case letters "A"–"Z" from the same source: the random part of sent order files,
+// batch packs and request names, which others must not be able to guess.
+std::string RandomUpperLetters(size_t count);
+
 }  // namespace mirvo::order
