@@ -284,8 +284,9 @@ CommandAnswer Commands::Upload(CommandRequest& request, const std::string& par1)
     auto [p, ec] = std::from_chars(d->data(), d->data() + d->size(), date);
     if (ec != std::errc() || p != d->data() + d->size()) date = -1;
   }
-  CommandAnswer a = FromArea(request.upload_->Commit(date, request.if_target_exists_), request.who_,
-                             "par1=" + par1);
+  const AreaResult committed = request.upload_->Commit(date, request.if_target_exists_);
+  CommandAnswer a = FromArea(committed, request.who_, "par1=" + par1);
+  if (committed.same_as_before) a.log += "; done before: the same file is there";
   if (a.status == CommandStatus::Ok) TakeOrder(request, par1, a);
   return Finished(std::move(a));
 }

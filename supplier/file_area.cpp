@@ -1,6 +1,9 @@
 // File commands on the area, with the name guard in one place.
 #include "supplier/file_area.h"
 
+#include <fstream>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +67,25 @@ bool HasControlByte(std::string_view name) {
                      [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
+// Whether two files hold the same bytes (read in pieces: an upload may be large).
+bool SameContent(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  const auto size_a = fs::file_size(a, ec);
+  if (ec) return false;
+  const auto size_b = fs::file_size(b, ec);
+  if (ec || size_a != size_b) return false;
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  if (!fa || !fb) return false;
+  std::vector<char> ba(1 << 16), bb(1 << 16);
+  while (fa && fb) {
+    fa.read(ba.data(), static_cast<std::streamsize>(ba.size()));
+    fb.read(bb.data(), static_cast<std::streamsize>(bb.size()));
+    if (fa.gcount() != fb.gcount()) return false;
+    if (!std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin())) return false;
+  }
+  return fa.eof() && fb.eof();
+}
+
 bool Exists(const fs::path& path) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(path, ec));
@@ -102,7 +124,14 @@ AreaResult AreaUpload::Commit(int64_t dos_time, IfTargetExists if_exists) {
   // Checked here for a clear answer; the rename itself never replaces either, should another
   // upload of the same name finish in between.
   if (if_exists == IfTargetExists::Fail && Exists(file_.Target())) {
+    // A repeated upload of the same bytes (its first answer was lost) answers as the first did.
+    const bool same = SameContent(file_.Target(), file_.Temporary());
     file_.Discard();
+    if (same) {
+      AreaResult done;
+      done.same_as_before = true;
+      return done;
+    }
     return Fail(AreaError::Exists, "The target exists already: " + name_);
   }
   if (auto s = file_.Commit(text::Durability::Flushed, if_exists); !s)

@@ -25,6 +25,9 @@ enum class AreaError { None, BadName, NotFound, Exists, Io };
 struct AreaResult {
   AreaError error = AreaError::None;
   std::string message;
+  // An upload that found the very same bytes under its name: nothing changed (a retry whose
+  // first answer was lost).
+  bool same_as_before = false;
   bool ok() const { return error == AreaError::None; }
 };
 

@@ -34,15 +34,19 @@ std::string OrderSending::Text(std::string_view key, std::string_view czech) con
 
 std::string OrderSending::Now() const {
   const LocalDateTime n = session_.run().Now();
-  char out[32];
-  std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d", n.year, n.month, n.day, n.hour,
-                n.minute, n.second);
+  char out[40];
+  std::snprintf(out, sizeof out, "%04d-%02d-%02d %02d:%02d:%02d.%03d", n.year, n.month, n.day,
+                n.hour, n.minute, n.second, n.millisecond);
   return out;
 }
 
 // --- Before the dialog ------------------------------------------------------------------------
 
 bool OrderSending::PreChecks() {
+  if (session_.order().totals().lines == 0) {
+    session_.prompts().ShowInfo(Text("EmptyOrder", "Objednávka je prázdná"));
+    return false;
+  }
   const order::TotalsSettings totals_settings = session_.CurrentTotalsSettings();
   const order::OrderTotals& totals = session_.order().totals();
   send::MinimumInputs in;
@@ -163,7 +167,11 @@ bool OrderSending::CheckApprovalPassword() {
   const config::CustomerProfile& profile = session_.profile();
   const std::string stored = profile.Value("SchvalovatObjHeslo");
   if (profile.Value("SchvalovatObj") != "1" || stored.empty()) return true;
-  if (prompts_ == nullptr) return false;
+  if (prompts_ == nullptr) {
+    session_.prompts().ShowTyped("Objednávka vyžaduje heslo pro odeslání; odešlete ji z programu.",
+                                 text::MessageType::Warning);
+    return false;
+  }
   bool wrong = false;
   for (;;) {
     const std::optional<std::string> typed = prompts_->AskApprovalPassword(wrong);
@@ -176,7 +184,12 @@ bool OrderSending::CheckApprovalPassword() {
 
 bool OrderSending::AskCustomerDetails(std::vector<std::string>& note) {
   if (session_.profile().Value("DonutVyplnitUdaje") != "1") return true;
-  if (prompts_ == nullptr) return false;
+  if (prompts_ == nullptr) {
+    session_.prompts().ShowTyped(
+        "Před odesláním je třeba vyplnit údaje o odběrateli; odešlete objednávku z programu.",
+        text::MessageType::Warning);
+    return false;
+  }
   CustomerDetails d;
   std::string missing;
   for (;;) {
@@ -230,6 +243,71 @@ SendResult OrderSending::Send(send::SendChoices choices, send::TransferSteps* st
   return Transfer(choices, steps);
 }
 
+bool OrderSending::EnsureOrdersFolder(SendResult& r) {
+  const fs::path orders = session_.documents().OrdersFolder();
+  std::error_code ec;
+  fs::create_directories(orders, ec);
+  if (fs::is_directory(orders, ec)) return true;
+  r.reason = Text("DirNotExists",
+                  "Adresář %s neexistuje a nepodařilo se jej vytvořit. Odstraňte prosím ochranu "
+                  "zápisu a odešlete znovu.");
+  if (const size_t at = r.reason.find("%s"); at != std::string::npos)
+    r.reason.replace(at, 2, orders.string());
+  session_.prompts().ShowTyped(r.reason, text::MessageType::Error);
+  FillResultTexts(r);
+  return false;
+}
+
+Result<send::SendRecord> OrderSending::RecordFor(
+    const std::string& id, const std::string& digest, const std::string& order_code,
+    const std::function<Status(const fs::path&)>& write_copy, bool& earlier_version) {
+  std::optional<send::SendRecord> pending = journal_.Pending(id);
+  if (pending && pending->content != digest) {
+    if (pending->state == send::SendState::Uploaded) {
+      // The server may hold that copy already: it is finished as it was, never replaced.
+      earlier_version = true;
+    } else {
+      // Never confirmed as uploaded: the server has no order under it, a new file replaces it.
+      std::error_code rm;
+      fs::remove(journal_.CopyPath(*pending), rm);
+      pending->state = send::SendState::Confirmed;
+      pending->reason = "nahrazena novější verzí objednávky";
+      (void)journal_.Save(*pending);
+      pending.reset();
+    }
+  }
+  if (pending) return std::move(*pending);
+  send::SendRecord record;
+  const LocalDateTime n = session_.run().Now();
+  record.id = id;
+  record.file = send::SendFileName({n.year, n.month, n.day, n.hour, n.minute, n.second},
+                                   order::RandomUpperLetters(3),
+                                   session_.settings().ReadString(kOdberatel, "ID"));
+  record.remote_folder = session_.supplier().Value("FTP", "ObjDir");
+  record.order_code = order_code;
+  record.content = digest;
+  record.updated = Now();
+  if (Status st = journal_.Save(record); !st.ok()) return st;
+  if (Status st = write_copy(journal_.CopyPath(record)); !st.ok())
+    return Status::Error("Objednávku nelze zapsat: " + st.message());
+  return record;
+}
+
+SendResult OrderSending::RunTransfer(send::SendRecord record, bool earlier_version,
+                                     bool open_order, send::TransferSteps* steps) {
+  SendResult r;
+  r.reached_transfer = true;
+  r.earlier_version = earlier_version;
+  const send::TransferOutcome outcome =
+      send::TransferRecord(session_.channel(), journal_, record, steps, [this] { return Now(); });
+  r.sent = outcome.sent;
+  r.reason = outcome.reason;
+  r.record = record;
+  if (r.sent) AfterConfirmed(record, r.earlier_version, open_order);
+  FillResultTexts(r);
+  return r;
+}
+
 SendResult OrderSending::Transfer(const send::SendChoices& c, send::TransferSteps* steps) {
   SendResult r;
   r.reached_transfer = true;
@@ -243,70 +321,73 @@ SendResult OrderSending::Transfer(const send::SendChoices& c, send::TransferStep
     FillResultTexts(r);
     return r;
   }
-  const std::string digest = send::ContentDigest(working.Content());
-
-  // The local orders folder must take the sent copy.
-  const fs::path orders = session_.documents().OrdersFolder();
-  std::error_code ec;
-  fs::create_directories(orders, ec);
-  if (!fs::is_directory(orders, ec)) {
-    r.reason = Text("DirNotExists",
-                    "Adresář %s neexistuje a nepodařilo se jej vytvořit. Odstraňte prosím ochranu "
-                    "zápisu a odešlete znovu.");
-    if (const size_t at = r.reason.find("%s"); at != std::string::npos)
-      r.reason.replace(at, 2, orders.string());
-    session_.prompts().ShowTyped(r.reason, text::MessageType::Error);
+  if (!EnsureOrdersFolder(r)) return r;
+  bool earlier_version = false;
+  auto record = RecordFor(
+      id, send::ContentDigest(working.Content()), c.order_code,
+      [&](const fs::path& copy) { return working.WriteTo(copy, true).status(); },
+      earlier_version);
+  if (!record) {
+    r.reason = record.message();
     FillResultTexts(r);
     return r;
   }
-
-  std::optional<send::SendRecord> pending = journal_.Pending(id);
-  if (pending && pending->content != digest) {
-    if (pending->state == send::SendState::Uploaded) {
-      // The server may hold that copy already: it is finished as it was, never replaced.
-      r.earlier_version = true;
-    } else {
-      std::error_code rm;
-      fs::remove(journal_.CopyPath(*pending), rm);
-      pending.reset();
-    }
-  }
-  send::SendRecord record;
-  if (pending) {
-    record = *pending;
-  } else {
-    const LocalDateTime n = session_.run().Now();
-    record.id = id;
-    record.file = send::SendFileName({n.year, n.month, n.day, n.hour, n.minute, n.second},
-                                     order::RandomUpperLetters(3),
-                                     session_.settings().ReadString(kOdberatel, "ID"));
-    record.remote_folder = session_.supplier().Value("FTP", "ObjDir");
-    record.order_code = c.order_code;
-    record.content = digest;
-    record.updated = Now();
-    if (Status st = journal_.Save(record); !st.ok()) {
-      r.reason = st.message();
-      FillResultTexts(r);
-      return r;
-    }
-    auto written = working.WriteTo(journal_.CopyPath(record), true);
-    if (!written.ok()) {
-      r.reason = "Objednávku nelze zapsat: " + written.message();
-      FillResultTexts(r);
-      return r;
-    }
-  }
-  const send::TransferOutcome outcome =
-      send::TransferRecord(session_.channel(), journal_, record, steps, [this] { return Now(); });
-  r.sent = outcome.sent;
-  r.reason = outcome.reason;
-  r.record = record;
-  if (r.sent) AfterConfirmed(record, r.earlier_version);
-  FillResultTexts(r);
-  return r;
+  return RunTransfer(std::move(*record), earlier_version, true, steps);
 }
 
-void OrderSending::AfterConfirmed(const send::SendRecord& record, bool earlier_version) {
+SendResult OrderSending::SendFile(const fs::path& file, send::TransferSteps* steps) {
+  SendResult r;
+  const securefile::SecureFiles& files = session_.files();
+  auto lines = files.LoadListFromSecureFile(file);
+  auto parsed = lines ? order::ParseOrderFileLines(*lines) : Result<order::OrderFileContent>(
+                                                                 lines.status());
+  if (!parsed) {
+    r.reason = "Soubor " + file.string() + " nelze načíst: " + parsed.message();
+    FillResultTexts(r);
+    return r;
+  }
+  if (parsed->offer) {
+    r.reason = "Soubor " + file.string() + " je nabídka, ne objednávka.";
+    FillResultTexts(r);
+    return r;
+  }
+  std::string id = parsed->lists.header.Values("UUID_Doklad");
+  if (id.empty()) id = tables::TINIStringList(parsed->lists.customer).Values("UUID_DOKLAD");
+  if (id.empty()) {
+    // The identity goes into the file's delivery section before anything is sent.
+    id = order::NewShortUuid();
+    tables::TINIStringList list(*lines);
+    std::optional<size_t> at = list.IndexOf("[Doruceni]");
+    if (!at) {
+      list.Add("[Doruceni]");
+      at = list.Count() - 1;
+    }
+    list.Insert(*at + 1, "UUID_Doklad=" + id);
+    if (Status st = files.SaveListToSecureFile(list.Lines(), file); !st.ok()) {
+      r.reason = "Soubor " + file.string() + " nelze zapsat: " + st.message();
+      FillResultTexts(r);
+      return r;
+    }
+    lines = list.Lines();
+  }
+  if (!EnsureOrdersFolder(r)) return r;
+  std::string joined;
+  for (const std::string& l : *lines) joined += l + "\n";
+  bool earlier_version = false;
+  auto record = RecordFor(
+      id, send::ContentDigest(joined), parsed->lists.header.Values("KodObjednavky"),
+      [&](const fs::path& copy) { return files.SaveListToSecureFile(*lines, copy); },
+      earlier_version);
+  if (!record) {
+    r.reason = record.message();
+    FillResultTexts(r);
+    return r;
+  }
+  return RunTransfer(std::move(*record), earlier_version, false, steps);
+}
+
+void OrderSending::AfterConfirmed(const send::SendRecord& record, bool earlier_version,
+                                  bool open_order) {
   // The sent copy goes to the local archive under the order code.
   const fs::path copy = journal_.CopyPath(record);
   const fs::path target = send::ArchivePath(session_.documents().OrdersFolder(), record.order_code,
@@ -314,6 +395,7 @@ void OrderSending::AfterConfirmed(const send::SendRecord& record, bool earlier_v
   if (Status st = text::RenameFile(copy, target, text::IfTargetExists::Fail); !st.ok())
     (void)session_.logs().LogError("Odeslana objednavka " + record.file + ": " + st.message());
   journal_.Prune();
+  if (!open_order) return;
   ForgetDialogState();
   (void)session_.settings().DeleteKey(kOdberatel, "Sent");
   order::WorkingOrder& working = session_.working_order();

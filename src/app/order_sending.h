@@ -5,6 +5,7 @@
 // same send. The window's dialog and mirvoctl both come here; nothing here knows a widget.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@
 #include "send/send_journal.h"
 
 namespace mirvo::app {
+
+namespace fs = std::filesystem;
 
 class Session;
 
@@ -92,6 +95,11 @@ class OrderSending {
   // The send button: the checks, the header, the price-list check and the transfer.
   SendResult Send(send::SendChoices choices, send::TransferSteps* steps);
 
+  // Sends a saved order file as it is, through the same transfer (the open order is not
+  // touched). A file without an identity gets one, written into the file first, so that a
+  // resend of the same file is the same order.
+  SendResult SendFile(const fs::path& file, send::TransferSteps* steps);
+
   // The saved dialog state `SendObj`: component name → value; `Active` says a failed send left
   // it to be restored.
   void SaveDialogState(const std::vector<std::pair<std::string, std::string>>& values);
@@ -110,8 +118,18 @@ class OrderSending {
   bool CheckApprovalPassword();
   bool AskCustomerDetails(std::vector<std::string>& note);
   SendResult Transfer(const send::SendChoices& c, send::TransferSteps* steps);
+  // A new record for an order with the identity, or the pending one that is to be finished; the
+  // copy is written by `write_copy` for a new record.
+  Result<send::SendRecord> RecordFor(const std::string& id, const std::string& digest,
+                                     const std::string& order_code,
+                                     const std::function<Status(const fs::path&)>& write_copy,
+                                     bool& earlier_version);
+  SendResult RunTransfer(send::SendRecord record, bool earlier_version, bool open_order,
+                         send::TransferSteps* steps);
+  // The local orders folder, made when missing; false (the user told) when it cannot be.
+  bool EnsureOrdersFolder(SendResult& r);
   SendResult SendOnline(const send::SendChoices& c);
-  void AfterConfirmed(const send::SendRecord& record, bool earlier_version);
+  void AfterConfirmed(const send::SendRecord& record, bool earlier_version, bool open_order);
   void FillResultTexts(SendResult& r) const;
 
   Session& session_;

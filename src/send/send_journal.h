@@ -44,7 +44,7 @@ struct SendRecord {
   int server_attempt = -1;  // … and which of the channel's upload attempts that was
   int attempts = 0;        // sends begun for this record
   std::string reason;      // why the last attempt did not end confirmed; empty when it did
-  std::string updated;     // "yyyy-mm-dd hh:mm:ss" of the last change
+  std::string updated;     // "yyyy-mm-dd hh:mm:ss.zzz" of the last change
 };
 
 class SendJournal {

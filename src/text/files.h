@@ -51,6 +51,8 @@ class AtomicFile {
   Status Restart();
   uint64_t Written() const { return written_; }
   const fs::path& Target() const { return target_; }
+  // Where the content is written until Commit.
+  const fs::path& Temporary() const { return temporary_; }
   // The modification time the file will have (set on the temporary file, before the rename).
   Status SetModificationTime(fs::file_time_type time);
   // Flushes (as asked), closes and renames the temporary file over the target.

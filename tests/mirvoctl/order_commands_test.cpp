@@ -17,64 +17,13 @@
 #include "text/numbers.h"
 #include "order/order_file.h"
 #include "catalog/price_tables.h"
+#include "mirvoctl/demo_folder.h"
 
 namespace mirvo::mirvoctl {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunCtl(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int status = RunMirvoctl(args, out, err);
-  return {status, out.str(), err.str()};
-}
-
-// The demo folder, with extra `Klient` lines in the supplier's configuration when asked.
-fs::path MakeDemo(const testing::TempDir& temp, const std::string& extra_klient = {}) {
-  fs::path sources = DefaultDemoSources();
-  if (!extra_klient.empty()) {
-    const fs::path copy = temp / "sources";
-    fs::copy(sources, copy, fs::copy_options::recursive);
-    std::string config = testing::ReadFile(copy / "supplier.ini");
-    const size_t at = config.find("[Klient]\n");
-    config.insert(at + 9, extra_klient);
-    testing::WriteFile(copy / "supplier.ini", config);
-    sources = copy;
-  }
-  const fs::path dir = temp / "demo";
-  const Outcome demo = RunCtl({"demo", dir.string(), "--items", "600", "--seed", "5", "--sources",
-                               sources.string()});
-  EXPECT_EQ(demo.status, 0) << demo.err;
-  return dir;
-}
-
-// The codes of the price list as the started program holds them: `pick` chooses rows.
-std::vector<std::string> Codes(const fs::path& dir,
-                               const std::function<bool(const tables::MemTable&, uint32_t)>& pick,
-                               size_t count) {
-  app::SessionOptions options;
-  options.folder = dir;
-  options.executable = dir / "mirvoctl";
-  options.order_read_only = true;
-  app::Session session(std::move(options));
-  EXPECT_EQ(session.Start(), app::StartupResult::Running);
-  const tables::MemTable& data = session.catalog().tables().data;
-  std::vector<std::string> codes;
-  const int ean = data.FieldIndex("EAN");
-  for (uint32_t r = 0; r < data.TotalRowCount() && codes.size() < count; ++r)
-    if (pick(data, r)) codes.push_back(data.TextAt(r, ean));
-  EXPECT_EQ(codes.size(), count);
-  return codes;
-}
-
-bool AnyRow(const tables::MemTable&, uint32_t) { return true; }
 
 // What the program shows for the folder's working order when it starts.
 order::OrderTotals TotalsAtStart(const fs::path& dir) {

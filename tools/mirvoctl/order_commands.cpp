@@ -13,6 +13,7 @@
 #include "order/order_file.h"
 #include "order/order_revalidate.h"
 #include "order/working_order.h"
+#include "send/send_journal.h"
 #include "tables/memtable.h"
 #include "text/numbers.h"
 #include "text/ascii.h"
@@ -25,7 +26,7 @@ using nlohmann::ordered_json;
 
 constexpr const char* kUsage =
     "usage: mirvoctl order show FILE [--folder DIR] | add DIR CODE QUANTITY [--price P] | "
-    "revalidate DIR";
+    "revalidate DIR | send DIR [--file FILE] | state DIR";
 
 // The answers of a user who asked for exactly this: every message is kept to be printed, and a
 // question (the item is already in the order: change its line?) is answered "Ano".
@@ -318,6 +319,74 @@ Status OrderRevalidate(const fs::path& dir, const std::string& passphrase, std::
   return Status::Ok();
 }
 
+// --- order send, order state -----------------------------------------------------------------
+
+constexpr const char* kStepNames[] = {"", "Odesílání objednávky", "Potvrzení na serveru",
+                                      "Odpojení od serveru"};
+
+// Prints each step of the transfer as it is marked.
+class PrintedSteps : public send::TransferSteps {
+ public:
+  explicit PrintedSteps(std::ostream& out) : out_(out) {}
+  void MarkStep(int step, bool done) override {
+    if (step < 1 || step > 3) return;
+    out_ << "krok " << step << " " << kStepNames[step] << ": " << (done ? "ok" : "chyba") << "\n";
+    out_.flush();
+  }
+
+ private:
+  std::ostream& out_;
+};
+
+ordered_json RecordJson(const send::SendRecord& r) {
+  ordered_json o = ordered_json::object();
+  o["id"] = r.id;
+  o["file"] = r.file;
+  o["state"] = std::string(send::StateName(r.state));
+  o["caption"] = std::string(send::StateCaption(r.state));
+  o["batch"] = r.batch;
+  o["attempts"] = r.attempts;
+  o["reason"] = r.reason;
+  o["updated"] = r.updated;
+  return o;
+}
+
+// The folder's working order (or `file`) sent as the send dialog sends it, with the dialog's
+// default choices. Exit 0 only when the server confirmed the order.
+Status OrderSend(const fs::path& dir, const std::optional<std::string>& file,
+                 const std::string& passphrase, std::ostream& out) {
+  auto session = StartSession(dir, passphrase, /*order_read_only=*/false);
+  if (!session) return session.status();
+  app::Session& s = **session;
+  app::OrderSending& sending = s.sending();
+  PrintedSteps steps(out);
+  app::SendResult result;
+  if (file) {
+    result = sending.SendFile(*file, &steps);
+  } else {
+    if (!sending.PreChecks()) return Status::Error(Shown(s));
+    result = sending.Send(sending.DefaultChoices(sending.Setup()), &steps);
+  }
+  if (!result.reached_transfer && !result.sent)
+    return Status::Error(result.reason.empty() ? Shown(s) : OneLine(result.reason));
+  if (!result.record.file.empty()) out << "soubor: " << result.record.file << "\n";
+  out << "stav: " << send::StateName(result.record.state) << " ("
+      << send::StateCaption(result.record.state) << ")\n";
+  out << OneLine(result.title) << "\n";
+  if (!result.sent) return Status::Error(OneLine(result.reason.empty() ? result.text : result.reason));
+  if (result.earlier_version) out << OneLine(result.text) << "\n";
+  return Status::Ok();
+}
+
+// The send states the client keeps, newest first, one JSON object a line.
+Status OrderState(const fs::path& dir, std::ostream& out) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return Status::Error("Složka programu neexistuje: " + dir.string());
+  const send::SendJournal journal(dir / std::string(send::kOutboxFolder));
+  for (const send::SendRecord& r : journal.All()) out << RecordJson(r).dump() << "\n";
+  return Status::Ok();
+}
+
 }  // namespace
 
 Status CmdOrder(const std::vector<std::string>& words, const std::string& passphrase,
@@ -326,10 +395,11 @@ Status CmdOrder(const std::vector<std::string>& words, const std::string& passph
   std::map<std::string, std::string> options;
   for (size_t i = 1; i < words.size(); ++i) {
     const std::string& w = words[i];
-    if (w == "--folder" || w == "--price") {
+    if (w == "--folder" || w == "--price" || w == "--file") {
       if (i + 1 >= words.size()) return Status::Error("option " + w + " needs a value");
       options[w.substr(2)] = words[++i];
-    } else if (w.rfind("--folder=", 0) == 0 || w.rfind("--price=", 0) == 0) {
+    } else if (w.rfind("--folder=", 0) == 0 || w.rfind("--price=", 0) == 0 ||
+               w.rfind("--file=", 0) == 0) {
       const size_t eq = w.find('=');
       options[w.substr(2, eq - 2)] = w.substr(eq + 1);
     } else if (w.size() > 1 && w[0] == '-' && !text::ParseNumber(w)) {
@@ -353,6 +423,14 @@ Status CmdOrder(const std::vector<std::string>& words, const std::string& passph
   if (sub == "add") {
     if (args.size() != 4 || option("folder")) return Status::Error(kUsage);
     return OrderAdd(args[1], args[2], args[3], option("price"), passphrase, out);
+  }
+  if (sub == "send") {
+    if (args.size() != 2 || option("price") || option("folder")) return Status::Error(kUsage);
+    return OrderSend(args[1], option("file"), passphrase, out);
+  }
+  if (sub == "state") {
+    if (args.size() != 2 || !options.empty()) return Status::Error(kUsage);
+    return OrderState(args[1], out);
   }
   if (sub == "revalidate") {
     if (args.size() != 2 || !options.empty()) return Status::Error(kUsage);
