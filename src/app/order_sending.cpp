@@ -223,6 +223,13 @@ std::string OrderSending::OrderIdentity() {
 
 SendResult OrderSending::Send(send::SendChoices choices, send::TransferSteps* steps) {
   SendResult r;
+  if (Setup().address_missing) {
+    session_.prompts().ShowTyped(
+        Text("SetAddress",
+             "Nastavte si prosím doručovací adresu, jinak nebudete moci odeslat objednávku."),
+        text::MessageType::Warning);
+    return r;
+  }
   if (!CheckOrderCode(choices) || !CheckApprovalPassword()) return r;
   if (!AskCustomerDetails(choices.note)) return r;
   send::PriceListCheckInputs check;

@@ -1,4 +1,5 @@
 #include "ui/main_window.h"
+#include "ui/send_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -199,6 +200,11 @@ void MainWindow::BuildTotalsActions(
   transport_action_->setStatusTip(QStringLiteral("Nastavení dopravy"));
   transport_action_->setVisible(false);
   connect(transport_action_, &QAction::triggered, this, &MainWindow::ChooseTransport);
+
+  send_action_ = make("OdeslatA", QStringLiteral("Odeslat..."), QKeySequence(Qt::CTRL | Qt::Key_E));
+  send_action_->setStatusTip(QStringLiteral("Odešle objednávku dodavateli"));
+  send_action_->setEnabled(false);
+  connect(send_action_, &QAction::triggered, this, &MainWindow::SendOrder);
 }
 
 void MainWindow::BuildMenus() {
@@ -209,7 +215,8 @@ void MainWindow::BuildMenus() {
   };
   std::vector<QAction*> order_menu = document_actions_;
   order_menu.insert(order_menu.end(),
-                    {nullptr, packaging_action_, transport_action_, nullptr, quit_action_});
+                    {nullptr, send_action_, nullptr, packaging_action_, transport_action_, nullptr,
+                     quit_action_});
   std::vector<QAction*> tools_menu = {config_action_, password_action_, nullptr};
   tools_menu.insert(tools_menu.end(), dez_actions_.begin(), dez_actions_.end());
   const MenuRow rows[] = {
@@ -276,8 +283,11 @@ void MainWindow::BuildCentralArea() {
   const OrderPanel order = BuildOrderPanel();
   order_panel_ = order.panel;
   send_button_ = order.send;
+  connect(send_button_, &QPushButton::clicked, this, &MainWindow::SendOrder);
   order_controller_ = new OrderPanelController(order.grid, price_grid_, session_, this);
   order_controller_->setTotalsLabels(order.totals);
+  connect(order_controller_, &OrderPanelController::orderChanged, this,
+          &MainWindow::UpdateSendEnabled);
   order_splitter_ = NamedSplitter("ObjSplitter", Qt::Vertical);
   AddPanes(order_splitter_, {{picture_splitter_, 1}, {order_panel_, 0}});
   main_splitter_ = NamedSplitter("HlavniSplitter", Qt::Horizontal);
@@ -782,6 +792,25 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 // --- Access password (`HesloA`, `TSetPwdF`) ------------------------------------------------------
+
+void MainWindow::SendOrder() {
+  if (!send_action_->isEnabled()) return;
+  app::OrderSending& sending = session_.sending();
+  if (!sending.PreChecks()) return;
+  QtSendPrompts prompts(this);
+  sending.AttachPrompts(&prompts);
+  SendDialog dialog(session_, this);
+  dialog.setTransportChooser([this] { ChooseTransport(); });
+  dialog.exec();
+  sending.AttachPrompts(nullptr);
+  UpdateSendEnabled();
+}
+
+void MainWindow::UpdateSendEnabled() {
+  const bool can_send = session_.order().totals().lines > 0 && !session_.modes().browse_only;
+  if (send_action_ != nullptr) send_action_->setEnabled(can_send);
+  if (send_button_ != nullptr) send_button_->setEnabled(can_send);
+}
 
 void MainWindow::ChooseTransport() {
   app::OpenOrderStartup& open_order = session_.open_order();

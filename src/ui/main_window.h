@@ -163,6 +163,10 @@ class MainWindow : public QMainWindow {
   void GeometryMoved();
   void StoreGeometry();
   void ChangeAccessPassword();
+  // `OdeslatA` and the order panel's send button: the pre-checks, then the send dialog.
+  void SendOrder();
+  // Sending needs order lines and a loaded price list.
+  void UpdateSendEnabled();
   // `DopravaA`: the transport dialog; the totals follow the chosen method at once.
   void ChooseTransport();
   void OpenSupplierWeb();
@@ -191,6 +195,7 @@ class MainWindow : public QMainWindow {
   QAction* quit_action_ = nullptr;
   QAction* packaging_action_ = nullptr;  // `PrepnoutObalyA`
   QAction* transport_action_ = nullptr;  // `DopravaA`
+  QAction* send_action_ = nullptr;       // `OdeslatA`
   std::vector<QAction*> document_actions_;  // `NovaA` … `ExportA`, in menu order (null: a line)
   // `ExportDezToFileA`, `ExportDezToTextA`, `ExportDezToFilesA`: the tools menu, with `ExportDez`.
   std::vector<QAction*> dez_actions_;

@@ -115,6 +115,7 @@ void OrderPanelController::bind() {
   // The order that came with the price list has its totals at once.
   session_.order().RecalcOrder();
   ShowTotals();
+  emit orderChanged();
 }
 
 // --- The price list ---------------------------------------------------------------------------
@@ -199,6 +200,7 @@ void OrderPanelController::removeCurrent() {
 void OrderPanelController::OrderChanged() {
   GridFromCursor();
   ShowTotals();
+  emit orderChanged();
 }
 
 bool OrderPanelController::eventFilter(QObject* watched, QEvent* event) {

@@ -64,6 +64,10 @@ class OrderPanelController : public QObject, public order::OrderObserver {
   // totals.
   void OrderChanged() override;
 
+ signals:
+  // After the grid and the totals followed a change of the order.
+  void orderChanged();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
