@@ -28,10 +28,9 @@ constexpr size_t kPackNameLength = 15;
 // Keys of a customer's `Doruceni` that only a send writes. An unsent order may carry its chosen
 // transport, its identity, its delivery run or a changed delivery date there, so those do not
 // count.
-constexpr std::string_view kDeliveryKeys[] = {"ASAP",     "Firma",     "Jmeno",
-                                              "Ulice",    "PSC",       "Mesto",
-                                              "Tel",      "IDAdresy",  "KodAdresy",
-                                              "Platba",   "ZpusobUhrady"};
+constexpr std::string_view kDeliveryKeys[] = {"ASAP",      "Firma",  "Jmeno",       "Ulice",
+                                              "PSC",       "Mesto",  "Tel",         "IDAdresy",
+                                              "KodAdresy", "Platba", "ZpusobUhrady"};
 
 std::string Lower(std::string s) {
   for (char& c : s)
@@ -59,10 +58,14 @@ void SetLine(std::vector<std::string>& lines, std::string_view key, std::string_
 
 bool Less(const BatchRow& a, const BatchRow& b, BatchColumn column) {
   switch (column) {
-    case BatchColumn::Sent: return a.sent < b.sent;
-    case BatchColumn::Name: return a.name < b.name;
-    case BatchColumn::Lines: return a.lines < b.lines;
-    case BatchColumn::Amount: return a.amount < b.amount;
+    case BatchColumn::Sent:
+      return a.sent < b.sent;
+    case BatchColumn::Name:
+      return a.name < b.name;
+    case BatchColumn::Lines:
+      return a.lines < b.lines;
+    case BatchColumn::Amount:
+      return a.amount < b.amount;
     case BatchColumn::Date: {
       auto key = [](const std::string& date) {
         auto d = ParseShortDate(date, 2000);
@@ -84,7 +87,9 @@ void SortRows(std::vector<BatchRow>& rows, BatchColumn column, std::optional<Bat
 }
 
 // A batch order's own table, with the fields of the open order's `Obj`.
-void DefineOrderTable(tables::MemTable& obj) { (void)obj.AddFields(catalog::ObjFieldDefs()); }
+void DefineOrderTable(tables::MemTable& obj) {
+  (void)obj.AddFields(catalog::ObjFieldDefs());
+}
 
 }  // namespace
 
@@ -231,13 +236,12 @@ Status BatchSending::ChangeDate(size_t to_send_index, const std::string& date) {
     if (!content) return content.status();
     tables::MemTable obj;
     DefineOrderTable(obj);
+    // Written as a batch writes it: the line notes stay as they are.
     order::OrderFileWrite write = PrepareWrite(*content, {});
-    write.settings.batch_send = false;
     if (Status st = order::ApplyOrderFile(*content, write.settings, obj); !st.ok()) return st;
     const order::OrderTotals totals =
         order::RecalcOrder(obj, session_.CurrentTotalsSettings(), session_.messages());
     write = PrepareWrite(*content, totals);
-    write.settings.batch_send = false;
     order::OrderFileLists lists = content->lists;
     lists.header.SetValues("Datum", date);
     auto written = order::WriteOrderFile(obj, row.path, true, lists, write, session_.files());
@@ -389,9 +393,10 @@ BatchResult BatchSending::Send(send::TransferSteps* steps) {
     BatchResult earlier = FinishRecords(steps);
     if (!earlier.sent) {
       r.reached_transfer = true;
-      r.reason = "Dávku objednávek odeslanou dříve se nepodařilo dokončit; nové objednávky "
-                 "budou odeslány až po jejím dokončení. " +
-                 earlier.reason;
+      r.reason =
+          "Dávku objednávek odeslanou dříve se nepodařilo dokončit; nové objednávky "
+          "budou odeslány až po jejím dokončení. " +
+          earlier.reason;
       FillResultTexts(r);
       return r;
     }
@@ -407,9 +412,13 @@ BatchResult BatchSending::Send(send::TransferSteps* steps) {
 
   send::PriceListCheckInputs check = session_.sending().PriceListCheckFor(true);
   switch (send::CheckPriceListBeforeSend(session_.messages(), session_.prompts(), check)) {
-    case send::PriceListCheck::StartUpdate: r.close_for_update = true; return r;
-    case send::PriceListCheck::Stop: return r;
-    case send::PriceListCheck::GoOn: break;
+    case send::PriceListCheck::StartUpdate:
+      r.close_for_update = true;
+      return r;
+    case send::PriceListCheck::Stop:
+      return r;
+    case send::PriceListCheck::GoOn:
+      break;
   }
 
   send::SendJournal& journal = session_.sending().journal();
@@ -503,8 +512,8 @@ BatchResult BatchSending::Send(send::TransferSteps* steps) {
       continue;
     }
     write = PrepareWrite(*content, totals);
-    auto written = order::WriteOrderFile(obj, members / member, true, lists, write,
-                                         session_.files());
+    auto written =
+        order::WriteOrderFile(obj, members / member, true, lists, write, session_.files());
     if (!written.ok()) return fail_prepare(written.message());
     prepared.push_back({member, row.path});
   }

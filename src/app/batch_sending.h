@@ -27,12 +27,12 @@ class Session;
 
 // One order file of the folder (`Seznam`) or of the to-send list (`Odeslat`).
 struct BatchRow {
-  bool sent = false;   // `Odeslana`
-  std::string name;    // `Jmeno`: the file name with its extension
-  fs::path path;       // `Cesta`
-  int64_t lines = 0;   // `Polozek`
-  double amount = 0;   // `Castka`: the file's `Celkem` rounded half up to whole units
-  std::string date;    // the delivery date of the file's `Doruceni`, "d.M.yyyy" or empty
+  bool sent = false;  // `Odeslana`
+  std::string name;   // `Jmeno`: the file name with its extension
+  fs::path path;      // `Cesta`
+  int64_t lines = 0;  // `Polozek`
+  double amount = 0;  // `Castka`: the file's `Celkem` rounded half up to whole units
+  std::string date;   // the delivery date of the file's `Doruceni`, "d.M.yyyy" or empty
 };
 
 enum class BatchColumn { Sent, Name, Lines, Amount, Date };
@@ -67,8 +67,8 @@ class BatchPrompts {
 struct BatchResult {
   bool reached_transfer = false;  // a pack went to the server (or one waiting was finished)
   bool sent = false;
-  bool close_for_update = false;  // the price-list check started the update
-  size_t orders = 0;              // orders in the pack
+  bool close_for_update = false;       // the price-list check started the update
+  size_t orders = 0;                   // orders in the pack
   std::vector<std::string> held_back;  // temporary names of orders below the minimum
   std::string title;
   std::string text;

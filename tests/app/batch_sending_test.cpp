@@ -112,10 +112,9 @@ class BatchSendingTest : public ::testing::Test {
     tables::TINIStringList config;
     ASSERT_TRUE(config.LoadFromZIPDes(files_, folder_ / "Data" / "c.dez").ok());
     // Put first in the section, so that they win over the demo's own lines.
-    for (const std::string& line :
-         std::vector<std::string>{"Server=" + server_->base_url(),
-                                  "HTTPSServer=" + server_->base_url(), "Jmeno=" + server_->user(),
-                                  "Heslo=" + server_->password(), "ObjDir=objednavky"})
+    for (const std::string& line : std::vector<std::string>{
+             "Server=" + server_->base_url(), "HTTPSServer=" + server_->base_url(),
+             "Jmeno=" + server_->user(), "Heslo=" + server_->password(), "ObjDir=objednavky"})
       config.WriteStringAt("FTP", 0, line);
     for (const std::string& line : klient) config.WriteStringAt("Klient", 0, line);
     ASSERT_TRUE(config.SaveToZIPDes(files_, folder_ / "Data" / "c.dez").ok());
@@ -138,10 +137,16 @@ class BatchSendingTest : public ::testing::Test {
     ASSERT_TRUE(s.WriteString("Setup", "Server", server_->base_url()).ok());
     ASSERT_TRUE(s.WriteString("Odberatel", "ID", "1001").ok());
     ASSERT_TRUE(s.WriteString("Odberatel", "ObjDir", orders_.string()).ok());
-    for (auto [k, v] : std::vector<std::pair<std::string, std::string>>{
-             {"Pocet", "1"}, {"Vychozi", "1"}, {"Firma1", "Železářství Novák"},
-             {"Jmeno1", "Jan Novák"}, {"Ulice1", "Dlouhá 5"}, {"PSC1", "60200"},
-             {"Mesto1", "Brno"}, {"Tel1", "541000111"}, {"IDADRESY1", "A1"}})
+    for (auto [k, v] :
+         std::vector<std::pair<std::string, std::string>>{{"Pocet", "1"},
+                                                          {"Vychozi", "1"},
+                                                          {"Firma1", "Železářství Novák"},
+                                                          {"Jmeno1", "Jan Novák"},
+                                                          {"Ulice1", "Dlouhá 5"},
+                                                          {"PSC1", "60200"},
+                                                          {"Mesto1", "Brno"},
+                                                          {"Tel1", "541000111"},
+                                                          {"IDADRESY1", "A1"}})
       ASSERT_TRUE(s.WriteString("Adresy", k, v).ok());
     session_->channel().RefreshActiveServer();
     batch_ = std::make_unique<BatchSending>(*session_);
@@ -311,7 +316,8 @@ TEST_F(BatchSendingTest, RowsShowSentStateRoundedAmountsAndCounters) {
   Open();
   EXPECT_EQ(batch_->InitialFolder(), orders_);
   ASSERT_TRUE(batch_->ListFolder(orders_));
-  ASSERT_EQ(Names(batch_->listed()), (std::vector<std::string>{"a.obj", "b.obj", "c.obj", "d.obj"}));
+  ASSERT_EQ(Names(batch_->listed()),
+            (std::vector<std::string>{"a.obj", "b.obj", "c.obj", "d.obj"}));
   EXPECT_EQ(batch_->listed()[0].amount, 1235);
   EXPECT_EQ(batch_->listed()[1].amount, 1234);
   EXPECT_EQ(batch_->listed()[3].amount, 1);
@@ -367,19 +373,16 @@ TEST_F(BatchSendingTest, MinimumsDecideWhatGoesAndNameWhatIsHeldBack) {
     std::string shown;       // in the information box; empty: none
   };
   const std::vector<Case> cases = {
-      {"0", {true, true}, ""},
-      {"500", {false, true}, "500,00"},
-      {"-1", {false, false}, "-1,00"},
-      {"12,5", {true, true}, ""},
-      {"abc", {true, true}, ""},
+      {"0", {true, true}, ""},    {"500", {false, true}, "500,00"}, {"-1", {false, false}, "-1,00"},
+      {"12,5", {true, true}, ""}, {"abc", {true, true}, ""},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE("minimum " + cases[i].minimum);
     const fs::path folder = orders_ / std::to_string(i);
-    WriteOrder(folder / "male.obj", {.uuid = "MIN-S-" + std::to_string(i),
-                                     .lines = {{"8590001", 100, 2}}});
-    WriteOrder(folder / "velke.obj", {.uuid = "MIN-L-" + std::to_string(i),
-                                      .lines = {{"8590002", 300, 3}}});
+    WriteOrder(folder / "male.obj",
+               {.uuid = "MIN-S-" + std::to_string(i), .lines = {{"8590001", 100, 2}}});
+    WriteOrder(folder / "velke.obj",
+               {.uuid = "MIN-L-" + std::to_string(i), .lines = {{"8590002", 300, 3}}});
     session_.reset();
     batch_.reset();
     Open({"MinCastka=" + cases[i].minimum});
@@ -387,8 +390,8 @@ TEST_F(BatchSendingTest, MinimumsDecideWhatGoesAndNameWhatIsHeldBack) {
     delivery_.answers = {Asap(true)};
     const size_t infos_before = prompts_.CallsOf(mirvo::testing::FakePrompts::Kind::Info).size();
     const BatchResult r = batch_->Send(nullptr);
-    const size_t going = static_cast<size_t>(std::count(cases[i].goes.begin(),
-                                                        cases[i].goes.end(), true));
+    const size_t going =
+        static_cast<size_t>(std::count(cases[i].goes.begin(), cases[i].goes.end(), true));
     EXPECT_EQ(r.orders, going);
     EXPECT_EQ(r.sent, going > 0) << r.reason << server_->Log();
     EXPECT_EQ(r.held_back.size(), 2 - going);
