@@ -1,7 +1,7 @@
 // Batch sending on a demo folder against the reference supplier server: the listing rules, the
 // to-send list, delivery dates, the minimums, the customer's delivery details, and a pack whose
-// rename answer is lost, finished by a retry so that the server holds each order exactly once —
-// while the open order and its working copy stay byte for byte as they were.
+// rename answer is lost, finished after a restart so that the server holds each order exactly once
+// — while the open order and its working copy stay byte for byte as they were.
 #include "app/batch_sending.h"
 
 #include <gtest/gtest.h>
@@ -452,7 +452,7 @@ TEST_F(BatchSendingTest, ALostRenameAnswerIsFinishedByARetryAndEachOrderArrivesO
   }
   ASSERT_EQ(session_->order().obj().TotalRowCount(), 2u);
   const fs::path ord = folder_ / "mirvo.ord", bak = folder_ / "mirvobak.ord";
-  const std::string ord_before = Bytes(ord), bak_before = Bytes(bak);
+  std::string ord_before = Bytes(ord), bak_before = Bytes(bak);
   ASSERT_NE(ord_before, "<missing>");
 
   ASSERT_TRUE(batch_->ListFolder(orders_));
@@ -476,9 +476,21 @@ TEST_F(BatchSendingTest, ALostRenameAnswerIsFinishedByARetryAndEachOrderArrivesO
   // Not confirmed: the sources still show as unsent.
   ASSERT_TRUE(batch_->ListFolder(orders_));
   EXPECT_EQ(batch_->to_send().size(), 3u);
+  EXPECT_TRUE(Bytes(ord) == ord_before);
+  EXPECT_TRUE(Bytes(bak) == bak_before);
 
-  // The next press of the send button finishes that pack first; its orders do not go again.
+  // After a restart, the next press of the send button finishes that pack first, under its
+  // name; its orders do not go again.
   server_->ClearFaults();
+  session_.reset();
+  batch_.reset();
+  Open();
+  ASSERT_EQ(batch_->PendingBatches().size(), 1u);
+  EXPECT_EQ(batch_->PendingBatches()[0].id, pending.id);
+  // (the start-up may write the working copy again: compared from here on)
+  ord_before = Bytes(ord);
+  bak_before = Bytes(bak);
+  ASSERT_TRUE(batch_->ListFolder(orders_));
   r = batch_->Send(nullptr);
   EXPECT_TRUE(r.reached_transfer);
   EXPECT_TRUE(r.sent) << r.reason;
@@ -501,9 +513,10 @@ TEST_F(BatchSendingTest, ALostRenameAnswerIsFinishedByARetryAndEachOrderArrivesO
   EXPECT_EQ(druha_id.size(), 22u);
 
   // The open order, its working copy and the settings are as they were; the outbox is clean.
-  EXPECT_EQ(Bytes(ord), ord_before);
-  EXPECT_EQ(Bytes(bak), bak_before);
+  EXPECT_TRUE(Bytes(ord) == ord_before);
+  EXPECT_TRUE(Bytes(bak) == bak_before);
   EXPECT_EQ(session_->order().obj().TotalRowCount(), 2u);
+  EXPECT_EQ(delivery_.requests.size(), 1u);
   EXPECT_EQ(session_->settings().ReadString("Odberatel", "Sent"), "");
   EXPECT_FALSE(fs::exists(folder_ / "Odeslani" / pending.file));
   EXPECT_FALSE(fs::exists(folder_ / "Odeslani" / pending.id));
