@@ -39,8 +39,9 @@ struct OrderSpec {
   std::string uuid = {};  // empty: the file names no document
   std::vector<Line> lines = {{"8590001", 100, 3}};
   std::vector<std::pair<std::string, std::string>> header = {};
-  bool sent_marker = false;  // `Sent=1` in `Odberatel`
-  double celkem = -1;        // the written `Celkem`; -1: the lines' sum
+  bool sent_marker = false;                // `Sent=1` in `Odberatel`
+  double celkem = -1;                      // the written `Celkem`; -1: the lines' sum
+  std::vector<std::string> customer = {};  // the `Odberatel` lines; empty: a customer's own
 };
 
 class ScriptedDelivery : public BatchPrompts {
@@ -174,6 +175,7 @@ class BatchSendingTest : public ::testing::Test {
     }
     order::OrderFileLists lists;
     lists.customer = {"ID=1001", "Firma=Železářství Novák"};
+    if (!o.customer.empty()) lists.customer = o.customer;
     if (o.sent_marker) lists.customer.push_back("Sent=1");
     if (!o.uuid.empty()) lists.header.SetValues("UUID_Doklad", o.uuid);
     for (const auto& [k, v] : o.header) lists.header.SetValues(k, v);
@@ -529,6 +531,47 @@ TEST_F(BatchSendingTest, ALostRenameAnswerIsFinishedByARetryAndEachOrderArrivesO
   EXPECT_EQ(TimesListed(out, "BATCH-1"), 1u) << out;
   EXPECT_EQ(TimesListed(out, druha_id), 1u) << out;
   EXPECT_EQ(TimesListed(out, "BATCH-3"), 1u) << out;
+}
+
+// A sales representative's batch: the details stored in each order go as they are, the sent
+// marker is carried in the file's own `Odberatel`, the dealer minimum holds small orders back.
+TEST_F(BatchSendingTest, ADealersOrdersGoWithTheirOwnDetailsAndCarryTheirSentMarker) {
+  const std::vector<std::string> dealer_lines = {"ID=dealer7", "OdbID=1001",
+                                                 "OdbNazev=Stavebniny Dvořák"};
+  WriteOrder(orders_ / "velka.obj",
+             {.uuid = "DEALER-BIG",
+              .lines = {{"8590001", 300, 3}},
+              .header = {{"Firma", "Stavebniny Dvořák"}, {"Mesto", "Olomouc"}, {"ASAP", "1"}},
+              .customer = dealer_lines});
+  WriteOrder(orders_ / "mala.obj",
+             {.uuid = "DEALER-SMALL", .lines = {{"8590002", 100, 2}}, .customer = dealer_lines});
+  WriteOrder(orders_ / "nabidka.nab", {.customer = dealer_lines});
+  Open({"Dealer=1", "MinCastkaDealer=500", "OdesilatNabidky=1"});
+  ASSERT_TRUE(session_->modes().IsDealer());
+  ASSERT_TRUE(batch_->ListFolder(orders_));
+  // Stored delivery details do not make a dealer's order sent; offers wait while orders are there.
+  EXPECT_EQ(Names(batch_->to_send()), (std::vector<std::string>{"mala.obj", "velka.obj"}));
+  const std::string small_before = Bytes(orders_ / "mala.obj");
+  const BatchResult r = batch_->Send(nullptr);
+  EXPECT_TRUE(r.sent) << r.reason;
+  EXPECT_EQ(r.orders, 1u);
+  EXPECT_TRUE(delivery_.requests.empty());  // a dealer is not asked
+  ASSERT_EQ(r.held_back.size(), 1u);
+  EXPECT_TRUE(r.held_back[0].starts_with("mala-")) << r.held_back[0];
+  EXPECT_TRUE(r.held_back[0].ends_with(".obj")) << r.held_back[0];
+  const auto infos = prompts_.CallsOf(mirvo::testing::FakePrompts::Kind::Info);
+  ASSERT_FALSE(infos.empty());
+  EXPECT_NE(infos.back().text.find("která je 500,00 bez DPH"), std::string::npos);
+
+  const order::OrderFileLists big = ListsOf(orders_ / "velka.obj");
+  EXPECT_EQ(tables::ValueOfName(big.customer, "Sent"), "1");
+  EXPECT_EQ(tables::ValueOfName(big.customer, "OdbID"), "1001");
+  EXPECT_EQ(big.header.Values("Mesto"), "Olomouc");
+  EXPECT_EQ(big.header.Values("UUID_Doklad"), "DEALER-BIG");
+  EXPECT_TRUE(Bytes(orders_ / "mala.obj") == small_before);
+  EXPECT_EQ(session_->settings().ReadString("Odberatel", "Sent"), "");
+  ASSERT_TRUE(batch_->ListFolder(orders_));
+  EXPECT_EQ(Names(batch_->to_send()), (std::vector<std::string>{"mala.obj"}));
 }
 
 }  // namespace
