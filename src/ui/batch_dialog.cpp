@@ -296,6 +296,13 @@ BatchDialog::BatchDialog(app::Session& session, QWidget* parent)
   to_send_sum_ = new QLabel(this);
   to_send_sum_->setObjectName(QStringLiteral("CelkemOL"));
 
+  pending_ = new QLabel(QStringLiteral("Dávka objednávek odeslaná dříve dosud nebyla potvrzena "
+                                       "serverem. Tlačítko Odeslat ji nejprve dokončí."),
+                        this);
+  pending_->setObjectName(QStringLiteral("CekajiciL"));
+  pending_->setWordWrap(true);
+  pending_->setStyleSheet(QStringLiteral("color: red"));
+  pending_->setVisible(false);
   add_ = new QPushButton(QStringLiteral("&Přidat"), this);
   add_->setObjectName(QStringLiteral("PridatB"));
   remove_ = new QPushButton(QStringLiteral("O&debrat"), this);
@@ -330,6 +337,7 @@ BatchDialog::BatchDialog(app::Session& session, QWidget* parent)
   layout->addWidget(tip);
   layout->addLayout(folder_row);
   layout->addLayout(lists, 1);
+  layout->addWidget(pending_);
   resize(820, 480);
 
   connect(folder_, &QLineEdit::textChanged, this, [this] { ListFolder(); });
@@ -401,7 +409,11 @@ void BatchDialog::Refill() {
   to_send_count_->setText(count("ToSentD", "K odeslání (%d]", to_send.size()));
   to_send_sum_->setText(Money(batch_->to_send_sum()));
   remove_->setEnabled(!to_send.empty());
-  send_->setEnabled(!to_send.empty());
+  // A pack sent earlier and not confirmed yet is finished by the send button, also with an
+  // empty to-send list.
+  const bool pending = !batch_->PendingBatches().empty();
+  pending_->setVisible(pending);
+  send_->setEnabled(!to_send.empty() || pending);
 }
 
 void BatchDialog::Add() {

@@ -102,6 +102,7 @@ class BatchDialog : public QDialog {
   QPushButton* sendButton() const { return send_; }
   QLabel* countLabel() const { return count_; }
   QLabel* toSendLabel() const { return to_send_count_; }
+  QLabel* pendingLabel() const { return pending_; }
   // What the last send came to (for the window's result box and tests).
   const std::optional<app::BatchResult>& lastResult() const { return last_; }
 
@@ -126,6 +127,7 @@ class BatchDialog : public QDialog {
   QLabel* sum_;             // `CelkemL`
   QLabel* to_send_count_;   // `KOdeslaniL`
   QLabel* to_send_sum_;     // `CelkemOL`
+  QLabel* pending_;         // a pack sent earlier waits for the server's confirmation
   QPushButton* add_;
   QPushButton* remove_;
   QPushButton* send_;

@@ -533,6 +533,38 @@ TEST_F(BatchSendingTest, ALostRenameAnswerIsFinishedByARetryAndEachOrderArrivesO
   EXPECT_EQ(TimesListed(out, "BATCH-3"), 1u) << out;
 }
 
+// The server confirmed the pack but the program stopped before the sources were replaced: the
+// next listing replaces them, so that no order shows as unsent and goes again.
+TEST_F(BatchSendingTest, SourcesOfAPackConfirmedBeforeAStopAreReplacedByTheNextListing) {
+  WriteOrder(orders_ / "a.obj", {.uuid = "STOP-1"});
+  WriteOrder(orders_ / "b.obj", {.uuid = "STOP-2"});
+  Open();
+  ASSERT_TRUE(batch_->ListFolder(orders_));
+  supplier::FaultCounts faults;
+  faults.drop = -1;
+  faults.command = "rename";
+  server_->SetFaults(faults);
+  delivery_.answers = {Asap(true)};
+  ASSERT_FALSE(batch_->Send(nullptr).sent);
+  server_->ClearFaults();
+  ASSERT_EQ(batch_->PendingBatches().size(), 1u);
+  // As the transfer leaves the record when the rename's answer arrives.
+  send::SendRecord record = batch_->PendingBatches()[0];
+  record.state = send::SendState::Confirmed;
+  ASSERT_TRUE(session_->sending().journal().Save(record).ok());
+  EXPECT_FALSE(IsSentFile(orders_ / "a.obj"));
+
+  session_.reset();
+  batch_.reset();
+  Open();
+  ASSERT_TRUE(batch_->ListFolder(orders_));
+  EXPECT_TRUE(batch_->to_send().empty());
+  EXPECT_TRUE(IsSentFile(orders_ / "a.obj"));
+  EXPECT_TRUE(IsSentFile(orders_ / "b.obj"));
+  EXPECT_FALSE(fs::exists(folder_ / "Odeslani" / record.file));
+  EXPECT_FALSE(fs::exists(folder_ / "Odeslani" / record.id));
+}
+
 // A sales representative's batch: the details stored in each order go as they are, the sent
 // marker is carried in the file's own `Odberatel`, the dealer minimum holds small orders back.
 TEST_F(BatchSendingTest, ADealersOrdersGoWithTheirOwnDetailsAndCarryTheirSentMarker) {

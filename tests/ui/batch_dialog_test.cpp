@@ -200,5 +200,26 @@ TEST_F(BatchDialogTest, TheDialogWorksFromTheKeyboardAndSendsNothingWhenCancelle
   EXPECT_EQ(bytes(root_ / "program" / "mirvo.ord"), ord_before);
 }
 
+// A pack sent earlier waits for the server: the dialog says so, and its send button (which
+// finishes that pack first) stays usable with an empty to-send list.
+TEST_F(BatchDialogTest, APendingPackIsShownAndCanBeFinished) {
+  Start();
+  send::SendRecord record;
+  record.id = "ABCDEFGHIJKLMNO";
+  record.file = record.id + ".des";
+  record.batch = true;
+  ASSERT_TRUE(program_->session().sending().journal().Save(record).ok());
+  BatchDialog dialog(program_->session(), program_->window());
+  EXPECT_FALSE(dialog.pendingLabel()->isHidden());
+  dialog.toSend()->setFocus();
+  for (int i = 0; i < 2; ++i) {
+    dialog.toSend()->setCurrentCell(0, 0);
+    PressKey(&dialog, Qt::Key_Delete);
+  }
+  EXPECT_EQ(dialog.toSendLabel()->text(), QStringLiteral("K odeslání (0]"));
+  EXPECT_FALSE(dialog.removeButton()->isEnabled());
+  EXPECT_TRUE(dialog.sendButton()->isEnabled());
+}
+
 }  // namespace
 }  // namespace mirvo::ui
