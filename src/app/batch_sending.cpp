@@ -339,12 +339,6 @@ BatchResult BatchSending::FinishRecords(send::TransferSteps* steps) {
   return r;
 }
 
-BatchResult BatchSending::FinishPending(send::TransferSteps* steps) {
-  BatchResult r = FinishRecords(steps);
-  FillResultTexts(r);
-  return r;
-}
-
 void BatchSending::FillResultTexts(BatchResult& r) const {
   if (r.sent) {
     r.title = Text("OrdersSent", "Objednávky byly úspěšně odeslány.");
@@ -466,7 +460,6 @@ BatchResult BatchSending::Send(send::TransferSteps* steps) {
     if (!dealer) {
       std::optional<BatchDelivery> delivery = same;
       if (!delivery) {
-        if (prompts_ == nullptr) return fail_prepare("");
         BatchDeliveryRequest request;
         request.file_name = row.name;
         request.position = i;
@@ -475,9 +468,9 @@ BatchResult BatchSending::Send(send::TransferSteps* steps) {
         request.address_missing =
             addresses.items.empty() && !session_.supplier().KlientFlag("PotlacKontroluDorucAdr");
         request.today = FormatShortDate(session_.run().Now());
-        delivery = prompts_->AskDelivery(request);
+        if (prompts_ != nullptr) delivery = prompts_->AskDelivery(request);
         if (!delivery) {
-          // "Zrušit hromadné odesílání": nothing goes.
+          // "Zrušit hromadné odesílání" (or no dialog to ask): nothing goes.
           fs::remove_all(members, ec);
           ShowHeldBack(r, minimum);
           return r;

@@ -112,8 +112,6 @@ class BatchSending {
 
   // Batch packs the server has not confirmed yet.
   std::vector<send::SendRecord> PendingBatches() const;
-  // Finishes every pending pack (and the replacement of sources of packs confirmed earlier).
-  BatchResult FinishPending(send::TransferSteps* steps);
   // `OdeslatBClick`: finishes pending packs first, then prepares the to-send list into one pack
   // and sends it. Messages (held-back orders, errors) are shown through the session's prompts.
   BatchResult Send(send::TransferSteps* steps);
@@ -132,6 +130,7 @@ class BatchSending {
   bool ReplaceSources(const send::SendRecord& record);
   // Completes packs confirmed earlier whose sources were not replaced yet.
   void CompleteConfirmed();
+  // Finishes every pending pack (and the replacement of sources of packs confirmed earlier).
   BatchResult FinishRecords(send::TransferSteps* steps);
   std::string TemporaryName(const fs::path& source) const;
   order::OrderFileWrite PrepareWrite(const order::OrderFileContent& content,
