@@ -221,6 +221,16 @@ std::string OrderSending::OrderIdentity() {
   return id;
 }
 
+send::PriceListCheckInputs OrderSending::PriceListCheckFor(bool dont_always_download) const {
+  send::PriceListCheckInputs check;
+  check.mode = session_.supplier().Klient("KontrolaCeniku");
+  check.customer_without_data = session_.profile().Value("DonutVyplnitUdaje") == "1";
+  check.dont_always_download = dont_always_download;
+  check.newer_available = probe_;
+  check.start_update = start_update_;
+  return check;
+}
+
 SendResult OrderSending::Send(send::SendChoices choices, send::TransferSteps* steps) {
   SendResult r;
   if (Setup().address_missing) {

@@ -106,6 +106,10 @@ class OrderSending {
   std::vector<std::pair<std::string, std::string>> SavedDialogState() const;
   void ForgetDialogState();
 
+  // The price-list check of the send button with the given `NetahatCenikVzdyPriOdeslatObj`
+  // flag (a batch always passes "1").
+  send::PriceListCheckInputs PriceListCheckFor(bool dont_always_download) const;
+
   send::SendJournal& journal() { return journal_; }
   const send::SendJournal& journal() const { return journal_; }
 

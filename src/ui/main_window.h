@@ -169,6 +169,8 @@ class MainWindow : public QMainWindow {
   void UpdateSendEnabled();
   // `DopravaA`: the transport dialog; the totals follow the chosen method at once.
   void ChooseTransport();
+  // `DavkaAExecute`: the batch dialog `TDavkaF`. The open order is not touched by a batch.
+  void DavkaAExecute();
   void OpenSupplierWeb();
   void StartImportModule();
   // `PrepnoutObalyA`'s caption: what a click would give.
@@ -176,8 +178,8 @@ class MainWindow : public QMainWindow {
   // The totals' packaging toggle (`PrepnoutObalyA`) and the transport method (`DopravaA`).
   void BuildTotalsActions(const std::function<QAction*(const char*, const QString&,
                                                        const QKeySequence&)>& make);
-  // The order's file actions (`UlozitA`, `NacistA`, `NovaA`, `DupliA`, `ExportA`) and the
-  // service decoders.
+  // The order's file actions (`UlozitA`, `NacistA`, `NovaA`, `DupliA`, `ExportA`), batch
+  // sending (`DavkaA`) and the service decoders.
   void BuildDocumentActions(const std::function<QAction*(const char*, const QString&,
                                                          const QKeySequence&)>& make);
 

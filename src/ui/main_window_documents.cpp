@@ -1,7 +1,9 @@
-// The main window's order file actions and the service decoders: each calls the session's
-// OrderDocuments, which asks for files through the window's QFileDialog chooser.
+// The main window's order file actions, batch sending and the service decoders: each calls the
+// session's OrderDocuments (which asks for files through the window's QFileDialog chooser) or
+// opens its dialog.
 #include <QAction>
 
+#include "ui/batch_dialog.h"
 #include "ui/main_window.h"
 
 namespace mirvo::ui {
@@ -29,7 +31,10 @@ void MainWindow::BuildDocumentActions(
                           [&documents] { documents.DupliAExecute(); });
   QAction* exportovat = action("ExportA", QStringLiteral("Export..."), QKeySequence(), QString(),
                                [&documents] { documents.ExportAExecute(); });
-  document_actions_ = {nova, nacist, ulozit, nullptr, dupli, exportovat};
+  QAction* davka =
+      action("DavkaA", QStringLiteral("Hromadné odeslání"), QKeySequence(),
+             QStringLiteral("Hromadné odeslání objednávek"), [this] { DavkaAExecute(); });
+  document_actions_ = {nova, nacist, ulozit, nullptr, dupli, exportovat, nullptr, davka};
 
   open_obj_action_ = action("OtevriObj", QStringLiteral("Otevři *.obj"), QKeySequence(), QString(),
                             [&documents] { documents.OtevriObjExecute(); });
@@ -45,6 +50,11 @@ void MainWindow::BuildDocumentActions(
   };
   // Shown once start-up has read `ExportDez`.
   for (QAction* a : dez_actions_) a->setVisible(false);
+}
+
+void MainWindow::DavkaAExecute() {
+  BatchDialog dialog(session_, this);
+  dialog.exec();
 }
 
 }  // namespace mirvo::ui
