@@ -459,6 +459,9 @@ SendResult OrderSending::SendOnline(const send::SendChoices& c) {
       r.reason = session_.channel().HTTPSUpdate(*statement);
       if (r.reason.empty()) break;
     }
+    // A request that got no answer says why in the connection's own words.
+    if (r.reason == channel::kConnectionErrorResult)
+      r.reason = session_.channel().ConnectionErrorText();
   }
   r.sent = r.reason.empty();
   if (r.sent) {
