@@ -15,12 +15,18 @@ TEST(FillSql, FillsPlacesInOrder) {
     const char* expected;
   };
   const Case cases[] = {
-      {"texts and a number", "values ('%s', %d, '%s')", {"123", 1, "2.761"},
+      {"texts and a number",
+       "values ('%s', %d, '%s')",
+       {"123", 1, "2.761"},
        "values ('123', 1, '2.761')"},
       {"apostrophes doubled", "where Jmeno='%s'", {"O'Brien''s"}, "where Jmeno='O''Brien''''s'"},
-      {"an attempt to leave the literal", "where ID='%s'", {"x' or '1'='1"},
+      {"an attempt to leave the literal",
+       "where ID='%s'",
+       {"x' or '1'='1"},
        "where ID='x'' or ''1''=''1'"},
-      {"other percent signs stay", "like 'a%' and x='%s' and y like '%%'", {"b"},
+      {"other percent signs stay",
+       "like 'a%' and x='%s' and y like '%%'",
+       {"b"},
        "like 'a%' and x='b' and y like '%%'"},
       {"a number for a text place", "id=%s", {int64_t{-42}}, "id=-42"},
       {"no places, no values", "select 1 from rdb$database", {}, "select 1 from rdb$database"},
