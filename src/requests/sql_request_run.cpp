@@ -57,6 +57,7 @@ std::string SqlRequestRun::DataErrorText() const {
 
 Status SqlRequestRun::Start(const SqlRequest& request) {
   request_ = request;
+  state_ = RunState::Idle;
   MarkAll(StepMark::Pending);
   busy_ = false;
   error_.clear();
@@ -89,8 +90,14 @@ Status SqlRequestRun::Start(const SqlRequest& request) {
   RemoveQuietly(tmp_folder_ / kLocalAnswerFile);
   Status saved = parts_.files.SaveListToSecureFile(request.lines, local);
   bool sent = false;
-  if (saved) sent = parts_.channel.UploadFile(local, remote_request_, &target_);
+  if (saved) {
+    sending_ = true;
+    sent = parts_.channel.UploadFile(local, remote_request_, &target_);
+    sending_ = false;
+  }
   RemoveQuietly(local);
+  // Cancelled while the upload ran: whatever reached the server is answered to nobody.
+  if (state_ == RunState::Cancelled) return Status::Error("Cancelled.");
   if (!saved) {
     Fail(saved.message());
     return saved;
@@ -141,7 +148,7 @@ void SqlRequestRun::Tick() {
 }
 
 void SqlRequestRun::Cancel() {
-  if (busy_) parts_.channel.CancelTransfer();
+  if (busy_ || sending_) parts_.channel.CancelTransfer();
   if (state_ == RunState::Polling || state_ == RunState::Idle) state_ = RunState::Cancelled;
   busy_ = false;
 }

@@ -64,7 +64,8 @@ class SqlRequestRun {
 
   // Saves the request sealed to "Tmp/sql.des", uploads it (a table request as a fresh name +
   // ".drq", a text request as the answer's name + ".sql" in the supplier's `KeyRDir`) and
-  // removes the local file. An error, with every step marked failed, when it could not be sent.
+  // removes the local file. An error, with every step marked failed, when it could not be sent;
+  // an error with the state Cancelled when Cancel came during the upload.
   Status Start(const SqlRequest& request);
 
   // One look for the answer (the dialog's 1000 ms timer). While a download runs, the channel
@@ -72,7 +73,7 @@ class SqlRequestRun {
   // updates the progress.
   void Tick();
 
-  // Stops waiting; a running download is aborted.
+  // Stops waiting; a running upload or download is aborted.
   void Cancel();
 
   RunState State() const { return state_; }
@@ -109,6 +110,7 @@ class SqlRequestRun {
   RunState state_ = RunState::Idle;
   std::array<StepMark, 4> marks_{};
   bool busy_ = false;
+  bool sending_ = false;  // the upload of Start is running
   uint64_t progress_max_ = 0;
   uint64_t progress_position_ = 0;
   channel::UploadTarget target_;

@@ -165,6 +165,8 @@ class MainWindow : public QMainWindow {
   void ChangeAccessPassword();
   // `DopravaA`: the transport dialog; the totals follow the chosen method at once.
   void ChooseTransport();
+  // The developer panel's `TDotazF`: a query on the supplier's database by request file.
+  void OpenDeveloperQuery();
   void OpenSupplierWeb();
   void StartImportModule();
   // `PrepnoutObalyA`'s caption: what a click would give.
