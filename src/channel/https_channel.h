@@ -97,6 +97,11 @@ class HttpsChannel {
   const std::string& ActiveServer() const { return active_server_; }
   const Lines& ConnectionErrors() const { return connection_errors_; }
   const TransferProgress& Progress() const { return progress_; }
+  // A poll that found nothing yet shows no bytes: the counts of that attempt are forgotten.
+  void ResetTransferCounts() {
+    progress_.BytesDone = 0;
+    progress_.BytesTotal = 0;
+  }
   // The transfer dialogs' 1000 ms timer: recomputes the times and their texts while bytes move.
   void Tick();
   // The Cancel button of a transfer dialog: sets `AbortTransfer` and `TransferCancelled`.

@@ -33,6 +33,7 @@
 #include "order/order_transport.h"
 #include "ui/catalog_panel.h"
 #include "ui/colours.h"
+#include "ui/developer_query_dialog.h"
 #include "ui/dialogs.h"
 #include "ui/file_dialogs.h"
 #include "ui/form_texts.h"
@@ -306,6 +307,8 @@ void MainWindow::BuildCentralArea() {
           &QPushButton::clicked, unpack_action_, &QAction::trigger);
   connect(developer_panel_->findChild<QPushButton*>(QStringLiteral("Button10")),
           &QPushButton::clicked, open_obj_action_, &QAction::trigger);
+  connect(developer_panel_->findChild<QPushButton*>(QStringLiteral("ButDotaz")),
+          &QPushButton::clicked, this, [this] { OpenDeveloperQuery(); });
   auto* central = new QWidget(this);
   central->setObjectName(QStringLiteral("HlavniP"));
   auto* central_layout = new QVBoxLayout(central);
@@ -818,6 +821,13 @@ void MainWindow::ChooseTransport() {
                          this);
   if (dialog.exec() != QDialog::Accepted) return;
   open_order.ChooseTransportMethod(dialog.chosenCode());
+}
+
+void MainWindow::OpenDeveloperQuery() {
+  requests::RequestParts parts{session_.channel(), session_.files(), session_.folder(),
+                               session_.supplier(), session_.messages()};
+  DeveloperQueryDialog dialog(parts, prompts_, this);
+  dialog.exec();
 }
 
 void MainWindow::ChangeAccessPassword() {

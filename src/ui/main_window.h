@@ -171,6 +171,8 @@ class MainWindow : public QMainWindow {
   void ChooseTransport();
   // `DavkaAExecute`: the batch dialog `TDavkaF`. The open order is not touched by a batch.
   void DavkaAExecute();
+  // The developer panel's `TDotazF`: a query on the supplier's database by request file.
+  void OpenDeveloperQuery();
   void OpenSupplierWeb();
   void StartImportModule();
   // `PrepnoutObalyA`'s caption: what a click would give.

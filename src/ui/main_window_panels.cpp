@@ -267,6 +267,9 @@ QFrame* BuildDeveloperPanel() {
   unpack->setObjectName(QStringLiteral("Button2"));
   auto* open_obj = new QPushButton(QStringLiteral("Otevři *.obj"), panel);
   open_obj->setObjectName(QStringLiteral("Button10"));
+  // The developer's query window `TDotazF`.
+  auto* query = new QPushButton(QStringLiteral("Dotaz SQL"), panel);
+  query->setObjectName(QStringLiteral("ButDotaz"));
   auto* layout = new QHBoxLayout(panel);
   layout->setContentsMargins(4, 2, 4, 2);
   layout->addWidget(label);
@@ -274,6 +277,7 @@ QFrame* BuildDeveloperPanel() {
   layout->addWidget(names);
   layout->addWidget(unpack);
   layout->addWidget(open_obj);
+  layout->addWidget(query);
   layout->addStretch(1);
   panel->hide();
   return panel;

@@ -269,6 +269,12 @@ TEST_F(ProgramTest, TheDeveloperPanelListsThePriceListColumns) {
   const QStringList names = boxes.seen().back().section(QStringLiteral(": "), 1).split('\n');
   ASSERT_EQ(names.size(), fields.size());
   EXPECT_EQ(names[0], QStringLiteral("EAN"));
+
+  // The developer's query window (closed again by the box answerer).
+  Find<QPushButton>("ButDotaz")->click();
+  ProcessEventsFor(20);
+  ASSERT_EQ(boxes.seen().size(), before + 3);
+  EXPECT_EQ(boxes.seen().back(), QStringLiteral("Dotaz: "));
 }
 
 // With the supplier's stock update on, the price list's header tells when stock was last

@@ -8,6 +8,7 @@
 #include "mirvoctl/demo.h"
 #include "mirvoctl/order_commands.h"
 #include "mirvoctl/remote.h"
+#include "mirvoctl/sql_command.h"
 #include "mirvoctl/table_json.h"
 #include "securefile/securefile.h"
 #include "tables/table_stream.h"
@@ -38,6 +39,10 @@ constexpr const char* kUsage =
     "  remote [--folder DIR] upload|download|rename|delete|select|update ...\n"
     "                                  runs a command on the supplier's server with the\n"
     "                                  program folder's settings\n"
+    "  sql [--folder DIR] [--wait SECONDS] STATEMENT\n"
+    "                                  sends a statement as a SQL request file and waits for\n"
+    "                                  the answer (60 seconds by default): a select's table is\n"
+    "                                  printed as JSON, other statements' messages as lines\n"
     "  order show FILE [--folder DIR]  prints an order or offer file (or a program folder's\n"
     "                                  working order) with its lines and totals as JSON; the\n"
     "                                  totals follow DIR's configuration (default: the file's\n"
@@ -70,8 +75,9 @@ std::optional<Invocation> ParseArgs(const std::vector<std::string>& args, std::s
   bool options_done = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (!inv.words.empty() && (inv.words[0] == "remote" || inv.words[0] == "order")) {
-      inv.words.push_back(a);  // `remote` and `order` read their own options
+    if (!inv.words.empty() &&
+        (inv.words[0] == "remote" || inv.words[0] == "order" || inv.words[0] == "sql")) {
+      inv.words.push_back(a);  // `remote`, `order` and `sql` read their own options
     } else if (!options_done && a == "--") {
       options_done = true;
     } else if (!options_done && a == "--passphrase") {
@@ -223,14 +229,20 @@ using Command = std::function<Status(const Invocation&, const SecureFiles&, std:
 
 const std::map<std::string, Command>& Commands() {
   static const std::map<std::string, Command> commands = {
-      {"seal", CmdSeal},           {"open", CmdOpen},
-      {"pack", CmdPack},           {"unpack", CmdUnpack},
-      {"seal-text", CmdSealText},  {"unseal-text", CmdUnsealText},
-      {"table", CmdTable},         {"demo", CmdDemo},
+      {"seal", CmdSeal},
+      {"open", CmdOpen},
+      {"pack", CmdPack},
+      {"unpack", CmdUnpack},
+      {"seal-text", CmdSealText},
+      {"unseal-text", CmdUnsealText},
+      {"table", CmdTable},
+      {"demo", CmdDemo},
       {"remote", [](const Invocation& inv, const SecureFiles&,
                     std::ostream& out) { return CmdRemote(inv.words, inv.passphrase, out); }},
       {"order", [](const Invocation& inv, const SecureFiles&,
                    std::ostream& out) { return CmdOrder(inv.words, inv.passphrase, out); }},
+      {"sql", [](const Invocation& inv, const SecureFiles&,
+                 std::ostream& out) { return CmdSql(inv.words, inv.passphrase, out); }},
   };
   return commands;
 }

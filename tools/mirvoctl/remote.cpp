@@ -69,27 +69,6 @@ std::string Shown(const app::Session& session) {
   return joined;
 }
 
-// Opens the program folder as the program does, as far as the request channel needs it.
-Result<std::unique_ptr<app::Session>> OpenSession(const std::optional<fs::path>& folder_arg,
-                                                  const std::string& passphrase) {
-  std::error_code ec;
-  if (folder_arg && !fs::is_directory(*folder_arg, ec))
-    return Status::Error("the program folder does not exist: " + folder_arg->string());
-  auto located = config::ProgramFolder::Locate(folder_arg, fs::current_path(ec));
-  if (!located) return located.status();
-  app::SessionOptions options;
-  options.folder = located->Root();
-  options.executable = located->Root() / "mirvoctl";
-  options.passphrase = passphrase;
-  auto session = std::make_unique<app::Session>(std::move(options));
-  if (session->StartForServerCommands() == app::StartupResult::Terminate)
-    return Status::Error("the program folder is protected by an access password: " +
-                         Shown(*session));
-  if (!session->main().findings().configuration.config_loaded)
-    return Status::Error("cannot read the supplier's configuration: " + Shown(*session));
-  return session;
-}
-
 using Args = std::vector<std::string>;
 struct RemoteCommand {
   size_t arguments;
@@ -171,6 +150,26 @@ const std::map<std::string, RemoteCommand, std::less<>>& RemoteCommands() {
 
 }  // namespace
 
+Result<std::unique_ptr<app::Session>> OpenServerSession(const std::optional<fs::path>& folder_arg,
+                                                        const std::string& passphrase) {
+  std::error_code ec;
+  if (folder_arg && !fs::is_directory(*folder_arg, ec))
+    return Status::Error("the program folder does not exist: " + folder_arg->string());
+  auto located = config::ProgramFolder::Locate(folder_arg, fs::current_path(ec));
+  if (!located) return located.status();
+  app::SessionOptions options;
+  options.folder = located->Root();
+  options.executable = located->Root() / "mirvoctl";
+  options.passphrase = passphrase;
+  auto session = std::make_unique<app::Session>(std::move(options));
+  if (session->StartForServerCommands() == app::StartupResult::Terminate)
+    return Status::Error("the program folder is protected by an access password: " +
+                         Shown(*session));
+  if (!session->main().findings().configuration.config_loaded)
+    return Status::Error("cannot read the supplier's configuration: " + Shown(*session));
+  return session;
+}
+
 Status CmdRemote(const std::vector<std::string>& words, const std::string& passphrase,
                  std::ostream& out) {
   auto parsed = ParseRemoteArguments(words);
@@ -180,7 +179,7 @@ Status CmdRemote(const std::vector<std::string>& words, const std::string& passp
   if (command == RemoteCommands().end()) return Status::Error("unknown remote command: " + args[0]);
   if (args.size() != command->second.arguments + 1)
     return Status::Error(std::string("usage: mirvoctl remote ") + command->second.usage);
-  auto session = OpenSession(parsed->folder, passphrase);
+  auto session = OpenServerSession(parsed->folder, passphrase);
   if (!session) return session.status();
   return command->second.run((*session)->channel(), args, out);
 }

@@ -3,13 +3,25 @@
 // program opens it (the same session and start-up, without a window and without the catalogue).
 #pragma once
 
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "text/result.h"
 
+namespace mirvo::app {
+class Session;
+}
+
 namespace mirvo::mirvoctl {
+
+// Opens a program folder (the current folder when none is given) as the program does, as far as
+// the request channel needs it.
+Result<std::unique_ptr<app::Session>> OpenServerSession(
+    const std::optional<std::filesystem::path>& folder, const std::string& passphrase);
 
 // `words`: "remote", then [--folder DIR], then the command and its arguments:
 //   upload LOCAL REMOTE | download REMOTE LOCAL | rename OLD NEW | delete REMOTE |

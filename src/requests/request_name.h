@@ -1,0 +1,14 @@
+// Names of request files on the supplier's server: fresh for every request, so that two clients
+// (or two requests of one client) never meet in the server's request and answer folders.
+#pragma once
+
+#include <string>
+
+namespace mirvo::requests {
+
+// `RandomRequestName`: 15 upper-case letters "A"–"Z", each drawn uniformly from the system's
+// cryptographic random source. Empty when that source fails: callers send nothing then rather
+// than a guessable name.
+std::string RandomRequestName();
+
+}  // namespace mirvo::requests
