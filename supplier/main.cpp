@@ -26,6 +26,7 @@
 #include "supplier/order_intake.h"
 #include "supplier/order_list.h"
 #include "supplier/password_hash.h"
+#include "supplier/request_processor.h"
 #include "supplier/server_config.h"
 
 namespace fs = std::filesystem;
@@ -146,6 +147,17 @@ int Serve(const fs::path& config_file, const sigset_t& stop_signals) {
   OrderIntake intake(area, database->get(), config->orders_folder, config->orders_passphrase,
                      config->state / "intake");
   commands.SetOrderIntake(&intake);
+  RequestProcessor::Settings request_settings;
+  request_settings.folder = config->requests_folder;
+  request_settings.answers = config->answers_folder;
+  request_settings.passphrase = config->requests_passphrase;
+  request_settings.answer_ttl_seconds = config->answer_ttl_seconds;
+  RequestProcessor requests(area, database->get(), commands.statements(), config->access,
+                            std::move(request_settings));
+  // Answers that nobody fetched while the server was down.
+  if (const size_t expired = requests.RemoveExpiredAnswers(); expired > 0)
+    std::fprintf(stderr, "mirvo-server: removed %zu expired answer(s).\n", expired);
+  commands.SetRequestProcessor(&requests);
   FaultSwitches faults(config->state / "faults.ini");
   mirvo::securefile::SecureFiles secure(mirvo::securefile::PassphraseFromEnvironment());
   HttpServer server(*config, commands, faults, secure);

@@ -1,0 +1,288 @@
+// Answering the request files that clients put into the request folder.
+#include "supplier/request_processor.h"
+
+#include <chrono>
+#include <map>
+
+#include "securefile/pack.h"
+#include "tables/table_stream.h"
+#include "text/ascii.h"
+#include "text/files.h"
+
+namespace mirvo::supplier {
+namespace {
+
+// The last line of the answer to a *.sql that was not carried out: the client shows the lines
+// to its user as they come.
+constexpr const char* kNothingDone = "Žádný z příkazů nebyl proveden.";
+constexpr size_t kMaxNameLength = 255;
+
+bool EndsWithIgnoringCase(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() &&
+         text::AsciiLower(s.substr(s.size() - suffix.size())) == text::AsciiLower(suffix);
+}
+
+// A plain name the answers folder or the client's Data folder can take as it stands: no
+// separator, no "..", no drive, no control character, not hidden (temporary files start with a
+// dot), and something before the extension.
+bool IsSafeName(std::string_view name) {
+  if (name.size() <= 4 || name.size() > kMaxNameLength || !text::IsPlainName(name) ||
+      name.front() == '.')
+    return false;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == ':') return false;
+  }
+  return true;
+}
+
+std::string Trimmed(std::string_view s) { return std::string(text::TrimAsciiBlanks(s)); }
+
+// The remote name's folder and file ("/a/b.sql" -> "/a", "b.sql"); "\" is read as "/".
+std::pair<std::string, std::string> SplitName(std::string_view remote_name) {
+  std::string n(remote_name);
+  for (char& c : n)
+    if (c == '\\') c = '/';
+  const size_t slash = n.rfind('/');
+  if (slash == std::string::npos) return {std::string(), n};
+  return {n.substr(0, slash), n.substr(slash + 1)};
+}
+
+// A count of plain digits within 1 .. kMaxRequestStatements.
+std::optional<size_t> StatementCount(std::string_view value) {
+  const std::string v = Trimmed(value);
+  if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  const size_t n = std::stoul(v);
+  if (n < 1 || n > kMaxRequestStatements) return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
+bool IsSafeAnswerName(std::string_view name) {
+  return IsSafeName(name) && EndsWithIgnoringCase(name, ".des");
+}
+
+bool IsSafeTableFileName(std::string_view name) {
+  // "¶" separates the fields of the pack's directory lines.
+  return IsSafeName(name) && name.find("\u00B6") == std::string_view::npos &&
+         (EndsWithIgnoringCase(name, ".des") || EndsWithIgnoringCase(name, ".dez") ||
+          EndsWithIgnoringCase(name, ".tmp"));
+}
+
+Result<SqlRequest> ParseSqlRequest(const std::vector<std::string>& lines, bool tables,
+                                   std::string& answer_name) {
+  using R = Result<SqlRequest>;
+  answer_name.clear();
+  // name=value lines in any order; the first line "Mirvo SQL Dotaz" has no value. A name given
+  // twice could be read two ways and refuses the request.
+  std::map<std::string, std::string> values;
+  std::string twice;
+  for (const std::string& line : lines) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string name = text::AsciiLower(Trimmed(line.substr(0, eq)));
+    if (name.empty()) continue;
+    if (!values.emplace(name, line.substr(eq + 1)).second && twice.empty()) twice = name;
+  }
+  const auto value = [&](const std::string& name) {
+    auto it = values.find(name);
+    return it == values.end() ? std::string() : it->second;
+  };
+  if (twice != "hlavnisoubor") {
+    if (const std::string name = Trimmed(value("hlavnisoubor")); IsSafeAnswerName(name))
+      answer_name = name;
+  }
+  if (answer_name.empty())
+    return R::Error("Požadavek je neplatný: název odpovědi (HlavniSoubor) není přípustný.");
+  if (!twice.empty()) return R::Error("Požadavek je neplatný: některý řádek je v něm dvakrát.");
+  const auto count = StatementCount(value("pocetsql"));
+  if (!count)
+    return R::Error("Požadavek je neplatný: počet příkazů (PocetSQL) chybí nebo je mimo rozsah.");
+  SqlRequest request;
+  request.answer_name = answer_name;
+  for (size_t i = 1; i <= *count; ++i) {
+    const std::string n = std::to_string(i);
+    SqlRequest::Statement statement;
+    statement.sql = value("sql" + n);
+    if (Trimmed(statement.sql).empty())
+      return R::Error("Požadavek je neplatný: chybí příkaz SQL" + n + ".");
+    if (tables) {
+      statement.file = Trimmed(value("soubor" + n));
+      if (!IsSafeTableFileName(statement.file))
+        return R::Error("Požadavek je neplatný: název souboru Soubor" + n + " není přípustný.");
+    }
+    request.statements.push_back(std::move(statement));
+  }
+  return request;
+}
+
+RequestProcessor::RequestProcessor(FileArea& area, Database* database,
+                                   const StatementList& statements, const AccessPolicy& access,
+                                   Settings settings)
+    : area_(area),
+      database_(database),
+      statements_(statements),
+      access_(access),
+      settings_(std::move(settings)),
+      folder_(FolderKey(settings_.folder).value_or(std::vector<std::string>{})),
+      files_(settings_.passphrase) {}
+
+bool RequestProcessor::Takes(std::string_view remote_name) const {
+  if (folder_.empty()) return false;
+  const auto [folder, file] = SplitName(remote_name);
+  const auto key = FolderKey(folder);
+  return key && *key == folder_ &&
+         (EndsWithIgnoringCase(file, ".drq") || EndsWithIgnoringCase(file, ".sql"));
+}
+
+std::string RequestProcessor::Process(std::string_view remote_name, std::string_view user) {
+  if (!Takes(remote_name)) return {};
+  const size_t expired = RemoveExpiredAnswers();
+  std::string log = "request " + SplitName(remote_name).second;
+  auto path = area_.Resolve(remote_name);
+  if (!path) return log + " not processed: " + path.message();
+  std::string answer_name;
+  const Outcome outcome = Answer(*path, EndsWithIgnoringCase(remote_name, ".drq"), user,
+                                 answer_name);
+  log += ": " + outcome.log + "; ";
+  log += answer_name.empty() ? "no answer: it names no answer file (HlavniSoubor) that may be written"
+                             : WriteAnswer(answer_name, outcome.answer);
+  // Answered or not, it is not processed again.
+  std::error_code ec;
+  fs::remove(*path, ec);
+  if (ec) log += "; the request file could not be removed: " + ec.message();
+  if (expired > 0) log += "; " + std::to_string(expired) + " expired answer(s) removed";
+  return log;
+}
+
+RequestProcessor::Outcome RequestProcessor::Answer(const fs::path& file, bool tables,
+                                                   std::string_view user,
+                                                   std::string& answer_name) {
+  auto lines = files_.LoadListFromSecureFile(file);
+  if (!lines) return {{}, "does not open: " + lines.message()};
+  auto request = ParseSqlRequest(*lines, tables, answer_name);
+  if (!request) return Messages({request.message()}, "refused: " + request.message());
+  if (database_ == nullptr)
+    return Messages({"Databáze není k dispozici.", tables ? "" : kNothingDone}, "no database");
+  return tables ? TablesAnswer(*request, user) : MessagesAnswer(*request, user);
+}
+
+std::optional<MatchedStatement> RequestProcessor::Allowed(const SqlRequest& request, size_t i,
+                                                          bool tables, std::string_view user,
+                                                          std::string& refusal,
+                                                          std::string& log) const {
+  const std::string& sql = request.statements[i].sql;
+  const std::string n = std::to_string(i + 1);
+  auto matched = statements_.Match(sql);
+  if (!matched) {
+    refusal = "Příkaz SQL" + n + " není povolen.";
+    log = "refused: statement " + n + " of no known shape: " + sql.substr(0, 200);
+    return std::nullopt;
+  }
+  // A *.drq is answered as dbselect would answer each statement, a *.sql as dbupdate would.
+  const AccessDecision access =
+      DecideStatement(access_, user, tables ? "dbselect" : "dbupdate", *matched);
+  if (!access.allowed()) {
+    refusal = access.refusal == Refusal::Statement
+                  ? "Příkaz SQL" + n + " není povolen."
+                  : "Příkaz SQL" + n + " se týká jiného odběratele.";
+    log = "refused: statement " + n + ": " + access.reason;
+    return std::nullopt;
+  }
+  return matched;
+}
+
+RequestProcessor::Outcome RequestProcessor::TablesAnswer(const SqlRequest& request,
+                                                         std::string_view user) {
+  // Every statement is checked before any is run.
+  std::vector<MatchedStatement> matched;
+  for (size_t i = 0; i < request.statements.size(); ++i) {
+    std::string refusal, log;
+    auto m = Allowed(request, i, true, user, refusal, log);
+    if (!m) return Messages({refusal}, log);
+    matched.push_back(std::move(*m));
+  }
+  const uint32_t now = text::ToDosDateTime(fs::file_time_type::clock::now());
+  std::vector<securefile::PackSource> members;
+  size_t rows = 0;
+  for (size_t i = 0; i < matched.size(); ++i) {
+    const std::string n = std::to_string(i + 1);
+    auto table = database_->Select(matched[i].sql, matched[i].values);
+    if (!table) return Messages({"SQL" + n + ": " + table.message()}, "statement " + n + ": " +
+                                                                          table.message());
+    rows += table->records.size();
+    // Each member is a table file as the client keeps it: a compressed container of the stream.
+    auto payload = securefile::SecureFiles::Compress(tables::WriteTableStream(*table));
+    if (!payload) return Messages({"SQL" + n + ": " + payload.message()}, payload.message());
+    members.push_back({request.statements[i].file, files_.Seal(*payload), now});
+  }
+  auto pack = securefile::BuildPackPayload(members);
+  if (!pack)
+    return Messages({"Odpověď nelze sestavit: " + pack.message()}, "no pack: " + pack.message());
+  return {files_.Seal(*pack), std::to_string(members.size()) + " table(s), " +
+                                  std::to_string(rows) + " row(s)"};
+}
+
+RequestProcessor::Outcome RequestProcessor::MessagesAnswer(const SqlRequest& request,
+                                                           std::string_view user) {
+  std::vector<Database::Step> steps;
+  for (size_t i = 0; i < request.statements.size(); ++i) {
+    std::string refusal, log;
+    auto m = Allowed(request, i, false, user, refusal, log);
+    if (!m) return Messages({refusal, kNothingDone}, log);
+    steps.push_back({std::move(m->sql), std::move(m->values)});
+  }
+  // One transaction: a failing statement leaves none of the others behind.
+  size_t failed = 0;
+  if (auto s = database_->ExecuteAll(steps, &failed); !s) {
+    const std::string where = failed < steps.size() ? "SQL" + std::to_string(failed + 1) + ": "
+                                                    : std::string();
+    return Messages({where + s.message(), kNothingDone}, "rolled back: " + where + s.message());
+  }
+  return Messages(std::vector<std::string>(steps.size(), "OK"),
+                  std::to_string(steps.size()) + " statement(s) run");
+}
+
+RequestProcessor::Outcome RequestProcessor::Messages(const std::vector<std::string>& lines,
+                                                     std::string log) {
+  std::vector<std::string> shown;
+  for (const std::string& line : lines)
+    if (!line.empty()) shown.push_back(line);
+  return {files_.Seal(securefile::ListToText(shown)), std::move(log)};
+}
+
+std::string RequestProcessor::WriteAnswer(const std::string& answer_name,
+                                          const std::string& bytes) {
+  // Written to a temporary name in the answers folder and renamed when complete: the client polls
+  // for the answer and must never fetch half of it. An answer of that name already there (nobody
+  // fetched it yet) is another request's and stays.
+  const std::string remote = settings_.answers + "/" + answer_name;
+  const AreaResult written = area_.Upload(remote, bytes, -1, IfTargetExists::Fail);
+  if (written.ok()) return "answered in " + remote;
+  if (written.error == AreaError::Exists)
+    return "no answer: " + remote + " exists already and is left as it is";
+  return "no answer: " + written.message;
+}
+
+size_t RequestProcessor::RemoveExpiredAnswers() {
+  if (settings_.answer_ttl_seconds <= 0) return 0;
+  auto folder = area_.Resolve(settings_.answers);
+  std::error_code ec;
+  if (!folder || !fs::is_directory(*folder, ec)) return 0;
+  const auto limit =
+      fs::file_time_type::clock::now() - std::chrono::seconds(settings_.answer_ttl_seconds);
+  size_t removed = 0;
+  for (fs::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e;
+    if (it->symlink_status(e).type() != fs::file_type::regular) continue;
+    if (!EndsWithIgnoringCase(it->path().filename().string(), ".des")) continue;
+    const auto written = it->last_write_time(e);
+    if (e || written >= limit) continue;
+    if (fs::remove(it->path(), e)) ++removed;
+  }
+  return removed;
+}
+
+}  // namespace mirvo::supplier
