@@ -144,8 +144,7 @@ class Commands {
   void TakeOrder(const CommandRequest& request, const std::string& name, CommandAnswer& answer);
   // Answers a request file that has just become visible in the request folder; the log gets
   // the outcome. Its statements run under the rules of the account that brought it.
-  void AnswerRequest(const CommandRequest& request, const std::string& name,
-                     CommandAnswer& answer);
+  void AnswerRequest(const CommandRequest& request, const std::string& name, CommandAnswer& answer);
 
   const ServerConfig& config_;
   FileArea& area_;

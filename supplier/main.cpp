@@ -157,6 +157,10 @@ int Serve(const fs::path& config_file, const sigset_t& stop_signals) {
   // Answers that nobody fetched while the server was down.
   if (const size_t expired = requests.RemoveExpiredAnswers(); expired > 0)
     std::fprintf(stderr, "mirvo-server: removed %zu expired answer(s).\n", expired);
+  if (const size_t left = requests.AnswerLeftovers(); left > 0)
+    std::fprintf(stderr,
+                 "mirvo-server: %zu request(s) left from an earlier run answered: send again.\n",
+                 left);
   commands.SetRequestProcessor(&requests);
   FaultSwitches faults(config->state / "faults.ini");
   mirvo::securefile::SecureFiles secure(mirvo::securefile::PassphraseFromEnvironment());

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 
 #include "securefile/pack.h"
 #include "tables/table_stream.h"
@@ -16,6 +17,7 @@ namespace {
 // to its user as they come.
 constexpr const char* kNothingDone = "Žádný z příkazů nebyl proveden.";
 constexpr size_t kMaxNameLength = 255;
+constexpr const char* kSendAgain = "Požadavek nebyl zpracován. Odešlete jej prosím znovu.";
 
 bool EndsWithIgnoringCase(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() &&
@@ -36,7 +38,9 @@ bool IsSafeName(std::string_view name) {
   return true;
 }
 
-std::string Trimmed(std::string_view s) { return std::string(text::TrimAsciiBlanks(s)); }
+std::string Trimmed(std::string_view s) {
+  return std::string(text::TrimAsciiBlanks(s));
+}
 
 // The remote name's folder and file ("/a/b.sql" -> "/a", "b.sql"); "\" is read as "/".
 std::pair<std::string, std::string> SplitName(std::string_view remote_name) {
@@ -78,19 +82,19 @@ Result<SqlRequest> ParseSqlRequest(const std::vector<std::string>& lines, bool t
   // name=value lines in any order; the first line "Mirvo SQL Dotaz" has no value. A name given
   // twice could be read two ways and refuses the request.
   std::map<std::string, std::string> values;
-  std::string twice;
+  std::set<std::string> twice;
   for (const std::string& line : lines) {
     const size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
     const std::string name = text::AsciiLower(Trimmed(line.substr(0, eq)));
     if (name.empty()) continue;
-    if (!values.emplace(name, line.substr(eq + 1)).second && twice.empty()) twice = name;
+    if (!values.emplace(name, line.substr(eq + 1)).second) twice.insert(name);
   }
   const auto value = [&](const std::string& name) {
     auto it = values.find(name);
     return it == values.end() ? std::string() : it->second;
   };
-  if (twice != "hlavnisoubor") {
+  if (!twice.contains("hlavnisoubor")) {
     if (const std::string name = Trimmed(value("hlavnisoubor")); IsSafeAnswerName(name))
       answer_name = name;
   }
@@ -144,11 +148,12 @@ std::string RequestProcessor::Process(std::string_view remote_name, std::string_
   auto path = area_.Resolve(remote_name);
   if (!path) return log + " not processed: " + path.message();
   std::string answer_name;
-  const Outcome outcome = Answer(*path, EndsWithIgnoringCase(remote_name, ".drq"), user,
-                                 answer_name);
+  const Outcome outcome =
+      Answer(*path, EndsWithIgnoringCase(remote_name, ".drq"), user, answer_name);
   log += ": " + outcome.log + "; ";
-  log += answer_name.empty() ? "no answer: it names no answer file (HlavniSoubor) that may be written"
-                             : WriteAnswer(answer_name, outcome.answer);
+  log += answer_name.empty()
+             ? "no answer: it names no answer file (HlavniSoubor) that may be written"
+             : WriteAnswer(answer_name, outcome.answer);
   // Answered or not, it is not processed again.
   std::error_code ec;
   fs::remove(*path, ec);
@@ -210,8 +215,9 @@ RequestProcessor::Outcome RequestProcessor::TablesAnswer(const SqlRequest& reque
   for (size_t i = 0; i < matched.size(); ++i) {
     const std::string n = std::to_string(i + 1);
     auto table = database_->Select(matched[i].sql, matched[i].values);
-    if (!table) return Messages({"SQL" + n + ": " + table.message()}, "statement " + n + ": " +
-                                                                          table.message());
+    if (!table)
+      return Messages({"SQL" + n + ": " + table.message()},
+                      "statement " + n + ": " + table.message());
     rows += table->records.size();
     // Each member is a table file as the client keeps it: a compressed container of the stream.
     auto payload = securefile::SecureFiles::Compress(tables::WriteTableStream(*table));
@@ -221,8 +227,8 @@ RequestProcessor::Outcome RequestProcessor::TablesAnswer(const SqlRequest& reque
   auto pack = securefile::BuildPackPayload(members);
   if (!pack)
     return Messages({"Odpověď nelze sestavit: " + pack.message()}, "no pack: " + pack.message());
-  return {files_.Seal(*pack), std::to_string(members.size()) + " table(s), " +
-                                  std::to_string(rows) + " row(s)"};
+  return {files_.Seal(*pack),
+          std::to_string(members.size()) + " table(s), " + std::to_string(rows) + " row(s)"};
 }
 
 RequestProcessor::Outcome RequestProcessor::MessagesAnswer(const SqlRequest& request,
@@ -237,8 +243,8 @@ RequestProcessor::Outcome RequestProcessor::MessagesAnswer(const SqlRequest& req
   // One transaction: a failing statement leaves none of the others behind.
   size_t failed = 0;
   if (auto s = database_->ExecuteAll(steps, &failed); !s) {
-    const std::string where = failed < steps.size() ? "SQL" + std::to_string(failed + 1) + ": "
-                                                    : std::string();
+    const std::string where =
+        failed < steps.size() ? "SQL" + std::to_string(failed + 1) + ": " : std::string();
     return Messages({where + s.message(), kNothingDone}, "rolled back: " + where + s.message());
   }
   return Messages(std::vector<std::string>(steps.size(), "OK"),
@@ -283,6 +289,28 @@ size_t RequestProcessor::RemoveExpiredAnswers() {
     if (fs::remove(it->path(), e)) ++removed;
   }
   return removed;
+}
+
+size_t RequestProcessor::AnswerLeftovers() {
+  auto folder = area_.Resolve(settings_.folder);
+  std::error_code ec;
+  if (!folder || !fs::is_directory(*folder, ec)) return 0;
+  std::vector<fs::path> leftovers;
+  for (fs::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code e;
+    const std::string name = it->path().filename().string();
+    if (it->symlink_status(e).type() == fs::file_type::regular &&
+        (EndsWithIgnoringCase(name, ".drq") || EndsWithIgnoringCase(name, ".sql")))
+      leftovers.push_back(it->path());
+  }
+  for (const fs::path& file : leftovers) {
+    std::string answer_name;
+    if (auto lines = files_.LoadListFromSecureFile(file))
+      (void)ParseSqlRequest(*lines, false, answer_name);
+    if (!answer_name.empty()) (void)WriteAnswer(answer_name, Messages({kSendAgain}, {}).answer);
+    fs::remove(file, ec);
+  }
+  return leftovers.size();
 }
 
 }  // namespace mirvo::supplier

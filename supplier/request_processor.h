@@ -59,9 +59,9 @@ Result<SqlRequest> ParseSqlRequest(const std::vector<std::string>& lines, bool t
 class RequestProcessor {
  public:
   struct Settings {
-    std::string folder = "pozadavky";  // the request folder of the area
-    std::string answers = "odpovedi";  // the answers folder of the area
-    std::string passphrase;            // requests and answers are sealed with it
+    std::string folder = "pozadavky";    // the request folder of the area
+    std::string answers = "odpovedi";    // the answers folder of the area
+    std::string passphrase;              // requests and answers are sealed with it
     int64_t answer_ttl_seconds = 86400;  // 0: answers never expire
   };
   // `statements` and `access` are the ones the database commands use; they must outlive this.
@@ -78,6 +78,11 @@ class RequestProcessor {
 
   // Removes the answers older than the time-to-live; how many.
   size_t RemoveExpiredAnswers();
+
+  // At start: requests that a stopped server left unanswered (it stopped within the command that
+  // brought them). Who brought them is not known any more, so they are not run: each is answered
+  // with a request to send it again, so that its client stops waiting, and removed. How many.
+  size_t AnswerLeftovers();
 
  private:
   struct Outcome {

@@ -57,7 +57,7 @@ struct ServerConfig {
   // the passphrase both are sealed with, and how long an answer nobody fetched is kept
   std::string requests_folder = "pozadavky";
   std::string answers_folder = "odpovedi";
-  std::string requests_passphrase;  // MIRVO_PASSPHRASE, else the built-in passphrase
+  std::string requests_passphrase;     // MIRVO_PASSPHRASE, else the built-in passphrase
   int64_t answer_ttl_seconds = 86400;  // 0: answers are kept until the client deletes them
 };
 

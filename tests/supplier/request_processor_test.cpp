@@ -4,7 +4,8 @@
 // request until it is renamed; a *.sql (a usage log entry and a note) is answered with "OK" per
 // statement and its rows are there; a failing statement takes back the whole *.sql; a statement of
 // no known shape, of the wrong kind or about another customer refuses the request, which is
-// answered with the reason; unsafe answer or table file names are refused; expired answers go.
+// answered with the reason; unsafe answer or table file names are refused; expired answers go;
+// requests a stopped server left are answered at the next start.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -205,10 +206,11 @@ TEST_F(RequestProcessorTest, AnUploadUnderItsTemporaryNameIsNoRequestUntilRename
 
 TEST_F(RequestProcessorTest, ASqlIsRunAndAnsweredWithAMessagePerStatement) {
   ASSERT_EQ(LogEntries("SQL-1"), 0);
-  ASSERT_EQ(Send("ZAPISAAAAAAAAAA.sql",
-                 Request("ZAPISAAAAAAAAAA",
-                         Statements({LogEntry("SQL-1"), NoteInsert("NOTE-SQL-1", "Volat po 10.")}))),
-            kOk);
+  ASSERT_EQ(
+      Send("ZAPISAAAAAAAAAA.sql",
+           Request("ZAPISAAAAAAAAAA",
+                   Statements({LogEntry("SQL-1"), NoteInsert("NOTE-SQL-1", "Volat po 10.")}))),
+      kOk);
   EXPECT_EQ(Messages("ZAPISAAAAAAAAAA"), (std::vector<std::string>{"OK", "OK"}));
   EXPECT_EQ(LogEntries("SQL-1"), 1);
   EXPECT_EQ(Notes("NOTE-SQL-1"), 1);
@@ -254,16 +256,25 @@ TEST_F(RequestProcessorTest, ARequestWithAStatementItMayNotRunIsRefusedWhole) {
     Login login;
     std::string message;
   } kCases[] = {
-      {"NEZNAMYSQLAAAAA", ".sql", Statements({LogEntry("REFUSED-1"), "delete from log"}),
-       Unbound(), "Příkaz SQL2 není povolen."},
+      {"NEZNAMYSQLAAAAA", ".sql", Statements({LogEntry("REFUSED-1"), "delete from log"}), Unbound(),
+       "Příkaz SQL2 není povolen."},
       {"CTENIVSQLAAAAAA", ".sql", Statements({LogEntry("REFUSED-2"), "select * from vfa"}),
        Unbound(), "Příkaz SQL2 není povolen."},
-      {"NEZNAMYDRQAAAAA", ".drq", {"PocetSQL=1", "Soubor1=x.dez", "SQL1=select * from odberatel"},
-       Unbound(), "Příkaz SQL1 není povolen."},
-      {"ZAPISVDRQAAAAAA", ".drq", {"PocetSQL=1", "Soubor1=x.dez", "SQL1=" + LogEntry("REFUSED-3")},
-       Unbound(), "Příkaz SQL1 není povolen."},
-      {"CIZIODBERATELAA", ".drq", {"PocetSQL=1", "Soubor1=body.dez", "SQL1=" + PointsOf("1002")},
-       customer, "Příkaz SQL1 se týká jiného odběratele."},
+      {"NEZNAMYDRQAAAAA",
+       ".drq",
+       {"PocetSQL=1", "Soubor1=x.dez", "SQL1=select * from odberatel"},
+       Unbound(),
+       "Příkaz SQL1 není povolen."},
+      {"ZAPISVDRQAAAAAA",
+       ".drq",
+       {"PocetSQL=1", "Soubor1=x.dez", "SQL1=" + LogEntry("REFUSED-3")},
+       Unbound(),
+       "Příkaz SQL1 není povolen."},
+      {"CIZIODBERATELAA",
+       ".drq",
+       {"PocetSQL=1", "Soubor1=body.dez", "SQL1=" + PointsOf("1002")},
+       customer,
+       "Příkaz SQL1 se týká jiného odběratele."},
       {"CIZILOGAAAAAAAA", ".sql", Statements({LogEntry("1002")}), customer,
        "Příkaz SQL1 se týká jiného odběratele."},
   };
@@ -304,10 +315,10 @@ TEST_F(RequestProcessorTest, UnsafeAnswerNamesGetNoAnswerAnywhere) {
               kOk);
     EXPECT_TRUE(RequestGone(remote));
     EXPECT_NE(server_->Log().find("request " + remote + ": refused: "), std::string::npos);
-    for (const fs::path& p : {server_->area() / "VENKU.des", server_->area() / "VENKU.txt",
-                              server_->area() / "odpovedi" / "VENKU.txt",
-                              server_->area() / "odpovedi" / "sub", server_->folder() / "VENKU.des",
-                              fs::path("/tmp/VENKU.des")})
+    for (const fs::path& p :
+         {server_->area() / "VENKU.des", server_->area() / "VENKU.txt",
+          server_->area() / "odpovedi" / "VENKU.txt", server_->area() / "odpovedi" / "sub",
+          server_->folder() / "VENKU.des", fs::path("/tmp/VENKU.des")})
       EXPECT_FALSE(fs::exists(p)) << p;
   }
 }
@@ -318,9 +329,9 @@ TEST_F(RequestProcessorTest, UnsafeTableFileNamesAreRefused) {
                                 "\u00B6.dez", "x\x01.dez"}) {
     SCOPED_TRACE(bad);
     const std::string name = "SPATNYSOUBOR" + std::to_string(++n) + "AA";
-    ASSERT_EQ(Send(name + ".drq", Request(name, {"PocetSQL=2", "Soubor1=vfa.dez",
-                                                 "SQL1=select * from vfa", "Soubor2=" + bad,
-                                                 "SQL2=select * from vfa"})),
+    ASSERT_EQ(Send(name + ".drq",
+                   Request(name, {"PocetSQL=2", "Soubor1=vfa.dez", "SQL1=select * from vfa",
+                                  "Soubor2=" + bad, "SQL2=select * from vfa"})),
               kOk);
     EXPECT_EQ(Messages(name), std::vector<std::string>{
                                   "Požadavek je neplatný: název souboru Soubor2 není přípustný."});
@@ -336,14 +347,40 @@ TEST_F(RequestProcessorTest, AnswersNobodyFetchedExpire) {
   const auto two_days_ago = fs::file_time_type::clock::now() - std::chrono::hours(48);
   fs::last_write_time(answers / "STARAAAAAAAAAAA.des", two_days_ago);
   fs::last_write_time(answers / "jiny.txt", two_days_ago);
-  ASSERT_EQ(Send("DALSIAAAAAAAAAA.drq",
-                 Request("DALSIAAAAAAAAAA",
-                         {"PocetSQL=1", "Soubor1=vfa.dez", "SQL1=select * from vfa"})),
+  ASSERT_EQ(Send("DALSIAAAAAAAAAA.drq", Request("DALSIAAAAAAAAAA", {"PocetSQL=1", "Soubor1=vfa.dez",
+                                                                    "SQL1=select * from vfa"})),
             kOk);
   EXPECT_FALSE(fs::exists(answers / "STARAAAAAAAAAAA.des"));
   EXPECT_TRUE(fs::exists(answers / "NOVAAAAAAAAAAAA.des"));
   EXPECT_TRUE(fs::exists(answers / "jiny.txt"));
   EXPECT_TRUE(fs::exists(answers / "DALSIAAAAAAAAAA.des"));
+}
+
+// A server stopped within the command that brought a request leaves it unanswered. The next start
+// answers it with a request to send it again (who brought it is not known any more, so nothing of
+// it is run), and removes the answers that expired meanwhile.
+TEST_F(RequestProcessorTest, AtStartLeftoverRequestsAreAnsweredAndExpiredAnswersRemoved) {
+  const fs::path requests = server_->area() / "pozadavky";
+  const fs::path answers = server_->area() / "odpovedi";
+  fs::create_directories(requests);
+  fs::create_directories(answers);
+  mirvo::testing::WriteFile(
+      requests / "ZBYLYAAAAAAAAAA.sql",
+      files_.Seal(ListText(Request("ZBYLYAAAAAAAAAA", Statements({LogEntry("LEFTOVER-1")})))));
+  mirvo::testing::WriteFile(requests / "NEDOKONCENY.$$$", "half an upload");
+  mirvo::testing::WriteFile(answers / "PROSLAAAAAAAAAA.des", "old");
+  fs::last_write_time(answers / "PROSLAAAAAAAAAA.des",
+                      fs::file_time_type::clock::now() - std::chrono::hours(48));
+  int status = -1;
+  server_->RunStopped({"--list-orders"}, status);
+  ASSERT_EQ(status, 0);
+  ASSERT_TRUE(server_->running()) << server_->error();
+  EXPECT_TRUE(RequestGone("ZBYLYAAAAAAAAAA.sql"));
+  EXPECT_FALSE(RequestGone("NEDOKONCENY.$$$"));
+  EXPECT_EQ(Messages("ZBYLYAAAAAAAAAA"),
+            std::vector<std::string>{"Požadavek nebyl zpracován. Odešlete jej prosím znovu."});
+  EXPECT_EQ(LogEntries("LEFTOVER-1"), 0);
+  EXPECT_FALSE(fs::exists(answers / "PROSLAAAAAAAAAA.des"));
 }
 
 }  // namespace
