@@ -154,6 +154,8 @@ int Serve(const fs::path& config_file, const sigset_t& stop_signals) {
   request_settings.answer_ttl_seconds = config->answer_ttl_seconds;
   RequestProcessor requests(area, database->get(), commands.statements(), config->access,
                             std::move(request_settings));
+  if (auto s = requests.PrepareDatabase(); !s)
+    return Fail("Cannot make the record of request files (table POZADAVKY): " + s.message());
   // Answers that nobody fetched while the server was down.
   if (const size_t expired = requests.RemoveExpiredAnswers(); expired > 0)
     std::fprintf(stderr, "mirvo-server: removed %zu expired answer(s).\n", expired);

@@ -62,6 +62,34 @@ std::optional<size_t> StatementCount(std::string_view value) {
   return n;
 }
 
+BoundValue Text(std::string s) {
+  BoundValue v;
+  v.kind = BoundValue::Kind::Text;
+  v.text = std::move(s);
+  return v;
+}
+
+BoundValue Integer(int64_t n) {
+  BoundValue v;
+  v.kind = BoundValue::Kind::Integer;
+  v.integer = n;
+  return v;
+}
+
+// The first value of the first row as a count.
+int64_t CountOf(const tables::TableStream& table) {
+  if (table.records.empty() || table.records.front().values.empty()) return 0;
+  const auto& v = table.records.front().values.front();
+  if (const auto* n = std::get_if<int64_t>(&v)) return *n;
+  if (const auto* d = std::get_if<double>(&v)) return static_cast<int64_t>(*d);
+  return 0;
+}
+
+// Answer names are matched without regard to case, as the file area matches them.
+std::string RequestKey(const std::string& answer_name) {
+  return text::AsciiUpper(answer_name);
+}
+
 }  // namespace
 
 bool IsSafeAnswerName(std::string_view name) {
@@ -132,6 +160,18 @@ RequestProcessor::RequestProcessor(FileArea& area, Database* database,
       settings_(std::move(settings)),
       folder_(FolderKey(settings_.folder).value_or(std::vector<std::string>{})),
       files_(settings_.passphrase) {}
+
+Status RequestProcessor::PrepareDatabase() {
+  if (database_ == nullptr) return Status::Ok();
+  auto found = database_->Select(
+      "select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'POZADAVKY'", {});
+  if (!found) return found.status();
+  if (CountOf(*found) > 0) return Status::Ok();
+  return database_->Execute(
+      "create table POZADAVKY (HLAVNI_SOUBOR varchar(255) not null primary key, "
+      "PRIJATO timestamp default current_timestamp not null)",
+      {});
+}
 
 bool RequestProcessor::Takes(std::string_view remote_name) const {
   if (folder_.empty()) return false;
@@ -233,7 +273,9 @@ RequestProcessor::Outcome RequestProcessor::TablesAnswer(const SqlRequest& reque
 
 RequestProcessor::Outcome RequestProcessor::MessagesAnswer(const SqlRequest& request,
                                                            std::string_view user) {
-  std::vector<Database::Step> steps;
+  // The request's own record goes first: it is committed with the statements or not at all.
+  std::vector<Database::Step> steps = {{"insert into POZADAVKY (HLAVNI_SOUBOR) values (?)",
+                                        {Text(RequestKey(request.answer_name))}}};
   for (size_t i = 0; i < request.statements.size(); ++i) {
     std::string refusal, log;
     auto m = Allowed(request, i, false, user, refusal, log);
@@ -241,14 +283,18 @@ RequestProcessor::Outcome RequestProcessor::MessagesAnswer(const SqlRequest& req
     steps.push_back({std::move(m->sql), std::move(m->values)});
   }
   // One transaction: a failing statement leaves none of the others behind.
+  const std::vector<std::string> done(request.statements.size(), "OK");
   size_t failed = 0;
   if (auto s = database_->ExecuteAll(steps, &failed); !s) {
+    // Its record is there only when all of it was committed before: answered as that run was.
+    if (failed == 0)
+      if (auto before = RunBefore(request.answer_name); before && *before)
+        return Messages(done, "run before, nothing run again");
     const std::string where =
-        failed < steps.size() ? "SQL" + std::to_string(failed + 1) + ": " : std::string();
+        failed > 0 && failed < steps.size() ? "SQL" + std::to_string(failed) + ": " : std::string();
     return Messages({where + s.message(), kNothingDone}, "rolled back: " + where + s.message());
   }
-  return Messages(std::vector<std::string>(steps.size(), "OK"),
-                  std::to_string(steps.size()) + " statement(s) run");
+  return Messages(done, std::to_string(done.size()) + " statement(s) run");
 }
 
 RequestProcessor::Outcome RequestProcessor::Messages(const std::vector<std::string>& lines,
@@ -272,8 +318,20 @@ std::string RequestProcessor::WriteAnswer(const std::string& answer_name,
   return "no answer: " + written.message;
 }
 
+Result<bool> RequestProcessor::RunBefore(const std::string& answer_name) {
+  auto found = database_->Select("select count(*) from POZADAVKY where HLAVNI_SOUBOR = ?",
+                                 {Text(RequestKey(answer_name))});
+  if (!found) return found.status();
+  return CountOf(*found) > 0;
+}
+
 size_t RequestProcessor::RemoveExpiredAnswers() {
   if (settings_.answer_ttl_seconds <= 0) return 0;
+  // The record of a request goes with its answer: by then no repeated upload is on its way.
+  if (database_ != nullptr)
+    (void)database_->Execute(
+        "delete from POZADAVKY where datediff(second from PRIJATO to current_timestamp) > ?",
+        {Integer(settings_.answer_ttl_seconds)});
   auto folder = area_.Resolve(settings_.answers);
   std::error_code ec;
   if (!folder || !fs::is_directory(*folder, ec)) return 0;

@@ -6,7 +6,9 @@
 //   *.drq  every statement is a reading one; the answer is a pack of table files, one per
 //          statement, named by the request's HlavniSoubor;
 //   *.sql  every statement is a writing one, all run in one transaction; the answer is a sealed
-//          list of messages under the same kind of name.
+//          list of messages under the same kind of name. The transaction records the request's
+//          answer name, so that a request arriving again (an upload repeated after its answer was
+//          lost) is not run twice.
 // Only the statement shapes that dbselect and dbupdate run are run here, matched and bound the
 // same way and under the same account rules. A request that cannot be carried out whole is
 // answered with a list of messages saying why (for a *.drq too: the client then stops waiting and
@@ -68,6 +70,10 @@ class RequestProcessor {
   RequestProcessor(FileArea& area, Database* database, const StatementList& statements,
                    const AccessPolicy& access, Settings settings);
 
+  // At start: makes the record of the requests run (POZADAVKY) in a database made before the
+  // server kept one.
+  Status PrepareDatabase();
+
   // Whether a file that became visible under this remote name is a request to answer: "*.drq" or
   // "*.sql" directly in the request folder.
   bool Takes(std::string_view remote_name) const;
@@ -100,6 +106,8 @@ class RequestProcessor {
                                           std::string_view user, std::string& refusal,
                                           std::string& log) const;
   std::string WriteAnswer(const std::string& answer_name, const std::string& bytes);
+  // Whether the *.sql answered under this name was run before (and committed).
+  Result<bool> RunBefore(const std::string& answer_name);
 
   FileArea& area_;
   Database* database_;

@@ -2,10 +2,10 @@
 // them: a *.drq (the sales representative's customers, invoices and notes) is answered with a pack
 // of table files that the client's pack and table readers open; an upload under ".$$$" is not a
 // request until it is renamed; a *.sql (a usage log entry and a note) is answered with "OK" per
-// statement and its rows are there; a failing statement takes back the whole *.sql; a statement of
-// no known shape, of the wrong kind or about another customer refuses the request, which is
-// answered with the reason; unsafe answer or table file names are refused; expired answers go;
-// requests a stopped server left are answered at the next start.
+// statement and its rows are there, once however often it arrives; a failing statement takes back
+// the whole *.sql; a statement of no known shape, of the wrong kind or about another customer
+// refuses the request, which is answered with the reason; unsafe answer or table file names are
+// refused; expired answers go; requests a stopped server left are answered at the next start.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -215,6 +215,40 @@ TEST_F(RequestProcessorTest, ASqlIsRunAndAnsweredWithAMessagePerStatement) {
   EXPECT_EQ(LogEntries("SQL-1"), 1);
   EXPECT_EQ(Notes("NOTE-SQL-1"), 1);
   EXPECT_TRUE(RequestGone("ZAPISAAAAAAAAAA.sql"));
+}
+
+// The upload repeated after its answer was lost, and once more after the client fetched and
+// deleted the answer: the statements ran once, and the answer says they were done.
+TEST_F(RequestProcessorTest, ASqlArrivingAgainIsNotRunTwice) {
+  const std::vector<std::string> lines =
+      Request("ZNOVUAAAAAAAAAA", Statements({LogEntry("AGAIN-1"), LogEntry("AGAIN-1")}));
+  ASSERT_EQ(Send("ZNOVUAAAAAAAAAA.sql", lines), kOk);
+  ASSERT_EQ(Send("ZNOVUAAAAAAAAAA.sql", lines), kOk);
+  EXPECT_EQ(LogEntries("AGAIN-1"), 2);
+  EXPECT_EQ(Messages("ZNOVUAAAAAAAAAA"), (std::vector<std::string>{"OK", "OK"}));
+  ASSERT_EQ(Command({"command=delete", "par1=/odpovedi/ZNOVUAAAAAAAAAA.des"}).Status(), kOk);
+  ASSERT_EQ(
+      Send("znovuaaaaaaaaaa.sql",
+           Request("znovuaaaaaaaaaa", Statements({LogEntry("AGAIN-1"), LogEntry("AGAIN-1")}))),
+      kOk);
+  EXPECT_EQ(LogEntries("AGAIN-1"), 2);
+  EXPECT_EQ(Messages("znovuaaaaaaaaaa"), (std::vector<std::string>{"OK", "OK"}));
+  EXPECT_NE(server_->Log().find("request znovuaaaaaaaaaa.sql: run before, nothing run again"),
+            std::string::npos);
+  // A request that was rolled back was not run: sent again, it runs.
+  const std::vector<std::string> failing =
+      Request("OPRAVAAAAAAAAAA", Statements({LogEntry("AGAIN-2"),
+                                             "insert into log (ID_Zakaznika, Akce, "
+                                             "Verze) values ('AGAIN-2', 1, '" +
+                                                 std::string(50, '9') + "')"}));
+  ASSERT_EQ(Send("OPRAVAAAAAAAAAA.sql", failing), kOk);
+  EXPECT_EQ(LogEntries("AGAIN-2"), 0);
+  ASSERT_EQ(Command({"command=delete", "par1=/odpovedi/OPRAVAAAAAAAAAA.des"}).Status(), kOk);
+  ASSERT_EQ(
+      Send("OPRAVAAAAAAAAAA.sql", Request("OPRAVAAAAAAAAAA", Statements({LogEntry("AGAIN-2")}))),
+      kOk);
+  EXPECT_EQ(LogEntries("AGAIN-2"), 1);
+  EXPECT_EQ(Messages("OPRAVAAAAAAAAAA"), std::vector<std::string>{"OK"});
 }
 
 // The usage log entry as the client sends it, without waiting for an answer.
