@@ -27,36 +27,12 @@
 #include "supplier/access_rules.h"
 #include "supplier/database.h"
 #include "supplier/file_area.h"
+#include "supplier/request_file.h"
 #include "supplier/statements.h"
 
 namespace mirvo::supplier {
 
 namespace fs = std::filesystem;
-
-// What a request file asks for (UTF-8).
-struct SqlRequest {
-  std::string answer_name;  // HlavniSoubor
-  struct Statement {
-    std::string file;  // Soubor i (a *.drq's table file)
-    std::string sql;   // SQL i
-  };
-  std::vector<Statement> statements;
-};
-
-// The most statements one request may carry.
-inline constexpr size_t kMaxRequestStatements = 1000;
-
-// Whether `name` may name an answer in the answers folder: a plain name ending in ".des".
-bool IsSafeAnswerName(std::string_view name);
-// Whether `name` may name a table file of a pack answer: a plain name without control characters
-// or the pack's field separator, ending in ".des", ".dez" or ".tmp".
-bool IsSafeTableFileName(std::string_view name);
-
-// Reads the lines of a request file. `answer_name` is filled whenever a safe HlavniSoubor is
-// there, also when the rest fails (so that the failure can be answered); the error is Czech, for
-// the client. `tables`: the statements' table files are needed (a *.drq).
-Result<SqlRequest> ParseSqlRequest(const std::vector<std::string>& lines, bool tables,
-                                   std::string& answer_name);
 
 class RequestProcessor {
  public:

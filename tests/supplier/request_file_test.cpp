@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "supplier/request_processor.h"
+#include "supplier/request_file.h"
 
 namespace mirvo::supplier {
 namespace {
