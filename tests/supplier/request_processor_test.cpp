@@ -52,7 +52,7 @@ std::string LogEntry(const std::string& customer) {
 
 std::string NoteInsert(const std::string& id, const std::string& text) {
   return "insert into Poznamky(ID_Poznamky, ID_Odberatele, Datum, Cas, Poznamka) values ('" + id +
-         "', '1001', '13.12.2026', '10:15:00', '" + text + "')";
+         "', '1001', '3.4.2026', '9:05', '" + text + "')";
 }
 
 // A request file as the client writes it: its header lines, then the statement lines.
@@ -222,7 +222,14 @@ TEST_F(RequestProcessorTest, ASqlIsRunAndAnsweredWithAMessagePerStatement) {
 TEST_F(RequestProcessorTest, ASqlArrivingAgainIsNotRunTwice) {
   const std::vector<std::string> lines =
       Request("ZNOVUAAAAAAAAAA", Statements({LogEntry("AGAIN-1"), LogEntry("AGAIN-1")}));
-  ASSERT_EQ(Send("ZNOVUAAAAAAAAAA.sql", lines), kOk);
+  // The server runs the upload and drops the connection before its answer: the client sends
+  // the request again.
+  FaultCounts drop;
+  drop.drop = 1;
+  drop.command = "upload";
+  server_->SetFaults(drop);
+  EXPECT_NE(Send("ZNOVUAAAAAAAAAA.sql", lines), kOk);
+  server_->ClearFaults();
   ASSERT_EQ(Send("ZNOVUAAAAAAAAAA.sql", lines), kOk);
   EXPECT_EQ(LogEntries("AGAIN-1"), 2);
   EXPECT_EQ(Messages("ZNOVUAAAAAAAAAA"), (std::vector<std::string>{"OK", "OK"}));
