@@ -24,8 +24,9 @@ struct SqlRequest {
   std::vector<Statement> statements;
 };
 
-// The most statements one request may carry.
+// The most statements one request may carry, and the largest request file that is read.
 inline constexpr size_t kMaxRequestStatements = 1000;
+inline constexpr size_t kMaxRequestFileBytes = 16 * 1024 * 1024;
 
 // Whether `name` may name an answer in the answers folder: a plain name ending in ".des".
 bool IsSafeAnswerName(std::string_view name);

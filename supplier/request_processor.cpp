@@ -116,6 +116,14 @@ std::string RequestProcessor::Process(std::string_view remote_name, std::string_
 RequestProcessor::Outcome RequestProcessor::Answer(const fs::path& file, bool tables,
                                                    std::string_view user,
                                                    std::string& answer_name) {
+  // The client's requests are a few lines; the folder takes uploads of any size, which are not
+  // read into memory.
+  std::error_code ec;
+  const auto size = fs::file_size(file, ec);
+  if (ec || size > kMaxRequestFileBytes)
+    return {{},
+            "not read: " + (ec ? ec.message()
+                               : "larger than " + std::to_string(kMaxRequestFileBytes) + " bytes")};
   auto lines = files_.LoadListFromSecureFile(file);
   if (!lines) return {{}, "does not open: " + lines.message()};
   auto request = ParseSqlRequest(*lines, tables, answer_name);

@@ -14,6 +14,7 @@
 
 #include "securefile/securefile.h"
 #include "supplier/curl_client.h"
+#include "supplier/request_file.h"
 #include "support/supplier_server.h"
 #include "support/temp_files.h"
 #include "tables/memtable.h"
@@ -362,6 +363,16 @@ TEST_F(RequestProcessorTest, UnsafeAnswerNamesGetNoAnswerAnywhere) {
           server_->folder() / "VENKU.des", fs::path("/tmp/VENKU.des")})
       EXPECT_FALSE(fs::exists(p)) << p;
   }
+}
+
+// The letter box takes uploads of any size; a request file is a few lines and a huge one is not
+// read into memory.
+TEST_F(RequestProcessorTest, AnOversizedRequestIsNotRead) {
+  const std::string huge(kMaxRequestFileBytes + 1, 'x');
+  ASSERT_EQ(Command({"command=upload", "par1=/pozadavky/VELKYAAAAAAAAAA.drq"}, huge).Status(), kOk);
+  EXPECT_TRUE(RequestGone("VELKYAAAAAAAAAA.drq"));
+  EXPECT_NE(server_->Log().find("request VELKYAAAAAAAAAA.drq: not read: larger than"),
+            std::string::npos);
 }
 
 TEST_F(RequestProcessorTest, UnsafeTableFileNamesAreRefused) {
