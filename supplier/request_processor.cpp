@@ -103,7 +103,7 @@ std::string RequestProcessor::Process(std::string_view remote_name, std::string_
       Answer(*path, EndsWithIgnoringCase(remote_name, ".drq"), user, answer_name);
   log += ": " + outcome.log + "; ";
   log += answer_name.empty()
-             ? "no answer: it names no answer file (HlavniSoubor) that may be written"
+             ? "no answer: no answer name (HlavniSoubor) that may be written is known"
              : WriteAnswer(answer_name, outcome.answer);
   // Answered or not, it is not processed again.
   std::error_code ec;
