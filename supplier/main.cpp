@@ -98,6 +98,30 @@ DatabaseSettings DatabaseSettingsOf(const ServerConfig& config) {
   return db_settings;
 }
 
+RequestProcessor::Settings RequestSettingsOf(const ServerConfig& config) {
+  RequestProcessor::Settings settings;
+  settings.folder = config.requests_folder;
+  settings.answers = config.answers_folder;
+  settings.passphrase = config.requests_passphrase;
+  settings.answer_ttl_seconds = config.answer_ttl_seconds;
+  return settings;
+}
+
+// What the request files need before the first request: the record of the requests run, and
+// what the server left behind while it was down.
+mirvo::Status PrepareRequests(RequestProcessor& requests) {
+  if (auto s = requests.PrepareDatabase(); !s)
+    return mirvo::Status::Error("Cannot make the record of request files (table POZADAVKY): " +
+                                s.message());
+  if (const size_t expired = requests.RemoveExpiredAnswers(); expired > 0)
+    std::fprintf(stderr, "mirvo-server: removed %zu expired answer(s).\n", expired);
+  if (const size_t left = requests.AnswerLeftovers(); left > 0)
+    std::fprintf(stderr,
+                 "mirvo-server: %zu request(s) left from an earlier run answered: send again.\n",
+                 left);
+  return mirvo::Status::Ok();
+}
+
 int ListOrdersCommand(const fs::path& config_file) {
   auto config = LoadServerConfig(config_file);
   if (!config) return Fail(config.message());
@@ -147,22 +171,9 @@ int Serve(const fs::path& config_file, const sigset_t& stop_signals) {
   OrderIntake intake(area, database->get(), config->orders_folder, config->orders_passphrase,
                      config->state / "intake");
   commands.SetOrderIntake(&intake);
-  RequestProcessor::Settings request_settings;
-  request_settings.folder = config->requests_folder;
-  request_settings.answers = config->answers_folder;
-  request_settings.passphrase = config->requests_passphrase;
-  request_settings.answer_ttl_seconds = config->answer_ttl_seconds;
   RequestProcessor requests(area, database->get(), commands.statements(), config->access,
-                            std::move(request_settings));
-  if (auto s = requests.PrepareDatabase(); !s)
-    return Fail("Cannot make the record of request files (table POZADAVKY): " + s.message());
-  // Answers that nobody fetched while the server was down.
-  if (const size_t expired = requests.RemoveExpiredAnswers(); expired > 0)
-    std::fprintf(stderr, "mirvo-server: removed %zu expired answer(s).\n", expired);
-  if (const size_t left = requests.AnswerLeftovers(); left > 0)
-    std::fprintf(stderr,
-                 "mirvo-server: %zu request(s) left from an earlier run answered: send again.\n",
-                 left);
+                            RequestSettingsOf(*config));
+  if (auto s = PrepareRequests(requests); !s) return Fail(s.message());
   commands.SetRequestProcessor(&requests);
   FaultSwitches faults(config->state / "faults.ini");
   mirvo::securefile::SecureFiles secure(mirvo::securefile::PassphraseFromEnvironment());
