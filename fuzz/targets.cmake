@@ -5,7 +5,7 @@
 # not have to build those libraries with their curl, Boost and Firebird parts for one parser.
 set(MIRVO_FUZZ_TARGETS
   container table_stream ini_list settings_file filter_expression field_expression
-  group_tree order_packaging order_file channel_answer supplier_request)
+  group_tree order_packaging order_file channel_answer supplier_request sql_request)
 
 set(MIRVO_FUZZ_container_LIBS mirvo_securefile mirvo_text)
 set(MIRVO_FUZZ_table_stream_LIBS mirvo_tables)
@@ -28,6 +28,8 @@ set(MIRVO_FUZZ_channel_answer_UNITS src/channel/wire.cpp)
 set(MIRVO_FUZZ_supplier_request_LIBS mirvo_securefile mirvo_text ZLIB::ZLIB)
 set(MIRVO_FUZZ_supplier_request_UNITS
   supplier/statements.cpp supplier/sealed_lines.cpp src/channel/wire.cpp)
+set(MIRVO_FUZZ_sql_request_LIBS mirvo_securefile mirvo_text)
+set(MIRVO_FUZZ_sql_request_UNITS supplier/request_file.cpp)
 
 # Adds the sources, libraries and settings of fuzz target `name` to the executable `target`.
 function(mirvo_fuzz_inputs target name)

@@ -7,7 +7,8 @@
 # answers folder is full (the client deletes each answer after downloading it). The server listens
 # on the address the demo configuration names (127.0.0.1:8443) and makes its local CA on first
 # start; the client trusts that CA through the demo folder's settings. Orders sent into the orders
-# folder are taken into the database (see them with --list-orders while the server is stopped).
+# folder are taken into the database (see them with --list-orders while the server is stopped);
+# request files put into the request folder are answered in the answers folder.
 # Usage: scripts/demo-server.sh [DIR]   (DIR default build/demo-server; runs in the foreground)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,9 +30,9 @@ for key in CenikDir PicIDir ObjDir OdbDir UpgradeDir KeyDir KeyRDir; do
   if [ -n "$sub" ]; then mkdir -p "$dir/area/$sub"; fi
 done
 
-# Written again when a server folder of an older demo has no rights or no orders folder yet.
+# Written again when a server folder of an older demo has no rights, orders or requests folder yet.
 if [ ! -f "$dir/server.ini" ] || ! grep -q '^\[rights\]' "$dir/server.ini" ||
-  ! grep -q '^\[orders\]' "$dir/server.ini"; then
+  ! grep -q '^\[orders\]' "$dir/server.ini" || ! grep -q '^\[requests\]' "$dir/server.ini"; then
   address=$(ftp_value Server)
   user=$(ftp_value Jmeno)
   hash=$(ftp_value Heslo | "$server" --hash-password)
@@ -60,6 +61,11 @@ $(ftp_value KeyDir)=full
 ; where the client's orders arrive (its ObjDir); they are sealed with the program passphrase
 ; (MIRVO_PASSPHRASE when set, else the built-in one)
 folder=$(ftp_value ObjDir)
+
+[requests]
+; where the client's request files arrive (its KeyRDir) and its answers go (its KeyDir)
+folder=$(ftp_value KeyRDir)
+answers=$(ftp_value KeyDir)
 
 [accounts]
 ${user}=${hash}

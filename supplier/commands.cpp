@@ -287,7 +287,10 @@ CommandAnswer Commands::Upload(CommandRequest& request, const std::string& par1)
   const AreaResult committed = request.upload_->Commit(date, request.if_target_exists_);
   CommandAnswer a = FromArea(committed, request.who_, "par1=" + par1);
   if (committed.same_as_before) a.log += "; done before: the same file is there";
-  if (a.status == CommandStatus::Ok) TakeOrder(request, par1, a);
+  if (a.status == CommandStatus::Ok) {
+    TakeOrder(request, par1, a);
+    AnswerRequest(request, par1, a);
+  }
   return Finished(std::move(a));
 }
 
@@ -307,6 +310,7 @@ CommandAnswer Commands::Rename(CommandRequest& request, const std::string& par1)
   CommandAnswer a = FromArea(renamed, request.who_, "par1=" + par1 + " par2=" + par2);
   if (renamed.ok()) {
     TakeOrder(request, par2, a);
+    AnswerRequest(request, par2, a);
   } else if (std::string why; RenameDoneBefore(par1, par2, renamed.error, why)) {
     a.status = CommandStatus::Ok;
     a.log += "; " + why;
@@ -323,6 +327,12 @@ void Commands::TakeOrder(const CommandRequest& request, const std::string& name,
   const auto bound = config_.access.customers.find(request.Get("user"));
   answer.log += "; " + intake_->Take(name, bound == config_.access.customers.end() ? std::string()
                                                                                    : bound->second);
+}
+
+void Commands::AnswerRequest(const CommandRequest& request, const std::string& name,
+                             CommandAnswer& answer) {
+  if (requests_ == nullptr || !requests_->Takes(name)) return;
+  answer.log += "; " + requests_->Process(name, request.Get("user"));
 }
 
 // The client renames "name.$$$" to "name.obj" (or ".des") in the orders folder. When its answer

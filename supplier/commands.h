@@ -23,6 +23,7 @@
 #include "supplier/file_area.h"
 #include "supplier/login_throttle.h"
 #include "supplier/order_intake.h"
+#include "supplier/request_processor.h"
 #include "supplier/server_config.h"
 #include "supplier/statements.h"
 
@@ -112,6 +113,11 @@ class Commands {
   // Orders arriving in the orders folder are taken into the database (none: they are only
   // stored as files). Set before the first request.
   void SetOrderIntake(OrderIntake* intake) { intake_ = intake; }
+  // Request files arriving in the request folder are answered (none: they are only stored as
+  // files). Set before the first request.
+  void SetRequestProcessor(RequestProcessor* requests) { requests_ = requests; }
+  // The statement shapes the database commands run (request files run the same).
+  const StatementList& statements() const { return statements_; }
 
   // Password hashes checked so far: every login that is not already known good costs exactly
   // one, whether the name exists or not.
@@ -136,11 +142,15 @@ class Commands {
   // Takes a file that has just become visible into the order intake; the log gets its outcome.
   // An account bound to a customer brings that customer's orders only.
   void TakeOrder(const CommandRequest& request, const std::string& name, CommandAnswer& answer);
+  // Answers a request file that has just become visible in the request folder; the log gets
+  // the outcome. Its statements run under the rules of the account that brought it.
+  void AnswerRequest(const CommandRequest& request, const std::string& name, CommandAnswer& answer);
 
   const ServerConfig& config_;
   FileArea& area_;
   supplier::Database* database_;
   OrderIntake* intake_ = nullptr;
+  RequestProcessor* requests_ = nullptr;
   StatementList statements_;
   LoginThrottle throttle_;
   std::atomic<uint64_t> password_checks_{0};

@@ -245,7 +245,7 @@ Status Database::AttachIfNeeded() {
   return Status::Ok();
 }
 
-Status Database::ExecuteAll(const std::vector<Step>& steps) {
+Status Database::ExecuteAll(const std::vector<Step>& steps, size_t* failed_step) {
   std::lock_guard lock(mutex_);
   if (auto s = AttachIfNeeded(); !s) return s;
   firebird::Transaction transaction(&handles_->db);
@@ -253,13 +253,15 @@ Status Database::ExecuteAll(const std::vector<Step>& steps) {
     Detach();
     return s;
   }
-  for (const Step& step : steps) {
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (failed_step != nullptr) *failed_step = i;
     firebird::StatementRun run(&handles_->db, transaction.handle());
-    if (auto s = run.Prepare(text::Utf8ToCp1250(step.sql)); !s) return s;
-    if (auto s = run.Bind(step.values); !s) return s;
+    if (auto s = run.Prepare(text::Utf8ToCp1250(steps[i].sql)); !s) return s;
+    if (auto s = run.Bind(steps[i].values); !s) return s;
     if (auto s = run.Execute(nullptr); !s) return s;
     if (auto s = run.Commit(); !s) return s;  // frees the statement; the transaction goes on
   }
+  if (failed_step != nullptr) *failed_step = steps.size();
   return transaction.Commit();
 }
 

@@ -45,12 +45,13 @@ class Database {
   Result<tables::TableStream> Select(const std::string& sql, const std::vector<BoundValue>& values);
   // Runs the statement and commits it.
   Status Execute(const std::string& sql, const std::vector<BoundValue>& values);
-  // Runs the statements in one transaction: all of them are committed, or none.
+  // Runs the statements in one transaction: all of them are committed, or none. When a step
+  // fails, `failed_step` (when given) gets its index.
   struct Step {
     std::string sql;
     std::vector<BoundValue> values;
   };
-  Status ExecuteAll(const std::vector<Step>& steps);
+  Status ExecuteAll(const std::vector<Step>& steps, size_t* failed_step = nullptr);
 
  private:
   Database() = default;

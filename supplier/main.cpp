@@ -26,6 +26,7 @@
 #include "supplier/order_intake.h"
 #include "supplier/order_list.h"
 #include "supplier/password_hash.h"
+#include "supplier/request_processor.h"
 #include "supplier/server_config.h"
 
 namespace fs = std::filesystem;
@@ -97,6 +98,30 @@ DatabaseSettings DatabaseSettingsOf(const ServerConfig& config) {
   return db_settings;
 }
 
+RequestProcessor::Settings RequestSettingsOf(const ServerConfig& config) {
+  RequestProcessor::Settings settings;
+  settings.folder = config.requests_folder;
+  settings.answers = config.answers_folder;
+  settings.passphrase = config.requests_passphrase;
+  settings.answer_ttl_seconds = config.answer_ttl_seconds;
+  return settings;
+}
+
+// What the request files need before the first request: the record of the requests run, and
+// what the server left behind while it was down.
+mirvo::Status PrepareRequests(RequestProcessor& requests) {
+  if (auto s = requests.PrepareDatabase(); !s)
+    return mirvo::Status::Error("Cannot make the record of request files (table POZADAVKY): " +
+                                s.message());
+  if (const size_t expired = requests.RemoveExpiredAnswers(); expired > 0)
+    std::fprintf(stderr, "mirvo-server: removed %zu expired answer(s).\n", expired);
+  if (const size_t left = requests.AnswerLeftovers(); left > 0)
+    std::fprintf(stderr,
+                 "mirvo-server: %zu request(s) left from an earlier run answered: send again.\n",
+                 left);
+  return mirvo::Status::Ok();
+}
+
 int ListOrdersCommand(const fs::path& config_file) {
   auto config = LoadServerConfig(config_file);
   if (!config) return Fail(config.message());
@@ -146,6 +171,10 @@ int Serve(const fs::path& config_file, const sigset_t& stop_signals) {
   OrderIntake intake(area, database->get(), config->orders_folder, config->orders_passphrase,
                      config->state / "intake");
   commands.SetOrderIntake(&intake);
+  RequestProcessor requests(area, database->get(), commands.statements(), config->access,
+                            RequestSettingsOf(*config));
+  if (auto s = PrepareRequests(requests); !s) return Fail(s.message());
+  commands.SetRequestProcessor(&requests);
   FaultSwitches faults(config->state / "faults.ini");
   mirvo::securefile::SecureFiles secure(mirvo::securefile::PassphraseFromEnvironment());
   HttpServer server(*config, commands, faults, secure);

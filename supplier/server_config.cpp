@@ -85,6 +85,28 @@ bool TakeOrdersPassphrase(ServerConfig& c, const std::string& value, const fs::p
   return true;
 }
 
+template <std::string ServerConfig::*field>
+bool TakeFolder(ServerConfig& c, const std::string& value, const fs::path&) {
+  auto key = FolderKey(value);
+  if (!key || key->empty()) return false;
+  c.*field = value;
+  return true;
+}
+
+bool TakeRequestsPassphrase(ServerConfig& c, const std::string& value, const fs::path&) {
+  if (value.empty()) return false;
+  c.requests_passphrase = value;
+  return true;
+}
+
+bool TakeAnswerTtl(ServerConfig& c, const std::string& value, const fs::path&) {
+  if (value.empty() || value.size() > 9 ||
+      value.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  c.answer_ttl_seconds = std::stoll(value);
+  return true;
+}
+
 struct ConfigKey {
   std::string_view section;  // lower case
   std::string_view key;      // lower case
@@ -113,6 +135,10 @@ constexpr ConfigKey kConfigKeys[] = {
     {"client", "db", TakeText<&ServerConfig::expected_db>},
     {"orders", "folder", TakeOrdersFolder},
     {"orders", "passphrase", TakeOrdersPassphrase},
+    {"requests", "folder", TakeFolder<&ServerConfig::requests_folder>},
+    {"requests", "answers", TakeFolder<&ServerConfig::answers_folder>},
+    {"requests", "passphrase", TakeRequestsPassphrase},
+    {"requests", "answer_ttl", TakeAnswerTtl},
 };
 
 // Takes one entry; false when its value is not valid. Unknown keys are passed over.
@@ -178,6 +204,7 @@ ServerConfig Defaults(const fs::path& base_dir) {
     c.fb_password = "mirvodba";
   }
   c.orders_passphrase = securefile::PassphraseFromEnvironment();
+  c.requests_passphrase = c.orders_passphrase;
 #ifdef MIRVO_SUPPLIER_DATA_DIR
   c.schema = fs::path(MIRVO_SUPPLIER_DATA_DIR) / "sql" / "schema.sql";
   c.statements = fs::path(MIRVO_SUPPLIER_DATA_DIR) / "statements.txt";

@@ -2,6 +2,7 @@
 // file area, the database, the accounts allowed in and the database credentials clients send.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -52,6 +53,12 @@ struct ServerConfig {
   // [orders]: the folder of the area where orders arrive, and the passphrase they are sealed with
   std::string orders_folder = "objednavky";
   std::string orders_passphrase;  // MIRVO_PASSPHRASE, else the built-in passphrase
+  // [requests]: where clients put request files (their KeyRDir), where the answers go (KeyDir),
+  // the passphrase both are sealed with, and how long an answer nobody fetched is kept
+  std::string requests_folder = "pozadavky";
+  std::string answers_folder = "odpovedi";
+  std::string requests_passphrase;     // MIRVO_PASSPHRASE, else the built-in passphrase
+  int64_t answer_ttl_seconds = 86400;  // 0: answers are kept until the client deletes them
 };
 
 // Parses the INI text; relative paths are taken from `base_dir`.

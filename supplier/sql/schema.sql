@@ -203,6 +203,13 @@ CREATE TABLE TYPY (
   T_BOOLEAN BOOLEAN
 );
 
+-- The server's own record of the request files (*.sql) it has run, by answer name: a request
+-- that arrives again is not run again. Rows older than the answers' time-to-live are removed.
+CREATE TABLE POZADAVKY (
+  HLAVNI_SOUBOR VARCHAR(255) NOT NULL PRIMARY KEY,
+  PRIJATO TIMESTAMP DEFAULT CURRENT_TIMESTAMP NOT NULL
+);
+
 SET TERM ^ ;
 
 -- Customer prices: ID_ZBOZI, CENA, BARVA_POZADI (the client's statement casts and renames them).

@@ -96,6 +96,22 @@ TEST(ServerConfig, EveryKeyReachesItsSetting) {
       // Without a passphrase of their own, orders are sealed as the client seals them.
       {"", [](const ServerConfig& c) { return c.orders_passphrase; },
        securefile::PassphraseFromEnvironment()},
+      // Request files: the demo supplier's folders, sealed as the client seals them, answers
+      // kept a day.
+      {"", [](const ServerConfig& c) { return c.requests_folder + "|" + c.answers_folder; },
+       "pozadavky|odpovedi"},
+      {"[requests]\nfolder=Dotazy/Nove\nanswers=Odpovedi",
+       [](const ServerConfig& c) { return c.requests_folder + "|" + c.answers_folder; },
+       "Dotazy/Nove|Odpovedi"},
+      {"", [](const ServerConfig& c) { return c.requests_passphrase; },
+       securefile::PassphraseFromEnvironment()},
+      {"[requests]\npassphrase=jine heslo",
+       [](const ServerConfig& c) { return c.requests_passphrase; }, "jine heslo"},
+      {"", [](const ServerConfig& c) { return std::to_string(c.answer_ttl_seconds); }, "86400"},
+      {"[requests]\nanswer_ttl=0",
+       [](const ServerConfig& c) { return std::to_string(c.answer_ttl_seconds); }, "0"},
+      {"[requests]\nanswer_ttl=3600",
+       [](const ServerConfig& c) { return std::to_string(c.answer_ttl_seconds); }, "3600"},
   };
   for (const auto& c : cases) {
     auto config = ParseServerConfig(c.ini, "/etc/mirvo");
@@ -115,7 +131,13 @@ TEST(ServerConfig, RefusesPlainHttpAwayFromLoopbackAndBadValues) {
                        "[accounts]\n=pbkdf2-sha256$1$00$00\n",
                        "[orders]\nfolder=..\n",
                        "[orders]\nfolder=\n",
-                       "[orders]\npassphrase=\n"};
+                       "[orders]\npassphrase=\n",
+                       "[requests]\nfolder=..\n",
+                       "[requests]\nanswers=\n",
+                       "[requests]\npassphrase=\n",
+                       "[requests]\nanswer_ttl=-1\n",
+                       "[requests]\nanswer_ttl=1 day\n",
+                       "[requests]\nanswer_ttl=9999999999\n"};
   for (const char* text : bad) EXPECT_FALSE(ParseServerConfig(text, "/tmp").ok()) << text;
   // The administrator is told which entry is wrong, as it is spelled.
   EXPECT_NE(ParseServerConfig("[Server]\nPort=x\n", "/tmp").message().find("[server] Port"),

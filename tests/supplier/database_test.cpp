@@ -4,7 +4,9 @@
 // creates it afresh.
 #include <gtest/gtest.h>
 
+#include "securefile/securefile.h"
 #include "supplier/database.h"
+#include "supplier/request_processor.h"
 #include "support/firebird_server.h"
 #include "support/temp_files.h"
 
@@ -148,6 +150,38 @@ TEST_F(DatabaseOpen, ARefusedAccountIsReportedAndCreatesNothing) {
   wrong.password = "not-the-password";
   EXPECT_FALSE(Database::Open(wrong).ok());
   EXPECT_FALSE(fs::exists(dir / "other.fdb"));
+}
+
+// A database made before the server recorded the request files it ran gets that record at start,
+// and a request arriving twice is then run once.
+TEST_F(DatabaseOpen, AnOlderDatabaseGetsTheRecordOfRequestsAtStart) {
+  auto db = Database::Open(SettingsFor(dir / "older.fdb", dir / "schema.sql"));
+  ASSERT_TRUE(db.ok()) << db.message();
+  auto statements = StatementList::FromText("insert into T (ID, POPIS) values (%d, '%s')");
+  ASSERT_TRUE(statements.ok());
+  const AccessPolicy access;
+  FileArea area(dir / "area");
+  RequestProcessor::Settings settings;
+  settings.passphrase = securefile::PassphraseFromEnvironment();
+  RequestProcessor requests(area, db->get(), *statements, access, settings);
+  ASSERT_TRUE(requests.PrepareDatabase().ok());
+  EXPECT_EQ(Rows(**db, "select * from POZADAVKY"), 0u);
+  ASSERT_TRUE(requests.PrepareDatabase().ok());  // the next start finds it
+
+  const securefile::SecureFiles files(settings.passphrase);
+  const std::vector<std::string> request = {
+      "HlavniSoubor=STARSIAAAAAAAAA.des", "PocetSQL=1",
+      "SQL1=insert into T (ID, POPIS) values (7, 'ze žádosti')"};
+  for (const char* expected : {": 1 statement(s) run", ": run before, nothing run again"}) {
+    fs::create_directories(dir / "area" / "pozadavky");
+    ASSERT_TRUE(files.SaveListToSecureFile(request, dir / "area" / "pozadavky" / "S.sql").ok());
+    const std::string log = requests.Process("/pozadavky/S.sql", "klient");
+    EXPECT_NE(log.find(expected), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(dir / "area" / "pozadavky" / "S.sql"));
+    fs::remove(dir / "area" / "odpovedi" / "STARSIAAAAAAAAA.des");
+  }
+  EXPECT_EQ(Rows(**db, "select ID from T where POPIS = 'ze žádosti'"), 1u);
+  EXPECT_EQ(Rows(**db, "select * from POZADAVKY where HLAVNI_SOUBOR = 'STARSIAAAAAAAAA.DES'"), 1u);
 }
 
 }  // namespace
