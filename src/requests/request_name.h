@@ -7,8 +7,8 @@
 namespace mirvo::requests {
 
 // `RandomRequestName`: 15 upper-case letters "A"–"Z", each drawn uniformly from the system's
-// cryptographic random source. Empty when that source fails: callers send nothing then rather
-// than a guessable name.
+// cryptographic random source (order::RandomUpperLetters, which never falls back to a weaker
+// one).
 std::string RandomRequestName();
 
 }  // namespace mirvo::requests
