@@ -202,7 +202,8 @@ SendDialog::SendDialog(app::Session& session, QWidget* parent)
   result_text_ = Named("VysledekTextL", result_panel_);
   result_text_->setWordWrap(true);
   result_layout->addWidget(result_title_);
-  result_layout->addWidget(result_text_, 1);
+  result_layout->addWidget(result_text_);
+  result_layout->addStretch(1);
   link_ = Named("LinkL", progress);
   link_->setTextFormat(Qt::RichText);
   link_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);

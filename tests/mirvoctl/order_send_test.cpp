@@ -186,5 +186,29 @@ TEST_F(OrderSendTest, EveryFaultOnTheUploadAndTheRenameEndsWithTheOrderThereOnce
     EXPECT_EQ(entry.path().extension(), ".stav") << entry.path();
 }
 
+TEST_F(OrderSendTest, AnOrderFileGetsItsIdentityOnceAndASecondSendIsTheSameOrder) {
+  AddItems(3);
+  // A saved order without an identity (the working copy is written as order files are).
+  const fs::path file = temp_->path() / "ulozena.obj";
+  fs::copy_file(*dir_ / "mirvo.ord", file, fs::copy_options::overwrite_existing);
+  const Outcome first = RunCtl({"order", "send", dir_->string(), "--file", file.string()});
+  ASSERT_EQ(first.status, 0) << first.out << first.err;
+  EXPECT_NE(first.out.find("krok 2 Potvrzení na serveru: ok"), std::string::npos) << first.out;
+  const std::string id = States().front()["id"];
+  const Outcome second = RunCtl({"order", "send", dir_->string(), "--file", file.string()});
+  ASSERT_EQ(second.status, 0) << second.out << second.err;
+  EXPECT_EQ(States().front()["id"], id);
+  // The open order is not the file's: it stays.
+  EXPECT_EQ(OpenLines(), 3);
+  const std::map<std::string, int> on_server = ServerOrders();
+  EXPECT_EQ(on_server.count(id) ? on_server.at(id) : 0, 1);
+  // An offer or a damaged file is refused with the reason.
+  mirvo::testing::WriteFile(temp_->path() / "poskozena.obj", "nesmysl");
+  const Outcome damaged =
+      RunCtl({"order", "send", dir_->string(), "--file", (temp_->path() / "poskozena.obj").string()});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_NE(damaged.err.find("nelze načíst"), std::string::npos) << damaged.err;
+}
+
 }  // namespace
 }  // namespace mirvo::mirvoctl
