@@ -342,7 +342,11 @@ SendResult OrderSending::Transfer(const send::SendChoices& c, send::TransferStep
   bool earlier_version = false;
   auto record = RecordFor(
       id, send::ContentDigest(working.Content()), c.order_code,
-      [&](const fs::path& copy) { return working.WriteTo(copy, true).status(); },
+      // The copy is the working copy just written: the same sealed bytes, not sealed again.
+      [&](const fs::path& copy) {
+        auto bytes = text::ReadWholeFile(working.Path());
+        return bytes ? text::WriteFileAtomic(copy, *bytes, 0600) : bytes.status();
+      },
       earlier_version);
   if (!record) {
     r.reason = record.message();

@@ -39,8 +39,8 @@ TransferOutcome TransferRecord(channel::HttpsChannel& channel, SendJournal& jour
     if (Status st = journal.Save(record); !st.ok() && out.reason.empty())
       out.reason = "Stav odesílání nelze uložit: " + st.message();
   };
+  // Counted with the next state written: the record on disk is already this send's.
   ++record.attempts;
-  save(record.reason);
   const fs::path copy = journal.CopyPath(record);
   std::error_code ec;
   if (!fs::is_regular_file(copy, ec)) {
