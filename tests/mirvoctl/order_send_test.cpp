@@ -186,6 +186,49 @@ TEST_F(OrderSendTest, EveryFaultOnTheUploadAndTheRenameEndsWithTheOrderThereOnce
     EXPECT_EQ(entry.path().extension(), ".stav") << entry.path();
 }
 
+TEST_F(OrderSendTest, AnOrderChangedAfterAnUnconfirmedRenameSendsTheUploadedVersionOnly) {
+  AddItems(2);
+  supplier::FaultCounts drop;
+  drop.command = "rename";
+  drop.drop = -1;  // the server renames, the answer never comes
+  server_->SetFaults(drop);
+  ASSERT_NE(RunCtl({"order", "send", dir_->string()}).status, 0);
+  server_->ClearFaults();
+  const json uploaded = States().front();
+  ASSERT_EQ(uploaded["state"], "uploaded");
+  // The user adds a line before sending again.
+  AddItems(3);
+  ASSERT_EQ(OpenLines(), 3);
+  const Outcome again = RunCtl({"order", "send", dir_->string()});
+  ASSERT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_NE(again.out.find("ve znění z předchozího pokusu"), std::string::npos) << again.out;
+  EXPECT_EQ(States().front()["id"], uploaded["id"]);
+  EXPECT_EQ(States().front()["state"], "confirmed");
+  // The changes stay open as a new order: the next send is another order with three lines.
+  EXPECT_EQ(OpenLines(), 3);
+  const Outcome third = RunCtl({"order", "send", dir_->string()});
+  ASSERT_EQ(third.status, 0) << third.out << third.err;
+  const json next = States().front();
+  EXPECT_NE(next["id"], uploaded["id"]);
+  EXPECT_EQ(OpenLines(), 0);
+  int status = -1;
+  const std::string listed = server_->RunStopped({"--list-orders"}, status);
+  UseServer();
+  std::map<std::string, int> lines;
+  size_t pos = 0;
+  while (pos < listed.size()) {
+    size_t end = listed.find('\n', pos);
+    if (end == std::string::npos) end = listed.size();
+    if (end > pos) {
+      const json o = json::parse(listed.substr(pos, end - pos));
+      lines[o["UUID_DOKLAD"]] = o["POLOZEK"];
+    }
+    pos = end + 1;
+  }
+  EXPECT_EQ(lines[uploaded["id"]], 2);
+  EXPECT_EQ(lines[next["id"]], 3);
+}
+
 TEST_F(OrderSendTest, AnOrderFileGetsItsIdentityOnceAndASecondSendIsTheSameOrder) {
   AddItems(3);
   // A saved order without an identity (the working copy is written as order files are).
