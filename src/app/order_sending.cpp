@@ -47,6 +47,16 @@ bool OrderSending::PreChecks() {
     session_.prompts().ShowInfo(Text("EmptyOrder", "Objednávka je prázdná"));
     return false;
   }
+  // An order last written under another price list is checked against the one in force.
+  const config::SupplierConfig& supplier = session_.supplier();
+  if (supplier.KlientFlag("KontrObjPredSend") &&
+      session_.working_order().lists().values.Values("CenikVytvoren") !=
+          supplier.Klient("CasGenerovaniCeniku")) {
+    const bool reprice = supplier.KlientFlag("PrepocistObjPoZmenePasma") &&
+                         !session_.CurrentOrderSettings().online &&
+                         !session_.order().offer_mode();
+    session_.RevalidateOpenOrder(reprice, supplier.KlientFlag("OdstranitPolzObjPriStartu"));
+  }
   const order::TotalsSettings totals_settings = session_.CurrentTotalsSettings();
   const order::OrderTotals& totals = session_.order().totals();
   send::MinimumInputs in;

@@ -238,5 +238,21 @@ TEST_F(OrderSendingTest, AnOrderChangedAfterAFailedUploadGoesAsANewFileOfTheSame
   EXPECT_FALSE(session_->sending().journal().Pending(first.record.id)->file == first.record.file);
 }
 
+TEST_F(OrderSendingTest, AnOrderWrittenUnderAnotherPriceListIsRepricedBeforeTheDialog) {
+  AddKlientKeys({"KontrObjPredSend=1", "PrepocistObjPoZmenePasma=1"});
+  Open();
+  AddItems(1);
+  tables::MemTable& obj = session_->order().obj();
+  const int cena = obj.FieldIndex("Cena");
+  ASSERT_EQ(obj.NumberAt(0, cena), 40);  // the item dialog's price, not the price list's
+  // Written under the price list in force: nothing to check.
+  ASSERT_TRUE(session_->sending().PreChecks());
+  EXPECT_EQ(obj.NumberAt(0, cena), 40);
+  // Written under an older one: repriced from the price list in force.
+  session_->working_order().lists().values.SetValues("CenikVytvoren", "1.1.2020 8:00:00");
+  ASSERT_TRUE(session_->sending().PreChecks());
+  EXPECT_NE(obj.NumberAt(0, cena), 40);
+}
+
 }  // namespace
 }  // namespace mirvo::app
