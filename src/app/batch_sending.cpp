@@ -378,149 +378,90 @@ void BatchSending::ShowHeldBack(const BatchResult& r, int64_t minimum) const {
   session_.prompts().ShowInfo(message);
 }
 
-BatchResult BatchSending::Send(send::TransferSteps* steps) {
-  BatchResult r;
-  const bool dealer = session_.modes().IsDealer();
-  // A pack that went out earlier is finished first: its orders must not go again in this one.
-  bool finished_earlier = false;
-  if (!PendingBatches().empty()) {
-    BatchResult earlier = FinishRecords(steps);
-    if (!earlier.sent) {
-      r.reached_transfer = true;
-      r.reason =
-          "Dávku objednávek odeslanou dříve se nepodařilo dokončit; nové objednávky "
-          "budou odeslány až po jejím dokončení. " +
-          earlier.reason;
-      FillResultTexts(r);
-      return r;
-    }
-    finished_earlier = true;
-  }
-
-  // The minimums: whole numbers only; a customer's is the profile's when it is above 0.
+int64_t BatchSending::BatchMinimum(bool dealer) const {
+  // Whole numbers only; a customer's is the profile's when it is above 0.
   const int64_t profile_min = send::BatchWholeNumber(session_.profile().Value("MinCastka"));
-  const int64_t minimum =
-      dealer ? send::BatchWholeNumber(session_.supplier().Klient("MinCastkaDealer"))
-             : (profile_min > 0 ? profile_min
-                                : send::BatchWholeNumber(session_.supplier().Klient("MinCastka")));
+  if (dealer) return send::BatchWholeNumber(session_.supplier().Klient("MinCastkaDealer"));
+  return profile_min > 0 ? profile_min
+                         : send::BatchWholeNumber(session_.supplier().Klient("MinCastka"));
+}
 
-  send::PriceListCheckInputs check = session_.sending().PriceListCheckFor(true);
-  switch (send::CheckPriceListBeforeSend(session_.messages(), session_.prompts(), check)) {
-    case send::PriceListCheck::StartUpdate:
-      r.close_for_update = true;
-      return r;
-    case send::PriceListCheck::Stop:
-      return r;
-    case send::PriceListCheck::GoOn:
-      break;
-  }
+BatchSending::RowOutcome BatchSending::PrepareRow(const BatchRow& row, size_t position,
+                                                  size_t count, PrepareContext& ctx) {
+  RowOutcome out;
+  auto content = order::ParseOrderFile(session_.files(), row.path);
+  // Gone bad since the listing, or sent meanwhile (a pack finished before): left out.
+  if (!content || IsSent(content->lists, ctx.dealer)) return out;
+  order::OrderFileLists lists = content->lists;
+  if (lists.customer.empty()) lists.customer = session_.settings().ReadSection(kOdberatel);
+  // The order's identity stays what it was; one is made for an order that has none.
+  std::string id = lists.header.Values("UUID_Doklad");
+  if (id.empty()) id = tables::ValueOfName(lists.customer, "UUID_DOKLAD");
+  if (id.empty()) id = order::NewShortUuid();
 
-  send::SendJournal& journal = session_.sending().journal();
-  send::SendRecord record;
-  record.batch = true;
-  record.id = order::RandomUpperLetters(kPackNameLength);
-  record.file = record.id + ".des";
-  record.remote_folder = session_.supplier().Value("FTP", "ObjDir");
-  const fs::path members = MembersFolder(record);
-  std::error_code ec;
-  fs::create_directories(members, ec);
-  auto fail_prepare = [&](const std::string& why) {
-    fs::remove_all(members, ec);
-    session_.prompts().ShowTyped(
-        Text("TMPFileError", "Nelze vytvořit dočasný soubor, objednávky nebudou odeslány.") +
-            (why.empty() ? std::string() : "\r" + why),
-        text::MessageType::Error);
-    ShowHeldBack(r, minimum);
-    return r;
-  };
-  if (!fs::is_directory(members, ec)) return fail_prepare(members.string());
-
-  const send::DeliveryAddresses addresses = send::ReadDeliveryAddresses(
-      session_.settings(), session_.supplier().KlientFlag("DodaciAdresyPresUUID"),
-      session_.settings().ReadString("Adresy", "Vychozi"), Text("DefaultAddr", " - výchozí"));
-  const tables::TINIStringList& open_header = session_.working_order().lists().header;
-  std::optional<BatchDelivery> same;
-
-  std::vector<Prepared> prepared;
-  std::vector<BatchRow> rows;
-  for (const BatchRow& row : to_send_)
-    if (fs::exists(row.path, ec)) rows.push_back(row);
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const BatchRow& row = rows[i];
-    auto content = order::ParseOrderFile(session_.files(), row.path);
-    // Gone bad since the listing, or sent meanwhile (a pack finished above): left out.
-    if (!content || IsSent(content->lists, dealer)) continue;
-    order::OrderFileLists lists = content->lists;
-    if (lists.customer.empty()) lists.customer = session_.settings().ReadSection(kOdberatel);
-    // The order's identity stays what it was; one is made for an order that has none.
-    std::string id = lists.header.Values("UUID_Doklad");
-    if (id.empty()) id = tables::ValueOfName(lists.customer, "UUID_DOKLAD");
-    if (id.empty()) id = order::NewShortUuid();
-
-    if (!dealer) {
-      std::optional<BatchDelivery> delivery = same;
+  if (!ctx.dealer) {
+    std::optional<BatchDelivery> delivery = ctx.same;
+    if (!delivery) {
+      BatchDeliveryRequest request;
+      request.file_name = row.name;
+      request.position = position;
+      request.count = count;
+      request.addresses = ctx.addresses;
+      request.address_missing = ctx.addresses.items.empty() &&
+                                !session_.supplier().KlientFlag("PotlacKontroluDorucAdr");
+      request.today = FormatShortDate(session_.run().Now());
+      if (prompts_ != nullptr) delivery = prompts_->AskDelivery(request);
+      // "Zrušit hromadné odesílání" (or no dialog to ask): nothing goes.
       if (!delivery) {
-        BatchDeliveryRequest request;
-        request.file_name = row.name;
-        request.position = i;
-        request.count = rows.size();
-        request.addresses = addresses;
-        request.address_missing =
-            addresses.items.empty() && !session_.supplier().KlientFlag("PotlacKontroluDorucAdr");
-        request.today = FormatShortDate(session_.run().Now());
-        if (prompts_ != nullptr) delivery = prompts_->AskDelivery(request);
-        if (!delivery) {
-          // "Zrušit hromadné odesílání" (or no dialog to ask): nothing goes.
-          fs::remove_all(members, ec);
-          ShowHeldBack(r, minimum);
-          return r;
-        }
-        if (delivery->same_for_rest) same = delivery;
+        out.kind = RowOutcome::Cancelled;
+        return out;
       }
-      send::SendChoices c;
-      c.address = delivery->address;
-      c.asap = delivery->asap;
-      c.date = delivery->date;
-      c.time = delivery->time;
-      c.note = delivery->note;
-      c.transport_code = open_header.Values("DopravaKod");
-      c.transport_name = open_header.Values("DopravaNazev");
-      c.transport_vat = open_header.Values("DopravaDPH");
-      send::FillOrderHeader(c, addresses, id, lists.header, lists.note);
-    } else {
-      lists.header.SetValues("UUID_Doklad", id);
+      if (delivery->same_for_rest) ctx.same = delivery;
     }
-    // The sent marker travels in the file, never in the settings.
-    SetLine(lists.customer, "Sent", "1");
-
-    tables::MemTable obj;
-    DefineOrderTable(obj);
-    order::OrderFileWrite write = PrepareWrite(*content, {});
-    if (!order::ApplyOrderFile(*content, write.settings, obj).ok()) continue;
-    const order::OrderTotals totals =
-        order::RecalcOrder(obj, session_.CurrentTotalsSettings(), session_.messages());
-    const std::string member = TemporaryName(row.path);
-    if (!send::BatchOrderReachesMinimum(minimum, totals.items_net)) {
-      r.held_back.push_back(member);
-      continue;
-    }
-    write = PrepareWrite(*content, totals);
-    auto written =
-        order::WriteOrderFile(obj, members / member, true, lists, write, session_.files());
-    if (!written.ok()) return fail_prepare(written.message());
-    prepared.push_back({member, row.path});
+    const tables::TINIStringList& open_header = session_.working_order().lists().header;
+    send::SendChoices c;
+    c.address = delivery->address;
+    c.asap = delivery->asap;
+    c.date = delivery->date;
+    c.time = delivery->time;
+    c.note = delivery->note;
+    c.transport_code = open_header.Values("DopravaKod");
+    c.transport_name = open_header.Values("DopravaNazev");
+    c.transport_vat = open_header.Values("DopravaDPH");
+    send::FillOrderHeader(c, ctx.addresses, id, lists.header, lists.note);
+  } else {
+    lists.header.SetValues("UUID_Doklad", id);
   }
-  if (prepared.empty()) {
-    fs::remove_all(members, ec);
-    if (finished_earlier) {
-      r.reached_transfer = r.sent = true;
-      FillResultTexts(r);
-    }
-    ShowHeldBack(r, minimum);
-    return r;
-  }
+  // The sent marker travels in the file, never in the settings.
+  SetLine(lists.customer, "Sent", "1");
 
+  tables::MemTable obj;
+  DefineOrderTable(obj);
+  order::OrderFileWrite write = PrepareWrite(*content, {});
+  if (!order::ApplyOrderFile(*content, write.settings, obj).ok()) return out;
+  const order::OrderTotals totals =
+      order::RecalcOrder(obj, session_.CurrentTotalsSettings(), session_.messages());
+  out.member = TemporaryName(row.path);
+  if (!send::BatchOrderReachesMinimum(ctx.minimum, totals.items_net)) {
+    out.kind = RowOutcome::HeldBack;
+    return out;
+  }
+  write = PrepareWrite(*content, totals);
+  auto written =
+      order::WriteOrderFile(obj, ctx.members / out.member, true, lists, write, session_.files());
+  if (!written.ok()) {
+    out.kind = RowOutcome::Failed;
+    out.error = written.message();
+    return out;
+  }
+  out.kind = RowOutcome::Prepared;
+  return out;
+}
+
+Status BatchSending::WritePack(send::SendRecord& record, const fs::path& members,
+                               const std::vector<Prepared>& prepared) {
   // The pack, the list of sources and then the record: a record always has its whole pack.
+  send::SendJournal& journal = session_.sending().journal();
   std::vector<std::string> names;
   std::string sources;
   for (const Prepared& p : prepared) {
@@ -528,22 +469,118 @@ BatchResult BatchSending::Send(send::TransferSteps* steps) {
     sources += p.member + "\n" + p.source.string() + "\n";
   }
   const fs::path pack = journal.CopyPath(record);
+  std::error_code ec;
   if (Status st = session_.files().PackFilesToSecureFile(members, names, pack); !st.ok())
-    return fail_prepare(st.message());
+    return st;
   if (Status st = text::WriteFileAtomic(members / std::string(kSourcesList), sources); !st.ok()) {
     fs::remove(pack, ec);
-    return fail_prepare(st.message());
+    return st;
   }
   auto pack_bytes = text::ReadWholeFile(pack);
   record.content = pack_bytes.ok() ? send::ContentDigest(*pack_bytes) : std::string();
   record.updated = Now();
   if (Status st = journal.Save(record); !st.ok()) {
     fs::remove(pack, ec);
-    return fail_prepare(st.message());
+    return st;
   }
+  return Status::Ok();
+}
+
+bool BatchSending::FinishEarlier(BatchResult& r, send::TransferSteps* steps) {
+  BatchResult earlier = FinishRecords(steps);
+  if (earlier.sent) return true;
+  r.reached_transfer = true;
+  r.reason =
+      "Dávku objednávek odeslanou dříve se nepodařilo dokončit; nové objednávky "
+      "budou odeslány až po jejím dokončení. " +
+      earlier.reason;
+  FillResultTexts(r);
+  return false;
+}
+
+bool BatchSending::PriceListAllowsSending(BatchResult& r) {
+  send::PriceListCheckInputs check = session_.sending().PriceListCheckFor(true);
+  switch (send::CheckPriceListBeforeSend(session_.messages(), session_.prompts(), check)) {
+    case send::PriceListCheck::StartUpdate:
+      r.close_for_update = true;
+      return false;
+    case send::PriceListCheck::Stop:
+      return false;
+    case send::PriceListCheck::GoOn:
+      break;
+  }
+  return true;
+}
+
+BatchResult BatchSending::Send(send::TransferSteps* steps) {
+  BatchResult r;
+  const bool dealer = session_.modes().IsDealer();
+  // A pack that went out earlier is finished first: its orders must not go again in this one.
+  bool finished_earlier = false;
+  if (!PendingBatches().empty()) {
+    if (!FinishEarlier(r, steps)) return r;
+    finished_earlier = true;
+  }
+  const int64_t minimum = BatchMinimum(dealer);
+  if (!PriceListAllowsSending(r)) return r;
+
+  send::SendRecord record;
+  record.batch = true;
+  record.id = order::RandomUpperLetters(kPackNameLength);
+  record.file = record.id + ".des";
+  record.remote_folder = session_.supplier().Value("FTP", "ObjDir");
+  PrepareContext ctx;
+  ctx.dealer = dealer;
+  ctx.minimum = minimum;
+  ctx.members = MembersFolder(record);
+  std::error_code ec;
+  fs::create_directories(ctx.members, ec);
+  auto fail_prepare = [&](const std::string& why) {
+    fs::remove_all(ctx.members, ec);
+    session_.prompts().ShowTyped(
+        Text("TMPFileError", "Nelze vytvořit dočasný soubor, objednávky nebudou odeslány.") +
+            (why.empty() ? std::string() : "\r" + why),
+        text::MessageType::Error);
+    ShowHeldBack(r, minimum);
+    return r;
+  };
+  if (!fs::is_directory(ctx.members, ec)) return fail_prepare(ctx.members.string());
+  ctx.addresses = send::ReadDeliveryAddresses(
+      session_.settings(), session_.supplier().KlientFlag("DodaciAdresyPresUUID"),
+      session_.settings().ReadString("Adresy", "Vychozi"), Text("DefaultAddr", " - výchozí"));
+
+  std::vector<Prepared> prepared;
+  std::vector<BatchRow> rows;
+  for (const BatchRow& row : to_send_)
+    if (fs::exists(row.path, ec)) rows.push_back(row);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const RowOutcome row = PrepareRow(rows[i], i, rows.size(), ctx);
+    switch (row.kind) {
+      case RowOutcome::Skipped: break;
+      case RowOutcome::HeldBack: r.held_back.push_back(row.member); break;
+      case RowOutcome::Prepared: prepared.push_back({row.member, rows[i].path}); break;
+      case RowOutcome::Failed: return fail_prepare(row.error);
+      case RowOutcome::Cancelled:
+        fs::remove_all(ctx.members, ec);
+        ShowHeldBack(r, minimum);
+        return r;
+    }
+  }
+  if (prepared.empty()) {
+    fs::remove_all(ctx.members, ec);
+    if (finished_earlier) {
+      r.reached_transfer = r.sent = true;
+      FillResultTexts(r);
+    }
+    ShowHeldBack(r, minimum);
+    return r;
+  }
+  if (Status st = WritePack(record, ctx.members, prepared); !st.ok())
+    return fail_prepare(st.message());
 
   r.reached_transfer = true;
   r.orders = prepared.size();
+  send::SendJournal& journal = session_.sending().journal();
   const send::TransferOutcome outcome =
       send::TransferRecord(session_.channel(), journal, record, steps, [this] { return Now(); });
   r.sent = outcome.sent;

@@ -124,6 +124,30 @@ class BatchSending {
     std::string member;  // the temporary name inside the pack
     fs::path source;
   };
+  // What the preparation of a batch shares between its orders.
+  struct PrepareContext {
+    bool dealer = false;
+    int64_t minimum = 0;
+    fs::path members;  // where the prepared orders are written
+    send::DeliveryAddresses addresses;
+    std::optional<BatchDelivery> same;  // "the same for all following orders"
+  };
+  struct RowOutcome {
+    enum Kind { Skipped, HeldBack, Prepared, Failed, Cancelled } kind = Skipped;
+    std::string member;  // the temporary name inside the pack
+    std::string error;
+  };
+  int64_t BatchMinimum(bool dealer) const;
+  // Finishes the packs sent earlier; false (with `r` saying why) when one did not go.
+  bool FinishEarlier(BatchResult& r, send::TransferSteps* steps);
+  // The price list's freshness check before a batch; false when nothing is to be sent now.
+  bool PriceListAllowsSending(BatchResult& r);
+  // One order of the batch read, given its delivery details (a customer's), recomputed in its
+  // own table and written sealed into the members folder.
+  RowOutcome PrepareRow(const BatchRow& row, size_t position, size_t count, PrepareContext& ctx);
+  // The pack of the prepared orders, the list of their sources and the send record.
+  Status WritePack(send::SendRecord& record, const fs::path& members,
+                   const std::vector<Prepared>& prepared);
   std::optional<BatchRow> ReadRow(const fs::path& path) const;
   fs::path MembersFolder(const send::SendRecord& record) const;
   // Replaces the sources of a confirmed pack by their sent versions; true when all went.

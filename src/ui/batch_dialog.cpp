@@ -151,30 +151,7 @@ BatchDeliveryDialog::BatchDeliveryDialog(const app::BatchDeliveryRequest& reques
     address_labels_.push_back(label);
   }
 
-  asap_ = new QRadioButton(QStringLiteral("Co &nejdříve"), this);
-  asap_->setObjectName(QStringLiteral("ASAPB"));
-  urcit_ = new QRadioButton(QStringLiteral("&Určit"), this);
-  urcit_->setObjectName(QStringLiteral("UrcitB"));
-  auto* group = new QButtonGroup(this);
-  group->addButton(asap_);
-  group->addButton(urcit_);
-  asap_->setChecked(true);
-  urcit_panel_ = new QWidget(this);
-  urcit_panel_->setObjectName(QStringLiteral("UrcitP"));
-  date_ = new QDateEdit(urcit_panel_);
-  date_->setObjectName(QStringLiteral("Datum"));
-  date_->setDisplayFormat(QStringLiteral("d.M.yyyy"));
-  date_->setCalendarPopup(true);
-  const QDate today = ToQDate(request.today);
-  date_->setDate(today.isValid() ? today : QDate::currentDate());
-  time_ = new QLineEdit(urcit_panel_);
-  time_->setObjectName(QStringLiteral("Cas"));
-  auto* urcit_layout = new QFormLayout(urcit_panel_);
-  urcit_layout->setContentsMargins(0, 0, 0, 0);
-  urcit_layout->addRow(QStringLiteral("Datum:"), date_);
-  urcit_layout->addRow(QStringLiteral("Čas:"), time_);
-  urcit_panel_->setVisible(false);
-  connect(urcit_, &QRadioButton::toggled, urcit_panel_, &QWidget::setVisible);
+  BuildDateChoice(request.today);
 
   note_ = new QPlainTextEdit(this);
   note_->setObjectName(QStringLiteral("Poznamka"));
@@ -211,6 +188,33 @@ BatchDeliveryDialog::BatchDeliveryDialog(const app::BatchDeliveryRequest& reques
   if (!request.addresses.items.empty()) addresses_->setCurrentIndex(preset);
   ShowAddress();
   addresses_->setFocus();
+}
+
+void BatchDeliveryDialog::BuildDateChoice(const std::string& today_text) {
+  asap_ = new QRadioButton(QStringLiteral("Co &nejdříve"), this);
+  asap_->setObjectName(QStringLiteral("ASAPB"));
+  urcit_ = new QRadioButton(QStringLiteral("&Určit"), this);
+  urcit_->setObjectName(QStringLiteral("UrcitB"));
+  auto* group = new QButtonGroup(this);
+  group->addButton(asap_);
+  group->addButton(urcit_);
+  asap_->setChecked(true);
+  urcit_panel_ = new QWidget(this);
+  urcit_panel_->setObjectName(QStringLiteral("UrcitP"));
+  date_ = new QDateEdit(urcit_panel_);
+  date_->setObjectName(QStringLiteral("Datum"));
+  date_->setDisplayFormat(QStringLiteral("d.M.yyyy"));
+  date_->setCalendarPopup(true);
+  const QDate today = ToQDate(today_text);
+  date_->setDate(today.isValid() ? today : QDate::currentDate());
+  time_ = new QLineEdit(urcit_panel_);
+  time_->setObjectName(QStringLiteral("Cas"));
+  auto* urcit_layout = new QFormLayout(urcit_panel_);
+  urcit_layout->setContentsMargins(0, 0, 0, 0);
+  urcit_layout->addRow(QStringLiteral("Datum:"), date_);
+  urcit_layout->addRow(QStringLiteral("Čas:"), time_);
+  urcit_panel_->setVisible(false);
+  connect(urcit_, &QRadioButton::toggled, urcit_panel_, &QWidget::setVisible);
 }
 
 void BatchDeliveryDialog::ShowAddress() {
@@ -287,22 +291,7 @@ BatchDialog::BatchDialog(app::Session& session, QWidget* parent)
                       QStringLiteral("Částka"), QStringLiteral("Doručení")},
                      this);
   to_send_->setColumnHidden(3, !batch_->DateChangeAllowed());
-  count_ = new QLabel(this);
-  count_->setObjectName(QStringLiteral("ObjednavkyL"));
-  sum_ = new QLabel(this);
-  sum_->setObjectName(QStringLiteral("CelkemL"));
-  to_send_count_ = new QLabel(this);
-  to_send_count_->setObjectName(QStringLiteral("KOdeslaniL"));
-  to_send_sum_ = new QLabel(this);
-  to_send_sum_->setObjectName(QStringLiteral("CelkemOL"));
-
-  pending_ = new QLabel(QStringLiteral("Dávka objednávek odeslaná dříve dosud nebyla potvrzena "
-                                       "serverem. Tlačítko Odeslat ji nejprve dokončí."),
-                        this);
-  pending_->setObjectName(QStringLiteral("CekajiciL"));
-  pending_->setWordWrap(true);
-  pending_->setStyleSheet(QStringLiteral("color: red"));
-  pending_->setVisible(false);
+  BuildCounters();
   add_ = new QPushButton(QStringLiteral("&Přidat"), this);
   add_->setObjectName(QStringLiteral("PridatB"));
   remove_ = new QPushButton(QStringLiteral("O&debrat"), this);
@@ -340,6 +329,33 @@ BatchDialog::BatchDialog(app::Session& session, QWidget* parent)
   layout->addWidget(pending_);
   resize(820, 480);
 
+  ConnectActions(cancel);
+
+  folder_->setText(ToQ(batch_->InitialFolder().string()));
+  Refill();
+  overview_->setFocus();
+}
+
+void BatchDialog::BuildCounters() {
+  count_ = new QLabel(this);
+  count_->setObjectName(QStringLiteral("ObjednavkyL"));
+  sum_ = new QLabel(this);
+  sum_->setObjectName(QStringLiteral("CelkemL"));
+  to_send_count_ = new QLabel(this);
+  to_send_count_->setObjectName(QStringLiteral("KOdeslaniL"));
+  to_send_sum_ = new QLabel(this);
+  to_send_sum_->setObjectName(QStringLiteral("CelkemOL"));
+
+  pending_ = new QLabel(QStringLiteral("Dávka objednávek odeslaná dříve dosud nebyla potvrzena "
+                                       "serverem. Tlačítko Odeslat ji nejprve dokončí."),
+                        this);
+  pending_->setObjectName(QStringLiteral("CekajiciL"));
+  pending_->setWordWrap(true);
+  pending_->setStyleSheet(QStringLiteral("color: red"));
+  pending_->setVisible(false);
+}
+
+void BatchDialog::ConnectActions(QPushButton* cancel) {
   connect(folder_, &QLineEdit::textChanged, this, [this] { ListFolder(); });
   connect(add_, &QPushButton::clicked, this, [this] { Add(); });
   connect(remove_, &QPushButton::clicked, this, [this] { Remove(); });
@@ -365,11 +381,8 @@ BatchDialog::BatchDialog(app::Session& session, QWidget* parent)
                                           : app::BatchColumn::Amount));
     Refill();
   });
-
-  folder_->setText(ToQ(batch_->InitialFolder().string()));
-  Refill();
-  overview_->setFocus();
 }
+
 
 BatchDialog::~BatchDialog() = default;
 

@@ -59,6 +59,8 @@ class BatchDeliveryDialog : public QDialog {
   QPlainTextEdit* note() const { return note_; }
 
  private:
+  // "Co nejdříve" or "Určit" with the date (from `today`) and the time.
+  void BuildDateChoice(const std::string& today);
   void ShowAddress();
 
   app::BatchDeliveryRequest request_;
@@ -112,6 +114,10 @@ class BatchDialog : public QDialog {
   void ChangeDate(int row);
 
  private:
+  // The buttons, the folder field, the keys and the column titles.
+  void ConnectActions(QPushButton* cancel);
+  // The counters and sums of both lists, and the notice of a pack not yet confirmed.
+  void BuildCounters();
   void ListFolder();
   void Refill();
   void Add();

@@ -53,66 +53,19 @@ SendDialog::SendDialog(app::Session& session, QWidget* parent)
   setup_ = sending_.Setup();
   pages_ = new QStackedWidget(this);
 
-  // --- The form ------------------------------------------------------------------------------
+  pages_->addWidget(BuildForm());
+  pages_->addWidget(BuildProgressView());
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(pages_);
+  RestoreValues(sending_.SavedDialogState());
+  ShowAddress();
+  resize(640, 520);
+}
+
+QWidget* SendDialog::BuildForm() {
   auto* form = new QWidget(pages_);
-  auto* address_box = new QGroupBox(QStringLiteral("Doručovací adresa"), form);
-  addresses_ = new QComboBox(address_box);
-  addresses_->setObjectName(QStringLiteral("Seznam"));
-  for (const send::DeliveryAddress& a : setup_.addresses.items) addresses_->addItem(ToQ(a.caption));
-  if (setup_.addresses.default_index >= 0) addresses_->setCurrentIndex(setup_.addresses.default_index);
-  auto* address_grid = new QFormLayout(address_box);
-  auto* address_caption = new QLabel(QStringLiteral("&Adresa:"), address_box);
-  address_caption->setBuddy(addresses_);
-  address_grid->addRow(address_caption, addresses_);
-  const char* names[6] = {"FirmaL", "JmenoL", "UliceL", "PSCL", "MestoL", "TelL"};
-  const char* captions[6] = {"Firma:", "Jméno:", "Ulice:", "PSČ:", "Město:", "Telefon:"};
-  for (int i = 0; i < 6; ++i) {
-    address_labels_[i] = Named(names[i], address_box);
-    address_grid->addRow(QString::fromUtf8(captions[i]), address_labels_[i]);
-  }
-  address_warning_ = Named("AdresaVarovaniL", address_box);
-  address_warning_->setWordWrap(true);
-  address_warning_->setStyleSheet(QStringLiteral("color: #b00000"));
-  address_grid->addRow(address_warning_);
-  if (setup_.address_missing)
-    address_warning_->setText(ToQ(session_.messages().LookupText(
-        "SetAddress",
-        "Nastavte si prosím doručovací adresu, jinak nebudete moci odeslat objednávku.")));
-  else
-    address_warning_->hide();
-  connect(addresses_, &QComboBox::currentIndexChanged, this, [this] { ShowAddress(); });
-
-  auto* date_box = new QGroupBox(QStringLiteral("Termín dodání"), form);
-  asap_ = new QRadioButton(QStringLiteral("&Co nejdříve"), date_box);
-  asap_->setObjectName(QStringLiteral("ASAPB"));
-  urcit_ = new QRadioButton(QStringLiteral("&Určit"), date_box);
-  urcit_->setObjectName(QStringLiteral("UrcitB"));
-  auto* group = new QButtonGroup(date_box);
-  group->addButton(asap_);
-  group->addButton(urcit_);
-  date_panel_ = new QWidget(date_box);
-  date_panel_->setObjectName(QStringLiteral("UrcitP"));
-  date_ = new QDateEdit(date_panel_);
-  date_->setObjectName(QStringLiteral("Datum"));
-  date_->setDisplayFormat(QString::fromLatin1(kDateFormat));
-  date_->setCalendarPopup(true);
-  const QDate start = QDate::fromString(ToQ(setup_.default_date), QString::fromLatin1(kDateFormat));
-  date_->setDate(start.isValid() ? start : QDate::currentDate());
-  time_ = new QLineEdit(date_panel_);
-  time_->setObjectName(QStringLiteral("Cas"));
-  auto* date_form = new QFormLayout(date_panel_);
-  date_form->setContentsMargins(0, 0, 0, 0);
-  date_form->addRow(QStringLiteral("&Datum:"), date_);
-  date_form->addRow(QStringLiteral("Č&as:"), time_);
-  auto* date_layout = new QVBoxLayout(date_box);
-  date_layout->addWidget(asap_);
-  date_layout->addWidget(urcit_);
-  date_layout->addWidget(date_panel_);
-  (setup_.urcit_default ? urcit_ : asap_)->setChecked(true);
-  asap_->setVisible(!setup_.asap_hidden);
-  date_panel_->setVisible(urcit_->isChecked());
-  connect(urcit_, &QRadioButton::toggled, date_panel_, &QWidget::setVisible);
-
+  QWidget* address_box = BuildAddressBox(form);
+  QWidget* date_box = BuildDateBox(form);
   payment_label_ = Named("ZpusobL", form,
                          setup_.payment_caption.empty() ? QStringLiteral("&Způsob úhrady:")
                                                         : ToQ(setup_.payment_caption));
@@ -183,9 +136,77 @@ SendDialog::SendDialog(app::Session& session, QWidget* parent)
   form_layout->addWidget(note_, 1);
   form_layout->addWidget(totals_);
   form_layout->addLayout(buttons);
-  pages_->addWidget(form);
+  return form;
 
-  // --- The progress view ---------------------------------------------------------------------
+}
+
+QWidget* SendDialog::BuildAddressBox(QWidget* form) {
+  auto* address_box = new QGroupBox(QStringLiteral("Doručovací adresa"), form);
+  addresses_ = new QComboBox(address_box);
+  addresses_->setObjectName(QStringLiteral("Seznam"));
+  for (const send::DeliveryAddress& a : setup_.addresses.items) addresses_->addItem(ToQ(a.caption));
+  if (setup_.addresses.default_index >= 0) addresses_->setCurrentIndex(setup_.addresses.default_index);
+  auto* address_grid = new QFormLayout(address_box);
+  auto* address_caption = new QLabel(QStringLiteral("&Adresa:"), address_box);
+  address_caption->setBuddy(addresses_);
+  address_grid->addRow(address_caption, addresses_);
+  const char* names[6] = {"FirmaL", "JmenoL", "UliceL", "PSCL", "MestoL", "TelL"};
+  const char* captions[6] = {"Firma:", "Jméno:", "Ulice:", "PSČ:", "Město:", "Telefon:"};
+  for (int i = 0; i < 6; ++i) {
+    address_labels_[i] = Named(names[i], address_box);
+    address_grid->addRow(QString::fromUtf8(captions[i]), address_labels_[i]);
+  }
+  address_warning_ = Named("AdresaVarovaniL", address_box);
+  address_warning_->setWordWrap(true);
+  address_warning_->setStyleSheet(QStringLiteral("color: #b00000"));
+  address_grid->addRow(address_warning_);
+  if (setup_.address_missing)
+    address_warning_->setText(ToQ(session_.messages().LookupText(
+        "SetAddress",
+        "Nastavte si prosím doručovací adresu, jinak nebudete moci odeslat objednávku.")));
+  else
+    address_warning_->hide();
+  connect(addresses_, &QComboBox::currentIndexChanged, this, [this] { ShowAddress(); });
+
+  return address_box;
+}
+
+QWidget* SendDialog::BuildDateBox(QWidget* form) {
+  auto* date_box = new QGroupBox(QStringLiteral("Termín dodání"), form);
+  asap_ = new QRadioButton(QStringLiteral("&Co nejdříve"), date_box);
+  asap_->setObjectName(QStringLiteral("ASAPB"));
+  urcit_ = new QRadioButton(QStringLiteral("&Určit"), date_box);
+  urcit_->setObjectName(QStringLiteral("UrcitB"));
+  auto* group = new QButtonGroup(date_box);
+  group->addButton(asap_);
+  group->addButton(urcit_);
+  date_panel_ = new QWidget(date_box);
+  date_panel_->setObjectName(QStringLiteral("UrcitP"));
+  date_ = new QDateEdit(date_panel_);
+  date_->setObjectName(QStringLiteral("Datum"));
+  date_->setDisplayFormat(QString::fromLatin1(kDateFormat));
+  date_->setCalendarPopup(true);
+  const QDate start = QDate::fromString(ToQ(setup_.default_date), QString::fromLatin1(kDateFormat));
+  date_->setDate(start.isValid() ? start : QDate::currentDate());
+  time_ = new QLineEdit(date_panel_);
+  time_->setObjectName(QStringLiteral("Cas"));
+  auto* date_form = new QFormLayout(date_panel_);
+  date_form->setContentsMargins(0, 0, 0, 0);
+  date_form->addRow(QStringLiteral("&Datum:"), date_);
+  date_form->addRow(QStringLiteral("Č&as:"), time_);
+  auto* date_layout = new QVBoxLayout(date_box);
+  date_layout->addWidget(asap_);
+  date_layout->addWidget(urcit_);
+  date_layout->addWidget(date_panel_);
+  (setup_.urcit_default ? urcit_ : asap_)->setChecked(true);
+  asap_->setVisible(!setup_.asap_hidden);
+  date_panel_->setVisible(urcit_->isChecked());
+  connect(urcit_, &QRadioButton::toggled, date_panel_, &QWidget::setVisible);
+
+  return date_box;
+}
+
+QWidget* SendDialog::BuildProgressView() {
   auto* progress = new QWidget(pages_);
   steps_panel_ = new QWidget(progress);
   auto* steps_layout = new QVBoxLayout(steps_panel_);
@@ -221,13 +242,8 @@ SendDialog::SendDialog(app::Session& session, QWidget* parent)
   progress_layout->addWidget(result_panel_, 1);
   progress_layout->addWidget(link_);
   progress_layout->addWidget(ok_, 0, Qt::AlignRight);
-  pages_->addWidget(progress);
+  return progress;
 
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(pages_);
-  RestoreValues(sending_.SavedDialogState());
-  ShowAddress();
-  resize(640, 520);
 }
 
 void SendDialog::setTransportChooser(std::function<void()> choose) {

@@ -50,6 +50,10 @@ class SendDialog : public QDialog, public send::TransferSteps {
   QPushButton* sendButton() const { return send_; }
 
  private:
+  QWidget* BuildForm();
+  QWidget* BuildAddressBox(QWidget* form);
+  QWidget* BuildDateBox(QWidget* form);
+  QWidget* BuildProgressView();
   void ShowAddress();
   void UpdateNoteCaption();
   void UpdateTotals();
