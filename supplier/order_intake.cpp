@@ -14,6 +14,9 @@
 namespace mirvo::supplier {
 namespace {
 
+constexpr auto Text = &BoundValue::Text;
+constexpr auto Integer = &BoundValue::Integer;
+
 constexpr size_t kMaxId = 40;
 
 // The remote name's components ("/Obj/x.obj" -> {"Obj", "x.obj"}); "\" is read as "/".
@@ -91,21 +94,6 @@ std::string TimeOfDay(std::string_view time) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, m, s);
   return buf;
-}
-
-BoundValue Text(const std::string& s) {
-  if (s.empty()) return BoundValue{};
-  BoundValue v;
-  v.kind = BoundValue::Kind::Text;
-  v.text = s;
-  return v;
-}
-
-BoundValue Integer(int64_t n) {
-  BoundValue v;
-  v.kind = BoundValue::Kind::Integer;
-  v.integer = n;
-  return v;
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 namespace mirvo::supplier {
 namespace {
 
+constexpr auto Text = &BoundValue::Text;
+constexpr auto Integer = &BoundValue::Integer;
+
 // The last line of the answer to a *.sql that was not carried out: the client shows the lines
 // to its user as they come.
 constexpr const char* kNothingDone = "Žádný z příkazů nebyl proveden.";
@@ -29,20 +32,6 @@ std::pair<std::string, std::string> SplitName(std::string_view remote_name) {
   const size_t slash = n.rfind('/');
   if (slash == std::string::npos) return {std::string(), n};
   return {n.substr(0, slash), n.substr(slash + 1)};
-}
-
-BoundValue Text(std::string s) {
-  BoundValue v;
-  v.kind = BoundValue::Kind::Text;
-  v.text = std::move(s);
-  return v;
-}
-
-BoundValue Integer(int64_t n) {
-  BoundValue v;
-  v.kind = BoundValue::Kind::Integer;
-  v.integer = n;
-  return v;
 }
 
 // The first value of the first row as a count.

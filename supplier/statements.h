@@ -23,6 +23,19 @@ struct BoundValue {
   std::string text;  // UTF-8
   int64_t integer = 0;
   bool operator==(const BoundValue&) const = default;
+
+  static BoundValue Text(std::string value) {
+    BoundValue v;
+    v.kind = Kind::Text;
+    v.text = std::move(value);
+    return v;
+  }
+  static BoundValue Integer(int64_t value) {
+    BoundValue v;
+    v.kind = Kind::Integer;
+    v.integer = value;
+    return v;
+  }
 };
 
 enum class StatementKind { Read, Write };
