@@ -9,6 +9,7 @@
 #include "app/version.h"
 #include "catalog/price_tables.h"
 #include "config/customer_profile.h"
+#include "config/values.h"
 #include "order/order_uuid.h"
 #include "send/pre_checks.h"
 #include "tables/text_lookups.h"
@@ -366,16 +367,11 @@ void BatchSending::ShowHeldBack(const BatchResult& r, int64_t minimum) const {
   if (r.held_back.empty()) return;
   std::string names;
   for (const std::string& name : r.held_back) names += "\r\n" + name;
-  std::string message = Text("MinOrderBatch",
-                             "Následující objednávky nebudou odeslány z důvodu nedodržení "
-                             "minimální ceny objednávky která je %s bez DPH %s");
-  const std::string amount = text::FormatFixed(static_cast<double>(minimum), 2, true);
-  if (size_t at = message.find("%s"); at != std::string::npos) {
-    message.replace(at, 2, amount);
-    if (size_t next = message.find("%s", at + amount.size()); next != std::string::npos)
-      message.replace(next, 2, names);
-  }
-  session_.prompts().ShowInfo(message);
+  const std::string message = Text("MinOrderBatch",
+                                   "Následující objednávky nebudou odeslány z důvodu nedodržení "
+                                   "minimální ceny objednávky která je %s bez DPH %s");
+  session_.prompts().ShowInfo(config::FillPercentS(
+      message, {text::FormatFixed(static_cast<double>(minimum), 2, true), names}));
 }
 
 int64_t BatchSending::BatchMinimum(bool dealer) const {

@@ -4,6 +4,7 @@
 
 #include "app/session.h"
 #include "config/passwords.h"
+#include "config/values.h"
 #include "order/order_uuid.h"
 #include "send/online_order.h"
 #include "send/send_names.h"
@@ -16,12 +17,6 @@ namespace {
 
 constexpr std::string_view kSendObj = "SendObj";
 constexpr std::string_view kOdberatel = "Odberatel";
-
-std::string Tildes(std::string text) {
-  for (char& c : text)
-    if (c == '~') c = '\r';
-  return text;
-}
 
 }  // namespace
 
@@ -214,7 +209,7 @@ bool OrderSending::AskCustomerDetails(std::vector<std::string>& note) {
   }
   note.insert(note.end(), {"Informace o odběrateli:", d.name, d.ico, d.phone, d.email});
   const std::string info = session_.supplier().Klient("InfoPoVyplneniUdaju");
-  if (!info.empty()) session_.prompts().ShowInfo(Tildes(info));
+  if (!info.empty()) session_.prompts().ShowInfo(text::TildeToLineBreaks(info));
   return true;
 }
 
@@ -243,7 +238,8 @@ send::PriceListCheckInputs OrderSending::PriceListCheckFor(bool dont_always_down
 
 SendResult OrderSending::Send(send::SendChoices choices, send::TransferSteps* steps) {
   SendResult r;
-  if (Setup().address_missing) {
+  const SendDialogSetup setup = Setup();
+  if (setup.address_missing) {
     session_.prompts().ShowTyped(
         Text("SetAddress",
              "Nastavte si prosím doručovací adresu, jinak nebudete moci odeslat objednávku."),
@@ -266,8 +262,8 @@ SendResult OrderSending::Send(send::SendChoices choices, send::TransferSteps* st
     case send::PriceListCheck::GoOn: break;
   }
   const bool online_run = session_.modes().online && session_.KlientFlag("OnLineZavozoveLinky");
-  if (online_run && !session_.modes().IsDealer()) return SendOnline(choices);
-  return Transfer(choices, steps);
+  if (online_run && !session_.modes().IsDealer()) return SendOnline(choices, setup.addresses);
+  return Transfer(choices, setup.addresses, steps);
 }
 
 bool OrderSending::EnsureOrdersFolder(SendResult& r) {
@@ -275,11 +271,11 @@ bool OrderSending::EnsureOrdersFolder(SendResult& r) {
   std::error_code ec;
   fs::create_directories(orders, ec);
   if (fs::is_directory(orders, ec)) return true;
-  r.reason = Text("DirNotExists",
-                  "Adresář %s neexistuje a nepodařilo se jej vytvořit. Odstraňte prosím ochranu "
-                  "zápisu a odešlete znovu.");
-  if (const size_t at = r.reason.find("%s"); at != std::string::npos)
-    r.reason.replace(at, 2, orders.string());
+  r.reason = config::FillPercentS(
+      Text("DirNotExists",
+           "Adresář %s neexistuje a nepodařilo se jej vytvořit. Odstraňte prosím ochranu "
+           "zápisu a odešlete znovu."),
+      {orders.string()});
   session_.prompts().ShowTyped(r.reason, text::MessageType::Error);
   FillResultTexts(r);
   return false;
@@ -335,12 +331,13 @@ SendResult OrderSending::RunTransfer(send::SendRecord record, bool earlier_versi
   return r;
 }
 
-SendResult OrderSending::Transfer(const send::SendChoices& c, send::TransferSteps* steps) {
+SendResult OrderSending::Transfer(const send::SendChoices& c,
+                                  const send::DeliveryAddresses& addresses,
+                                  send::TransferSteps* steps) {
   SendResult r;
   r.reached_transfer = true;
   order::WorkingOrder& working = session_.working_order();
   const std::string id = OrderIdentity();
-  const send::DeliveryAddresses addresses = Setup().addresses;
   send::FillOrderHeader(c, addresses, id, working.lists().header, working.lists().note);
   // The identity is in `mirvo.ord` before the first byte goes out: a restart sends under it.
   if (Status st = working.Save(); !st.ok()) {
@@ -440,12 +437,13 @@ void OrderSending::AfterConfirmed(const send::SendRecord& record, bool earlier_v
   session_.documents().ClearOrder();
 }
 
-SendResult OrderSending::SendOnline(const send::SendChoices& c) {
+SendResult OrderSending::SendOnline(const send::SendChoices& c,
+                                    const send::DeliveryAddresses& addresses) {
   SendResult r;
   r.reached_transfer = true;
   order::WorkingOrder& working = session_.working_order();
   const std::string id = OrderIdentity();
-  send::FillOrderHeader(c, Setup().addresses, id, working.lists().header, working.lists().note);
+  send::FillOrderHeader(c, addresses, id, working.lists().header, working.lists().note);
   (void)working.Save();
   const config::CustomerProfile& profile = session_.profile();
   send::OnlineOrderValues v;
@@ -497,7 +495,7 @@ void OrderSending::FillResultTexts(SendResult& r) const {
     r.title = Text("OrderSucSent", "Objednávka byla úspěšně odeslána.");
     const std::string thanks = session_.supplier().Klient("Podekovani");
     if (!thanks.empty()) {
-      r.text = Tildes(thanks);
+      r.text = text::TildeToLineBreaks(thanks);
     } else if (!session_.settings().ReadString(kOdberatel, "Email").empty()) {
       r.text = Text("OrderSentEmail",
                     "Objednávka byla úspěšně odeslána. Během několika minut dostanete do Vaší "

@@ -121,7 +121,8 @@ class OrderSending {
   bool CheckOrderCode(const send::SendChoices& c);
   bool CheckApprovalPassword();
   bool AskCustomerDetails(std::vector<std::string>& note);
-  SendResult Transfer(const send::SendChoices& c, send::TransferSteps* steps);
+  SendResult Transfer(const send::SendChoices& c, const send::DeliveryAddresses& addresses,
+                      send::TransferSteps* steps);
   // A new record for an order with the identity, or the pending one that is to be finished; the
   // copy is written by `write_copy` for a new record.
   Result<send::SendRecord> RecordFor(const std::string& id, const std::string& digest,
@@ -132,7 +133,7 @@ class OrderSending {
                          send::TransferSteps* steps);
   // The local orders folder, made when missing; false (the user told) when it cannot be.
   bool EnsureOrdersFolder(SendResult& r);
-  SendResult SendOnline(const send::SendChoices& c);
+  SendResult SendOnline(const send::SendChoices& c, const send::DeliveryAddresses& addresses);
   void AfterConfirmed(const send::SendRecord& record, bool earlier_version, bool open_order);
   void FillResultTexts(SendResult& r) const;
 

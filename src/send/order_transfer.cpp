@@ -3,17 +3,14 @@
 #include <optional>
 
 #include "channel/https_channel.h"
+#include "channel/wire.h"
 #include "send/send_names.h"
 
 namespace mirvo::send {
 
 namespace {
 
-std::string StatusOf(const channel::Lines& answers) {
-  for (const std::string& a : answers)
-    if (a.rfind("status=", 0) == 0) return a.substr(7);
-  return {};
-}
+std::string StatusOf(const channel::Lines& answers) { return channel::ValueOf(answers, "status"); }
 
 void Mark(TransferSteps* steps, int step, bool done) {
   if (steps != nullptr) steps->MarkStep(step, done);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "config/values.h"
 #include "text/float_format.h"
 #include "text/numbers.h"
 
@@ -11,17 +12,6 @@ namespace {
 
 std::string Money(double value, const MinimumInputs& in) {
   return text::FormatFloatPattern(value / (in.rate == 0 ? 1 : in.rate), in.money_format);
-}
-
-std::string Fill(std::string text, const std::vector<std::string>& values) {
-  size_t from = 0;
-  for (const std::string& v : values) {
-    const size_t at = text.find("%s", from);
-    if (at == std::string::npos) break;
-    text.replace(at, 2, v);
-    from = at + v.size();
-  }
-  return text;
 }
 
 std::string Tildes(std::string text) {
@@ -47,7 +37,7 @@ std::optional<std::string> MinimumOrderWarning(const text::MessageCatalogue& mes
                           "Minimální hodnota objednávky, kterou přes Mirvo příjímá firma %s, je %s "
                           "bez DPH.") +
       "\r" + messages.LookupText("MinOrder2", "Do této částky Vám chybí ještě %s.");
-  return Fill(text, {in.firm, Money(m, in), Money(m - in.total_net, in)});
+  return config::FillPercentS(text, {in.firm, Money(m, in), Money(m - in.total_net, in)});
 }
 
 std::optional<std::string> SpecialSumWarning(const text::MessageCatalogue& messages,
@@ -61,7 +51,8 @@ std::optional<std::string> SpecialSumWarning(const text::MessageCatalogue& messa
     text = messages.LookupText("ZvlastniSoucetHlaska",
                                "Minimální hodnota zboží v akci, kterou přes Mirvo příjímá firma "
                                "%s, je %s bez DPH.~Do této částky Vám chybí ještě %s.");
-  return Fill(Tildes(std::move(text)), {in.firm, Money(m, in), Money(m - special_total, in)});
+  return config::FillPercentS(Tildes(std::move(text)),
+                              {in.firm, Money(m, in), Money(m - special_total, in)});
 }
 
 int64_t BatchWholeNumber(std::string_view text) {
