@@ -22,6 +22,7 @@
 
 #include "app/session.h"
 #include "text/numbers.h"
+#include "ui/delivery_date_choice.h"
 #include "ui/dialogs.h"
 #include "ui/qt_text.h"
 
@@ -191,30 +192,14 @@ BatchDeliveryDialog::BatchDeliveryDialog(const app::BatchDeliveryRequest& reques
 }
 
 void BatchDeliveryDialog::BuildDateChoice(const std::string& today_text) {
-  asap_ = new QRadioButton(QStringLiteral("Co &nejdříve"), this);
-  asap_->setObjectName(QStringLiteral("ASAPB"));
-  urcit_ = new QRadioButton(QStringLiteral("&Určit"), this);
-  urcit_->setObjectName(QStringLiteral("UrcitB"));
-  auto* group = new QButtonGroup(this);
-  group->addButton(asap_);
-  group->addButton(urcit_);
-  asap_->setChecked(true);
-  urcit_panel_ = new QWidget(this);
-  urcit_panel_->setObjectName(QStringLiteral("UrcitP"));
-  date_ = new QDateEdit(urcit_panel_);
-  date_->setObjectName(QStringLiteral("Datum"));
-  date_->setDisplayFormat(QStringLiteral("d.M.yyyy"));
-  date_->setCalendarPopup(true);
-  const QDate today = ToQDate(today_text);
-  date_->setDate(today.isValid() ? today : QDate::currentDate());
-  time_ = new QLineEdit(urcit_panel_);
-  time_->setObjectName(QStringLiteral("Cas"));
-  auto* urcit_layout = new QFormLayout(urcit_panel_);
-  urcit_layout->setContentsMargins(0, 0, 0, 0);
-  urcit_layout->addRow(QStringLiteral("Datum:"), date_);
-  urcit_layout->addRow(QStringLiteral("Čas:"), time_);
-  urcit_panel_->setVisible(false);
-  connect(urcit_, &QRadioButton::toggled, urcit_panel_, &QWidget::setVisible);
+  const DeliveryDateChoice choice =
+      BuildDeliveryDateChoice(this, ToQDate(today_text), QStringLiteral("Co &nejdříve"),
+                              QStringLiteral("Datum:"), QStringLiteral("Čas:"));
+  asap_ = choice.asap;
+  urcit_ = choice.urcit;
+  urcit_panel_ = choice.panel;
+  date_ = choice.date;
+  time_ = choice.time;
 }
 
 void BatchDeliveryDialog::ShowAddress() {

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/session.h"
+#include "ui/delivery_date_choice.h"
 #include "ui/dialogs.h"
 #include "ui/qt_text.h"
 
@@ -173,27 +174,14 @@ QWidget* SendDialog::BuildAddressBox(QWidget* form) {
 
 QWidget* SendDialog::BuildDateBox(QWidget* form) {
   auto* date_box = new QGroupBox(QStringLiteral("Termín dodání"), form);
-  asap_ = new QRadioButton(QStringLiteral("&Co nejdříve"), date_box);
-  asap_->setObjectName(QStringLiteral("ASAPB"));
-  urcit_ = new QRadioButton(QStringLiteral("&Určit"), date_box);
-  urcit_->setObjectName(QStringLiteral("UrcitB"));
-  auto* group = new QButtonGroup(date_box);
-  group->addButton(asap_);
-  group->addButton(urcit_);
-  date_panel_ = new QWidget(date_box);
-  date_panel_->setObjectName(QStringLiteral("UrcitP"));
-  date_ = new QDateEdit(date_panel_);
-  date_->setObjectName(QStringLiteral("Datum"));
-  date_->setDisplayFormat(QString::fromLatin1(kDateFormat));
-  date_->setCalendarPopup(true);
-  const QDate start = QDate::fromString(ToQ(setup_.default_date), QString::fromLatin1(kDateFormat));
-  date_->setDate(start.isValid() ? start : QDate::currentDate());
-  time_ = new QLineEdit(date_panel_);
-  time_->setObjectName(QStringLiteral("Cas"));
-  auto* date_form = new QFormLayout(date_panel_);
-  date_form->setContentsMargins(0, 0, 0, 0);
-  date_form->addRow(QStringLiteral("&Datum:"), date_);
-  date_form->addRow(QStringLiteral("Č&as:"), time_);
+  const DeliveryDateChoice choice = BuildDeliveryDateChoice(
+      date_box, QDate::fromString(ToQ(setup_.default_date), QString::fromLatin1(kDateFormat)),
+      QStringLiteral("&Co nejdříve"), QStringLiteral("&Datum:"), QStringLiteral("Č&as:"));
+  asap_ = choice.asap;
+  urcit_ = choice.urcit;
+  date_panel_ = choice.panel;
+  date_ = choice.date;
+  time_ = choice.time;
   auto* date_layout = new QVBoxLayout(date_box);
   date_layout->addWidget(asap_);
   date_layout->addWidget(urcit_);
@@ -201,7 +189,6 @@ QWidget* SendDialog::BuildDateBox(QWidget* form) {
   (setup_.urcit_default ? urcit_ : asap_)->setChecked(true);
   asap_->setVisible(!setup_.asap_hidden);
   date_panel_->setVisible(urcit_->isChecked());
-  connect(urcit_, &QRadioButton::toggled, date_panel_, &QWidget::setVisible);
 
   return date_box;
 }
