@@ -156,5 +156,66 @@ TEST_F(SqlRequestE2ETest, NoAnswerInTimeIsAFailure) {
   for (const auto& name : waiting) fs::remove(server_->area() / "sqlpoz" / name);
 }
 
+// The same command against the server's own request processor, with the demo supplier's folders:
+// a select answered by a pack of the requested table, the usage-log insert by its messages.
+class SqlRequestProcessorE2ETest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    mirvo::testing::SupplierServerOptions o;
+    o.more_config = {"[requests]", "folder=pozadavky", "answers=odpovedi",
+                     std::string("passphrase=") + kPassphrase};
+    server_ = new SupplierServer(o);
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(server_->running()) << server_->error();
+    fs::create_directories(server_->area() / "pozadavky");
+    fs::create_directories(server_->area() / "odpovedi");
+    const securefile::SecureFiles files(kPassphrase);
+    fs::create_directories(h.dir / "Data");
+    ASSERT_TRUE(files
+                    .SaveListToZipSecureFile(
+                        {"[FTP]", "HTTPSServer=" + server_->base_url(), "Jmeno=" + server_->user(),
+                         "Heslo=" + server_->password(), "KeyRDir=pozadavky", "KeyDir=odpovedi"},
+                        h.dir / "Data" / "c.dez")
+                    .ok());
+    h.Setup("CAFile", server_->ca_file().string());
+  }
+  int Run(const std::string& statement, std::string& out_text, std::string& err_text) {
+    std::ostringstream out, err;
+    const int rc = mirvoctl::RunMirvoctl({"--passphrase", kPassphrase, "sql", "--folder",
+                                          h.dir.path().string(), "--wait", "30", statement},
+                                         out, err);
+    out_text = out.str();
+    err_text = err.str();
+    return rc;
+  }
+
+  static SupplierServer* server_;
+  ChannelHarness h;
+};
+SupplierServer* SqlRequestProcessorE2ETest::server_ = nullptr;
+
+TEST_F(SqlRequestProcessorE2ETest, TheServersAnswersReachTheClient) {
+  std::string out, err;
+  ASSERT_EQ(Run("select ID_Objednavky, ID_Odberatele, Datum, Cas, Celkem, Jmeno, Nazev, Mesto, "
+                "Poznamka from Objednavka where ID_Odberatele='1001' order by datum",
+                out, err),
+            0)
+      << err << server_->Log();
+  EXPECT_NE(out.find("OBJ-1"), std::string::npos) << out;
+  EXPECT_NE(out.find("OBJ-2"), std::string::npos) << out;
+  ASSERT_EQ(Run("insert into log (ID_Zakaznika, Akce, Verze) values ('1001', 1, '1.000')", out, err),
+            0)
+      << err << server_->Log();
+  EXPECT_EQ(out, "OK\n");
+  // Every answer was taken and deleted; no request is left waiting.
+  EXPECT_TRUE(Names(server_->area() / "odpovedi").empty());
+  EXPECT_TRUE(Names(server_->area() / "pozadavky").empty());
+}
+
 }  // namespace
 }  // namespace mirvo::channel::testing
