@@ -57,6 +57,12 @@ PriceListContext CatalogSession::Context() {
   return context;
 }
 
+fs::path CatalogSession::PictureFolder() { return Context().settings.picture_folder; }
+
+std::string CatalogSession::PictureFileNameOf(uint32_t row) {
+  return catalog::PictureFileNameOf(Context().settings, tables_.data, row);
+}
+
 std::vector<tables::GridColumn> CatalogSession::PriceGridColumns() {
   return catalog::PriceGridColumns(env_.supplier, env_.role, Context().settings.vat_applies);
 }

@@ -118,6 +118,12 @@ class CatalogSession {
   const FilterList* list_a() const { return list_a_.get(); }  // null without `FiltrovatFiltr`
   const FilterList* list_b() const { return list_b_.get(); }
   const SearchHistory& history() const { return history_; }
+  // The picture folder in force: the user's `PicDir` (relative to the program folder), else
+  // "Pic" of the program folder (it may not exist: then no picture is local).
+  fs::path PictureFolder();
+  // The picture file name (lower case, see catalog::PictureFileName) of physical row `row` of
+  // `Data`; empty when the item has none.
+  std::string PictureFileNameOf(uint32_t row);
   // The price-list grid's columns for the current role and VAT switch.
   std::vector<tables::GridColumn> PriceGridColumns();
   // The order grid's columns by the same rules.

@@ -232,23 +232,42 @@ void BuildLookups(const PriceListSettings& s, const PriceTables& t, const PriceL
   }
 }
 
-// Picture state of a line: 0 none, -1 not here, -2 older than the server's, -3 current.
-int PictureState(const PriceListSettings& s, const Lookups& l, const LineColumns& cols,
-                 std::string_view code, bool reward) {
-  const std::string_view server = cols[16];
-  if (server.empty() || server == "0" || s.pictures_off) return 0;
+}  // namespace
+
+std::string PictureFileName(int64_t parovani_obrazku, std::string_view extension,
+                            std::string_view code, bool reward, std::string_view obr_name) {
   std::string name;
-  if (s.parovani_obrazku == 0) {
+  if (parovani_obrazku == 0) {
     std::string_view base = code;
     if (reward) {
       if (!base.empty() && base.front() == '[') base.remove_prefix(1);
       if (!base.empty() && base.back() == ']') base.remove_suffix(1);
     }
-    name = std::string(base) + s.picture_extension;
+    if (base.empty()) return {};
+    name = std::string(base) + std::string(extension);
   } else {
-    name = std::string(cols[12]);
+    name = std::string(obr_name);
   }
   for (char& c : name) c = text::AsciiLowerChar(c);
+  return name;
+}
+
+std::string PictureFileNameOf(const PriceListSettings& settings, const tables::MemTable& data,
+                              uint32_t row) {
+  return PictureFileName(settings.parovani_obrazku, settings.picture_extension,
+                         data.RawTextAt(row, kEAN), data.NumberAt(row, kOdmena) == 1,
+                         data.RawTextAt(row, kObrName));
+}
+
+namespace {
+
+// Picture state of a line: 0 none, -1 not here, -2 older than the server's, -3 current.
+int PictureState(const PriceListSettings& s, const Lookups& l, const LineColumns& cols,
+                 std::string_view code, bool reward) {
+  const std::string_view server = cols[16];
+  if (server.empty() || server == "0" || s.pictures_off) return 0;
+  const std::string name =
+      PictureFileName(s.parovani_obrazku, s.picture_extension, code, reward, cols[12]);
   const auto found = l.picture_time.find(name);
   if (found == l.picture_time.end()) return -1;
   return found->second + kThreeHoursDos >= text::IntegerOrZero(server) ? -3 : -2;

@@ -151,6 +151,17 @@ int KlientPriceBand(const config::SupplierConfig& supplier, std::string_view cen
 std::vector<ComputedField> ComputedFieldsFromConfig(const config::SupplierConfig& supplier,
                                                     config::Role role, bool vat_applies);
 
+// The picture file of an item, in lower case (the one spelling the picture folder, its
+// thumbnails and the download lists use): with `ParovaniObrazku` 0 the item code (a reward
+// item's without one leading "[" and one trailing "]") plus `extension` (".jpg"), else the
+// item's `ObrName`. Empty when there is no name. Not yet checked as a plain name: callers that
+// touch the disk pass it through the path guard.
+std::string PictureFileName(int64_t parovani_obrazku, std::string_view extension,
+                            std::string_view code, bool reward, std::string_view obr_name);
+// The same for physical row `row` of `Data` (its `EAN`, `Odmena` and `ObrName`).
+std::string PictureFileNameOf(const PriceListSettings& settings, const tables::MemTable& data,
+                              uint32_t row);
+
 // The in-memory lists the loading keeps until the next load.
 struct PriceListState {
   std::vector<std::string> price_lines;          // `PriceLines` (expired lines removed by loading)
