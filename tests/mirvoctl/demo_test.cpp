@@ -247,13 +247,17 @@ TEST_F(DemoTest, BadArgumentsAndSourcesLeaveNothingBehind) {
       {{"--items", "0"}, "The item count must be between 1 and 2,000,000."},
       {{"--items", "abc"}, "--items is not a whole number: abc"},
       {{"--seed", "-1"}, "--seed is not a whole number of zero or more: -1"},
-      {{"--items"}, "Option --items needs a value."}};
+      {{"--items"}, "Option --items needs a value."},
+      {{"--version", "3", "--area", (dir_ / "area").string()}, "--version must be 1 or 2: 3"},
+      {{"--version", "2"}, "Version 2 is published into the server's area only: give --area."},
+      {{"--area", ""}, "--area needs a folder."}};
   for (const auto& [args, message] : cases) {
     std::vector<std::string> full = {(dir_ / "x").string()};
     full.insert(full.end(), args.begin(), args.end());
     EXPECT_EQ(Run(full, &err), 1) << args[0];
     EXPECT_EQ(err, "mirvoctl: " + message + "\n");
     EXPECT_FALSE(fs::exists(dir_ / "x"));
+    EXPECT_FALSE(fs::exists(dir_ / "area"));
   }
 
   // A tree that jumps two levels is refused before anything is written.

@@ -33,9 +33,14 @@ constexpr const char* kUsage =
     "                                  not match)\n"
     "  table dump FILE                 prints a table file as JSON\n"
     "  table build IN.json OUT         builds a table file from JSON\n"
-    "  demo DIR [--items N] [--seed S] [--sources DIR]\n"
+    "  demo DIR [--items N] [--seed S] [--sources DIR] [--area AREA [--version 1|2]]\n"
     "                                  writes a demo program folder (N price-list lines,\n"
-    "                                  20000 by default; the same S gives the same files)\n"
+    "                                  20000 by default; the same S gives the same files);\n"
+    "                                  with --area also what the supplier publishes in its\n"
+    "                                  server's file area AREA (price-list pack, profile,\n"
+    "                                  pictures, attached files); --version 2 publishes the\n"
+    "                                  next price list there and writes DIR (version 1) only\n"
+    "                                  when it holds no program folder yet\n"
     "  remote [--folder DIR] upload|download|rename|delete|select|update ...\n"
     "                                  runs a command on the supplier's server with the\n"
     "                                  program folder's settings\n"
@@ -66,7 +71,7 @@ struct Invocation {
   std::string passphrase;
   std::vector<std::string> words;  // the command and its arguments, options removed
   bool zip = false;
-  std::map<std::string, std::string> values;  // --items, --seed, --sources of `demo`
+  std::map<std::string, std::string> values;  // --items, --seed, --sources, --area, --version
 };
 
 std::optional<Invocation> ParseArgs(const std::vector<std::string>& args, std::string& error) {
@@ -89,7 +94,8 @@ std::optional<Invocation> ParseArgs(const std::vector<std::string>& args, std::s
     } else if (!options_done && a.rfind("--passphrase=", 0) == 0) {
       passphrase = a.substr(13);
     } else if (!options_done && !inv.words.empty() && inv.words[0] == "demo" &&
-               (a == "--items" || a == "--seed" || a == "--sources")) {
+               (a == "--items" || a == "--seed" || a == "--sources" || a == "--area" ||
+                a == "--version")) {
       if (i + 1 >= args.size()) {
         error = "Option " + a + " needs a value.";
         return std::nullopt;
@@ -220,8 +226,20 @@ Status CmdDemo(const Invocation& inv, const SecureFiles& files, std::ostream& ou
       return Status::Error("--seed is not a whole number of zero or more: " + it->second);
     options.seed = static_cast<uint64_t>(*n);
   }
+  if (auto it = inv.values.find("area"); it != inv.values.end()) {
+    if (it->second.empty()) return Status::Error("--area needs a folder.");
+    options.area = it->second;
+  }
+  if (auto it = inv.values.find("version"); it != inv.values.end()) {
+    auto n = text::ParseInteger(it->second);
+    if (!n || (*n != 1 && *n != 2)) return Status::Error("--version must be 1 or 2: " + it->second);
+    options.version = static_cast<int>(*n);
+  }
   if (Status s = WriteDemoFolder(options, files); !s) return s;
   out << "Demo program folder: " << options.target.string() << "\n";
+  if (!options.area.empty())
+    out << "Price list " << options.version << " published in the area: " << options.area.string()
+        << "\n";
   return Status::Ok();
 }
 

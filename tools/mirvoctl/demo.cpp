@@ -6,12 +6,15 @@
 #include <fstream>
 #include <map>
 #include <numeric>
+#include <optional>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <tuple>
 #include <vector>
 
 #include "config/passwords.h"
+#include "mirvoctl/demo_area.h"
 #include "mirvoctl/demo_jpeg.h"
 #include "tables/ini_string_list.h"
 #include "tables/table_stream.h"
@@ -35,6 +38,9 @@ namespace fs = std::filesystem;
 // word, hours in bits 11-15 of the low one). Older local copies are ten days older.
 constexpr uint32_t kServerPictureTime = ((2024u - 1980u) << 25 | 9u << 21 | 2u << 16) | 10u << 11;
 constexpr uint32_t kOlderPictureTime = ((2024u - 1980u) << 25 | 8u << 21 | 23u << 16) | 10u << 11;
+// When the supplier published each price list (8:00 on 2.9.2024 and on 1.10.2024).
+constexpr uint32_t kPublishedTimes[] = {((2024u - 1980u) << 25 | 9u << 21 | 2u << 16) | 8u << 11,
+                                        ((2024u - 1980u) << 25 | 10u << 21 | 1u << 16) | 8u << 11};
 // At most this many picture files are drawn, however long the price list.
 constexpr size_t kMaxPictureFiles = 1500;
 
@@ -770,35 +776,6 @@ std::string DescriptionTable(const std::vector<const Item*>& items) {
   return b.Bytes();
 }
 
-// An item picture: a soft gradient in the group's colour with a shape whose kind, place and
-// size follow the item's seed.
-std::string DrawPicture(uint32_t colour, uint64_t seed, int width, int height) {
-  std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
-  const int base[3] = {static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-                       static_cast<int>((colour >> 16) & 0xFF)};
-  const int cx = static_cast<int>(seed % static_cast<uint64_t>(width / 2)) + width / 4;
-  const int cy = static_cast<int>((seed >> 16) % static_cast<uint64_t>(height / 2)) + height / 4;
-  const int radius =
-      static_cast<int>((seed >> 32) % static_cast<uint64_t>(height / 4)) + height / 6;
-  const bool round = (seed >> 48) % 2 == 0;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const size_t at =
-          (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
-      const int dx = x - cx, dy = y - cy;
-      const bool inside = round ? dx * dx + dy * dy <= radius * radius
-                                : std::abs(dx) <= radius && std::abs(dy) <= radius * 2 / 3;
-      for (int k = 0; k < 3; ++k) {
-        // Background: from white at the top to a pale tint of the colour at the bottom; the
-        // shape in the colour itself.
-        const int pale = 255 - (255 - base[k]) * y / (3 * height);
-        rgb[at + static_cast<size_t>(k)] = static_cast<uint8_t>(inside ? base[k] : pale);
-      }
-    }
-  }
-  return EncodeJpeg(rgb, width, height, 85);
-}
-
 struct PictureFile {
   std::string name;
   std::string bytes;
@@ -813,6 +790,9 @@ struct Folder {
   // Table file streams of Data/.
   std::string descriptions, stock, variants, discounts, attachments, runs;
   std::vector<PictureFile> pictures;  // Pic/
+  // What the supplier's server holds besides: every item picture and the attached files.
+  std::vector<PublishedPicture> server_pictures;
+  std::vector<std::string> attachment_files;
 };
 
 // The side tables of the regular items (second listings share their item's), built item by item.
@@ -868,19 +848,25 @@ class SideTables {
 
   // The drawn pictures of an item with its picture here (bounded in number), and the further
   // pictures and data sheet in the attachment table.
-  void AddPictures(const Item& item, uint32_t colour, std::vector<PictureFile>& pictures) {
+  void AddPictures(const Item& item, uint32_t colour, Folder& f) {
+    std::vector<PictureFile>& pictures = f.pictures;
     if (item.picture == LocalPicture::None || item.picture == LocalPicture::Missing) return;
     if (pictures.size() >= kMaxPictureFiles) return;
     const std::string& ean = item.col[kColEan];
     const uint32_t time =
         item.picture == LocalPicture::Current ? kServerPictureTime : kOlderPictureTime;
-    pictures.push_back({ean + ".jpg", DrawPicture(colour, item.picture_seed, 96, 72), time});
+    pictures.push_back(
+        {ean + ".jpg",
+         DrawItemPicture(colour, item.picture_seed, kLowPictureWidth, kLowPictureHeight), time});
     const std::string count = std::to_string(item.extra_pictures + (item.data_sheet ? 1 : 0));
     const std::string server_time = std::to_string(kServerPictureTime);
     for (int k = 0; k < item.extra_pictures; ++k) {
       const std::string name = ean + "_" + std::to_string(k + 2) + ".jpg";
-      pictures.push_back(
-          {name, DrawPicture(colour, item.picture_seed >> (k + 1), 96, 72), kServerPictureTime});
+      pictures.push_back({name,
+                          DrawItemPicture(colour, item.picture_seed >> (k + 1), kLowPictureWidth,
+                                          kLowPictureHeight),
+                          kServerPictureTime});
+      f.server_pictures.push_back({name, colour, item.picture_seed >> (k + 1)});
       // Poradi, Prvni and Posledni are numbered by the client when it loads the file.
       attachments_.Record(
           {ean, "0", "", "", count, "", name, "Obrázek " + std::to_string(k + 2), server_time});
@@ -888,6 +874,7 @@ class SideTables {
     if (item.data_sheet) {
       attachments_.Record(
           {ean, "2", "", "", count, "", ean + ".pdf", "Technický list", server_time});
+      f.attachment_files.push_back(ean + ".pdf");
     }
   }
 
@@ -928,7 +915,10 @@ void GenerateSideFiles(const std::vector<Leaf>& leaves, Folder& f) {
     const uint32_t colour = kIconColours[2 + top % (kIconColours.size() - 2)];
     for (const Item& item : leaf.items) {
       side.Add(item);
-      side.AddPictures(item, colour, f.pictures);
+      // Every item with a picture time has its picture on the server, downloaded or not.
+      if (!item.col[kColPictureTime].empty())
+        f.server_pictures.push_back({item.col[kColEan] + ".jpg", colour, item.picture_seed});
+      side.AddPictures(item, colour, f);
     }
   }
   side.Finish(f);
@@ -956,7 +946,8 @@ std::vector<std::string> AssignGroupIds(const std::vector<GroupNodeSource>& grou
 
 // Items per leaf: weighted at random, then generated leaf by leaf in tree order, so that each
 // leaf's items are one run of the price list as the node data file describes it.
-void FillLeaves(const Sources& src, size_t regular, Random& rng, std::vector<Leaf>& leaves) {
+// Returns the base of the item codes, from which further items get codes of their own.
+uint64_t FillLeaves(const Sources& src, size_t regular, Random& rng, std::vector<Leaf>& leaves) {
   std::vector<double> weights;
   for (size_t i = 0; i < leaves.size(); ++i) weights.push_back(0.3 + rng.Unit() * 2.0);
   std::vector<double> cumulative(weights.size());
@@ -974,6 +965,62 @@ void FillLeaves(const Sources& src, size_t regular, Random& rng, std::vector<Lea
     for (size_t n = 0; n < counts[l]; ++n)
       leaves[l].items.push_back(
           MakeItem(src, src.groups[leaves[l].node], leaves[l].id, serial++, code_base, rng));
+  }
+  return code_base;
+}
+
+// A new price for an item of the next price list: up by 3 to 12 % mostly, now and then down.
+void Reprice(Random& rng, Item& item) {
+  auto& c = item.col;
+  const double change = 0.03 + rng.Unit() * 0.09;
+  const double factor = rng.Chance(0.8) ? 1 + change : 1 - change;
+  const auto scaled = [factor](const std::string& money) {
+    return Money(text::RoundHalfAway(text::ParseNumber(money).value_or(0) * factor, 2));
+  };
+  const std::string band = item.customer_price;
+  item.customer_price = scaled(band);
+  // A price of a few hellers that rounding would keep as it was still moves.
+  if (item.customer_price == band)
+    item.customer_price = Money(text::ParseNumber(band).value_or(0) + 0.01);
+  for (const Col col : {kColPrice, kColPurchase, kColMinPrice, kColMaxPrice})
+    c[col] = scaled(c[col]);
+}
+
+// The supplier's next price list: about 5 % of the items with new prices, a few dropped and as
+// many new ones. Items listed a second time (promotions, news) stay as they are, so that every
+// second listing keeps matching its item. Draws from its own generator, so the first price list
+// of a seed is the same with or without the next one.
+void EvolvePriceList(const Sources& src, const std::vector<Item>& promotions,
+                     const std::vector<Item>& news, uint64_t code_base, uint64_t next_serial,
+                     uint64_t seed, std::vector<Leaf>& leaves) {
+  Random rng(seed ^ 0x6E65787450726963ULL);
+  std::set<std::string> listed_twice;
+  for (const auto* lines : {&promotions, &news})
+    for (const Item& item : *lines) listed_twice.insert(item.col[kColEan]);
+  std::vector<std::pair<size_t, size_t>> candidates;  // (leaf, item)
+  for (size_t l = 0; l < leaves.size(); ++l)
+    for (size_t n = 0; n < leaves[l].items.size(); ++n)
+      if (!listed_twice.count(leaves[l].items[n].col[kColEan])) candidates.emplace_back(l, n);
+  const size_t count = candidates.size();
+  const size_t changed = std::min(count, std::max<size_t>(1, (count + 10) / 20));
+  const size_t dropped = std::min(count - changed, std::max<size_t>(1, count / 200));
+  for (size_t i = 0; i < changed + dropped; ++i)
+    std::swap(candidates[i], candidates[i + rng.Below(count - i)]);
+  std::set<std::string> gone;
+  for (size_t i = 0; i < changed + dropped; ++i) {
+    Item& item = leaves[candidates[i].first].items[candidates[i].second];
+    if (i < changed)
+      Reprice(rng, item);
+    else
+      gone.insert(item.col[kColEan]);
+  }
+  for (Leaf& leaf : leaves)
+    std::erase_if(leaf.items, [&gone](const Item& item) { return gone.count(item.col[kColEan]); });
+  // New items at the end of leaves drawn at random, with codes and ids no item had before.
+  for (size_t k = 0; k < dropped && !leaves.empty(); ++k) {
+    Leaf& leaf = leaves[rng.Below(leaves.size())];
+    leaf.items.push_back(
+        MakeItem(src, src.groups[leaf.node], leaf.id, next_serial + k, code_base, rng));
   }
 }
 
@@ -1036,7 +1083,8 @@ class ListingWriter {
   int64_t position_ = 0;
 };
 
-Folder Generate(const Sources& src, const DemoOptions& options) {
+// The folder of the price list `version` (1, or 2 for the next one).
+Folder Generate(const Sources& src, const DemoOptions& options, int version) {
   Random rng(options.seed);
   Folder f;
   f.supplier = src.supplier;
@@ -1048,8 +1096,11 @@ Folder Generate(const Sources& src, const DemoOptions& options) {
   const size_t news = total / 100;
   std::vector<Leaf> leaves;
   const std::vector<std::string> ids = AssignGroupIds(src.groups, leaves);
-  FillLeaves(src, total - promotions - news, rng, leaves);
+  const size_t regular = total - promotions - news;
+  const uint64_t code_base = FillLeaves(src, regular, rng, leaves);
   const auto [promotion_lines, news_lines] = SecondListings(src, promotions, news, rng, leaves);
+  if (version >= 2)
+    EvolvePriceList(src, promotion_lines, news_lines, code_base, regular, options.seed, leaves);
 
   // The two special roots, then the groups.
   ListingWriter listing(f);
@@ -1079,11 +1130,6 @@ Folder Generate(const Sources& src, const DemoOptions& options) {
   return f;
 }
 
-Status SaveList(const securefile::SecureFiles& files, const std::vector<std::string>& lines,
-                const fs::path& file) {
-  return files.SaveListToZipSecureFile(lines, file);
-}
-
 // Gives a file the last-write time of a DOS date-time (local time, as the picture states read it).
 Status SetDosTime(const fs::path& file, uint32_t dos) {
   fs::file_time_type time;
@@ -1092,6 +1138,166 @@ Status SetDosTime(const fs::path& file, uint32_t dos) {
   fs::last_write_time(file, time, ec);
   if (ec) return Status::Error("Cannot set the file time of " + file.string());
   return Status::Ok();
+}
+
+// Sets key=value in a section of INI lines ("" is the part before the first section): the key's
+// line there is replaced, else one is added at the section's end (before its blank lines).
+void SetIniValue(std::vector<std::string>& lines, std::string_view section, std::string_view key,
+                 std::string_view value) {
+  const std::string entry = std::string(key) + "=" + std::string(value);
+  size_t begin = 0;
+  if (!section.empty()) {
+    const std::string header = "[" + std::string(section) + "]";
+    const auto at = std::find_if(lines.begin(), lines.end(), [&header](const std::string& line) {
+      return text::EqualsIgnoringAsciiCase(text::TrimAsciiBlanks(line), header);
+    });
+    if (at == lines.end()) {
+      lines.push_back(header);
+      lines.push_back(entry);
+      return;
+    }
+    begin = static_cast<size_t>(at - lines.begin()) + 1;
+  }
+  size_t end = begin;
+  while (end < lines.size() && !(!lines[end].empty() && lines[end].front() == '[')) ++end;
+  for (size_t i = begin; i < end; ++i) {
+    const size_t eq = lines[i].find('=');
+    if (eq != std::string::npos &&
+        text::EqualsIgnoringAsciiCase(
+            text::TrimAsciiBlanks(std::string_view(lines[i]).substr(0, eq)), key)) {
+      lines[i] = entry;
+      return;
+    }
+  }
+  while (end > begin && text::TrimAsciiBlanks(lines[end - 1]).empty()) --end;
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(end), entry);
+}
+
+// The price list's name and version, the same in the configuration it comes with (`Klient`
+// `NazevCeniku`, `VerzeCeniku`) and in the customer's profile (`Cenik`, `VerzeCeniku`); the
+// profile's `Heslo` is the password of the settings, so that the demo customer's password
+// matches the server's.
+Status StampPriceList(const Sources& src, int version, Folder& f) {
+  const std::string name = tables::TINIStringList(f.profile).Values("Cenik");
+  if (name.empty()) return Status::Error("The demo profile names no price list (Cenik).");
+  tables::TINIStringList customer;
+  tables::TINIStringList(src.settings).ReadSectionValues("Odberatel", customer);
+  const std::string password = customer.Values("Heslo");
+  if (password.empty())
+    return Status::Error("The demo settings hold no password of the customer (Odberatel Heslo).");
+  SetIniValue(f.supplier, "Klient", "NazevCeniku", name);
+  SetIniValue(f.supplier, "Klient", "VerzeCeniku", std::to_string(version));
+  SetIniValue(f.profile, "", "VerzeCeniku", std::to_string(version));
+  SetIniValue(f.profile, "", "Heslo", password);
+  return Status::Ok();
+}
+
+// A compressed container of `content`, as SaveBytes writes it.
+Result<std::string> ZipContainer(const securefile::SecureFiles& files, std::string_view content) {
+  auto payload = securefile::SecureFiles::Compress(content);
+  if (!payload) return payload.status();
+  return files.Seal(*payload);
+}
+
+// The files of Data/ as containers, all carrying `published` but the stock file, which counts only
+// when it is newer than the price list.
+Result<std::vector<securefile::PackSource>> DataFiles(const Folder& f,
+                                                      const securefile::SecureFiles& files,
+                                                      uint32_t published) {
+  const std::pair<std::string, const char*> contents[] = {
+      {securefile::ListToText(f.supplier), "c.dez"},
+      {securefile::ListToText(f.price_lines), "z.dez"},
+      {securefile::ListToText(f.band_lines), "p.dez"},
+      {securefile::ListToText(f.tree_lines), "g.dez"},
+      {securefile::ListToText(f.node_lines), "gi.dez"},
+      {f.icons, "i.dez"},
+      {f.descriptions, "dp.dez"},
+      {f.variants, "Varianty.dez"},
+      {f.discounts, "mnslevy.dez"},
+      {f.attachments, "prilohy.dez"},
+      {f.runs, "Rozvozy.dez"},
+      {f.stock, "stavy.dez"}};
+  std::vector<securefile::PackSource> out;
+  for (const auto& [content, name] : contents) {
+    auto bytes = ZipContainer(files, content);
+    if (!bytes) return bytes.status();
+    out.push_back({name, std::move(*bytes), published});
+  }
+  out.back().dos_time = published + 1;  // two seconds later
+  return out;
+}
+
+// The program folder: Data/, Pic/, mirvo.adr and mirvo.ini.
+Status WriteProgramFolder(const Folder& f, const std::vector<securefile::PackSource>& data_files,
+                          const std::string& profile, const fs::path& target) {
+  std::error_code ec;
+  const fs::path data = target / "Data";
+  fs::create_directories(data, ec);
+  if (ec) return Status::Error("Cannot create the folder " + data.string());
+  for (const auto& file : data_files)
+    if (Status s = text::WriteFileAtomic(data / file.name, file.bytes); !s) return s;
+  // The stock file counts only when it is newer than the price list, as after a stock update.
+  const auto z_time = fs::last_write_time(data / "z.dez", ec);
+  if (!ec) fs::last_write_time(data / "stavy.dez", z_time + std::chrono::seconds(1), ec);
+  if (ec) return Status::Error("Cannot set the file time of " + (data / "stavy.dez").string());
+  const fs::path pic = target / "Pic";
+  fs::create_directories(pic, ec);
+  if (ec) return Status::Error("Cannot create the folder " + pic.string());
+  // Pictures are many small files that the seed can always make again: each is written beside
+  // its place and renamed over it, without a flush to the disk per file.
+  for (const PictureFile& picture : f.pictures) {
+    auto out = text::AtomicFile::Begin(pic / picture.name);
+    if (!out) return out.status();
+    if (Status s = out->Write(picture.bytes); !s) return s;
+    if (Status s = out->Commit(text::Durability::Unflushed); !s) return s;
+    if (Status s = SetDosTime(pic / picture.name, picture.dos_time); !s) return s;
+  }
+  // The profile and the settings may hold scrambled passwords: readable by the user only.
+  if (Status s = text::WriteFileAtomic(target / "mirvo.adr", profile, 0600); !s) return s;
+  return text::WriteFileAtomic(target / "mirvo.ini", f.settings, 0600);
+}
+
+// A folder that a program folder was written into already: `--version 2` leaves it alone.
+bool HoldsProgramFolder(const fs::path& target) {
+  std::error_code ec;
+  return fs::exists(target / "mirvo.ini", ec) || fs::exists(target / "Data" / "c.dez", ec);
+}
+
+// The folder of price list `version` with its Data files and profile as containers.
+struct Edition {
+  Folder folder;
+  std::vector<securefile::PackSource> data_files;
+  std::string profile;
+};
+
+Result<Edition> MakeEdition(const Sources& src, const DemoOptions& options, int version,
+                            const securefile::SecureFiles& files) {
+  Edition e{Generate(src, options, version), {}, {}};
+  if (Status s = StampPriceList(src, version, e.folder); !s) return s;
+  const uint32_t published = kPublishedTimes[version - 1];
+  auto data_files = DataFiles(e.folder, files, published);
+  if (!data_files) return data_files.status();
+  e.data_files = std::move(*data_files);
+  auto profile = ZipContainer(files, securefile::ListToText(e.folder.profile));
+  if (!profile) return profile.status();
+  e.profile = std::move(*profile);
+  return e;
+}
+
+DemoPublication Publication(const Sources& src, const Edition& e, int version) {
+  DemoPublication p;
+  p.supplier = e.folder.supplier;
+  p.data = e.data_files;
+  p.price_list_name = tables::TINIStringList(e.folder.profile).Values("Cenik");
+  tables::TINIStringList customer;
+  tables::TINIStringList(src.settings).ReadSectionValues("Odberatel", customer);
+  p.customer_id = customer.Values("ID");
+  p.profile = e.profile;
+  p.published = kPublishedTimes[version - 1];
+  p.pictures = e.folder.server_pictures;
+  p.attachments = e.folder.attachment_files;
+  p.picture_time = kServerPictureTime;
+  return p;
 }
 
 }  // namespace
@@ -1150,50 +1356,35 @@ std::string MakeIconStrip(int count) {
 Status WriteDemoFolder(const DemoOptions& options, const securefile::SecureFiles& files) {
   if (options.items < 1 || options.items > 2000000)
     return Status::Error("The item count must be between 1 and 2,000,000.");
+  if (options.version != 1 && options.version != 2)
+    return Status::Error("The price-list version must be 1 or 2.");
+  if (options.version == 2 && options.area.empty())
+    return Status::Error("Version 2 is published into the server's area only: give --area.");
   auto sources = ReadSources(options.sources);
   if (!sources) return sources.status();
-  const Folder f = Generate(*sources, options);
-
-  std::error_code ec;
-  const fs::path data = options.target / "Data";
-  fs::create_directories(data, ec);
-  if (ec) return Status::Error("Cannot create the folder " + data.string());
-
-  if (Status s = tables::TINIStringList(f.supplier).SaveToZIPDes(files, data / "c.dez"); !s)
-    return s;
-  if (Status s = SaveList(files, f.price_lines, data / "z.dez"); !s) return s;
-  if (Status s = SaveList(files, f.band_lines, data / "p.dez"); !s) return s;
-  if (Status s = SaveList(files, f.tree_lines, data / "g.dez"); !s) return s;
-  if (Status s = SaveList(files, f.node_lines, data / "gi.dez"); !s) return s;
-  if (Status s = files.SaveBytes(f.icons, data / "i.dez", true); !s) return s;
-  const std::pair<const std::string*, const char*> tables[] = {
-      {&f.descriptions, "dp.dez"},     {&f.variants, "Varianty.dez"}, {&f.discounts, "mnslevy.dez"},
-      {&f.attachments, "prilohy.dez"}, {&f.runs, "Rozvozy.dez"},      {&f.stock, "stavy.dez"}};
-  for (const auto& [bytes, name] : tables) {
-    if (Status s = files.SaveStreamToZipSecureFile(*bytes, data / name); !s) return s;
+  auto first = MakeEdition(*sources, options, 1, files);
+  if (!first) return first.status();
+  std::vector<AreaFile> area_files;
+  if (!options.area.empty()) {
+    std::optional<Edition> next;
+    if (options.version == 2) {
+      auto made = MakeEdition(*sources, options, 2, files);
+      if (!made) return made.status();
+      next = std::move(*made);
+    }
+    const Edition& published = next ? *next : *first;
+    auto built = BuildDemoArea(Publication(*sources, published, options.version), files);
+    if (!built) return built.status();
+    area_files = std::move(*built);
   }
-  // The stock file counts only when it is newer than the price list, as after a stock update.
-  const auto z_time = fs::last_write_time(data / "z.dez", ec);
-  if (!ec) fs::last_write_time(data / "stavy.dez", z_time + std::chrono::seconds(1), ec);
-  if (ec) return Status::Error("Cannot set the file time of " + (data / "stavy.dez").string());
-  const fs::path pic = options.target / "Pic";
-  fs::create_directories(pic, ec);
-  if (ec) return Status::Error("Cannot create the folder " + pic.string());
-  // Pictures are many small files that the seed can always make again: each is written beside
-  // its place and renamed over it, without a flush to the disk per file.
-  for (const PictureFile& picture : f.pictures) {
-    auto out = text::AtomicFile::Begin(pic / picture.name);
-    if (!out) return out.status();
-    if (Status s = out->Write(picture.bytes); !s) return s;
-    if (Status s = out->Commit(text::Durability::Unflushed); !s) return s;
-    if (Status s = SetDosTime(pic / picture.name, picture.dos_time); !s) return s;
+  // Everything is in memory now: only writing can fail from here on.
+  if (options.version == 1 || !HoldsProgramFolder(options.target)) {
+    if (Status s =
+            WriteProgramFolder(first->folder, first->data_files, first->profile, options.target);
+        !s)
+      return s;
   }
-  // The profile and the settings may hold scrambled passwords: readable by the user only.
-  if (Status s =
-          tables::TINIStringList(f.profile).SaveToZIPDes(files, options.target / "mirvo.adr", 0600);
-      !s)
-    return s;
-  return text::WriteFileAtomic(options.target / "mirvo.ini", f.settings, 0600);
+  return WriteDemoArea(area_files, options.area);
 }
 
 }  // namespace mirvo::mirvoctl

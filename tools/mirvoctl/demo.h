@@ -17,6 +17,14 @@ struct DemoOptions {
   std::filesystem::path target;   // the program folder to write
   int64_t items = 20000;          // lines of the price list (second listings included)
   uint64_t seed = 1;
+  // The supplier server's file area to publish into as well (empty: none): the price-list pack,
+  // the customer's profile, the pictures in both qualities and the attached files.
+  std::filesystem::path area;
+  // The price-list version published into the area: 1, or 2 for the supplier's next price list
+  // (about 5 % of the prices changed, a few items dropped and a few added). The program folder
+  // always holds version 1: with version 2 it is written only when it holds no program folder
+  // yet (no mirvo.ini, no Data/c.dez), and otherwise left exactly as it is.
+  int version = 1;
 };
 
 // The demo/ folder of the source tree this tool was built from.
@@ -26,8 +34,14 @@ std::filesystem::path DefaultDemoSources();
 // the side tables Data/stavy.dez (newer than z.dez), Data/Varianty.dez, Data/mnslevy.dez,
 // Data/prilohy.dez and Data/Rozvozy.dez, drawn JPEG pictures in Pic/ (a bounded subset of the
 // items, with last-write times that give current and outdated picture states), mirvo.adr and
-// mirvo.ini into the target folder (created when missing). Everything is generated in memory
-// first, so faulty sources leave the folder untouched.
+// mirvo.ini into the target folder (created when missing). `Klient` `NazevCeniku` and
+// `VerzeCeniku` of Data/c.dez name the installed price list as the profile's `Cenik` and
+// `VerzeCeniku` do. With an area, also writes there, in the folders of the configuration's
+// section FTP: the price-list pack (every Data file) as CenikDir/<Cenik>, the profile as
+// OdbDir/<ID made safe for a file name>.dez (the settings' password as its `Heslo`), the pictures
+// of every item with one on the server in PicIDir (as in Pic/) and larger in PicCDDir, and the
+// attached files in Prilohy. Everything is generated in memory first, so faulty sources leave
+// the folders untouched; the same seed and version give the same bytes.
 Status WriteDemoFolder(const DemoOptions& options, const securefile::SecureFiles& files);
 
 // A Windows bitmap (24 bits, bottom-up) of `count` 16 × 16 icons side by side.

@@ -273,4 +273,31 @@ std::string EncodeJpeg(const std::vector<uint8_t>& rgb, int width, int height, i
   return out;
 }
 
+std::string DrawItemPicture(uint32_t colour, uint64_t seed, int width, int height) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  const int base[3] = {static_cast<int>(colour & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                       static_cast<int>((colour >> 16) & 0xFF)};
+  const int cx = static_cast<int>(seed % static_cast<uint64_t>(width / 2)) + width / 4;
+  const int cy = static_cast<int>((seed >> 16) % static_cast<uint64_t>(height / 2)) + height / 4;
+  const int radius =
+      static_cast<int>((seed >> 32) % static_cast<uint64_t>(height / 4)) + height / 6;
+  const bool round = (seed >> 48) % 2 == 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const size_t at =
+          (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+      const int dx = x - cx, dy = y - cy;
+      const bool inside = round ? dx * dx + dy * dy <= radius * radius
+                                : std::abs(dx) <= radius && std::abs(dy) <= radius * 2 / 3;
+      for (int k = 0; k < 3; ++k) {
+        // Background: from white at the top to a pale tint of the colour at the bottom; the
+        // shape in the colour itself.
+        const int pale = 255 - (255 - base[k]) * y / (3 * height);
+        rgb[at + static_cast<size_t>(k)] = static_cast<uint8_t>(inside ? base[k] : pale);
+      }
+    }
+  }
+  return EncodeJpeg(rgb, width, height, 85);
+}
+
 }  // namespace mirvo::mirvoctl

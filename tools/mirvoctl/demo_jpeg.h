@@ -15,4 +15,8 @@ namespace mirvo::mirvoctl {
 // 65535 and the pixel count).
 std::string EncodeJpeg(const std::vector<uint8_t>& rgb, int width, int height, int quality = 80);
 
+// An item picture of the demo supplier: a soft gradient in its group's icon colour with a shape
+// whose kind, place and size follow the item's seed, drawn at any size; JPEG at quality 85.
+std::string DrawItemPicture(uint32_t colour, uint64_t seed, int width, int height);
+
 }  // namespace mirvo::mirvoctl

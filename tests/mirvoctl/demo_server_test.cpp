@@ -1,0 +1,119 @@
+// The demo supplier's published files on the running reference server: the demo account, bound
+// to the demo customer, downloads through the client's channel everything the price-list update,
+// the picture download and the attachment menu ask for, and no other customer's profile.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "config/settings_file.h"
+#include "mirvoctl/demo_area.h"
+#include "mirvoctl/demo_folder.h"
+#include "securefile/securefile.h"
+#include "support/supplier_server.h"
+#include "support/temp_files.h"
+#include "text/fields.h"
+
+namespace mirvo::mirvoctl {
+namespace {
+
+using mirvo::testing::SupplierServer;
+using mirvo::testing::SupplierServerOptions;
+
+// The rights and the account of scripts/demo-server.sh: everything readable but the folders the
+// client drops into, the profiles guarded per customer, the demo account bound to DEMO001.
+SupplierServerOptions DemoServer() {
+  SupplierServerOptions o;
+  o.user = "spravce";
+  o.password = "Jine-heslo-2";
+  o.rights = {"default=read", "objednavky=drop", "pozadavky=drop", "odpovedi=full"};
+  o.profiles = "odberatele";
+  o.more_accounts = {{"demo", "demo-2026", "DEMO001"}};
+  return o;
+}
+
+class DemoServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new SupplierServer(DemoServer());
+    temp_ = new mirvo::testing::TempDir("mirvoctl-demo-server");
+    if (!server_->running()) return;
+    const Outcome demo = RunCtl({"demo", Dir().string(), "--items", "300", "--seed", "7", "--area",
+                                 server_->area().string(), "--version", "2"});
+    ASSERT_EQ(demo.status, 0) << demo.err;
+    // Another customer's profile beside the demo customer's.
+    mirvo::testing::WriteFile(server_->area() / "odberatele" / "JINY002.dez", "not for demo");
+    config::SettingsFile settings(Dir() / "mirvo.ini");
+    ASSERT_TRUE(settings.WriteString("Setup", "Server", server_->base_url()).ok());
+    ASSERT_TRUE(settings.WriteString("Setup", "CAFile", server_->ca_file().string()).ok());
+  }
+  static void TearDownTestSuite() {
+    EXPECT_EQ(server_->Stop(), 0) << server_->Log();
+    delete server_;
+    delete temp_;
+  }
+  void SetUp() override { ASSERT_TRUE(server_->running()) << server_->error(); }
+
+  static fs::path Dir() { return *temp_ / "demo"; }
+  // The first item of the served price list that has a picture and an attached file.
+  static std::string ItemWithDataSheet() {
+    for (const auto& e : fs::directory_iterator(server_->area() / kAttachmentFolder))
+      return e.path().stem().string();
+    return {};
+  }
+
+  static SupplierServer* server_;
+  static mirvo::testing::TempDir* temp_;
+};
+
+SupplierServer* DemoServerTest::server_ = nullptr;
+mirvo::testing::TempDir* DemoServerTest::temp_ = nullptr;
+
+TEST_F(DemoServerTest, TheDemoAccountDownloadsWhatTheClientAsksFor) {
+  const std::string code = ItemWithDataSheet();
+  ASSERT_FALSE(code.empty());
+  // Remote names as the client builds them, and the file of the area each must give.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/odberatele/DEMO001.dez", "odberatele/DEMO001.dez"},
+      {"/ceniky/VO.cen", "ceniky/VO.cen"},
+      {"/obrazky/" + code + ".jpg", "obrazky/" + code + ".jpg"},
+      {"/obrazkycd/" + code + ".jpg", "obrazkycd/" + code + ".jpg"},
+      {"Prilohy\\" + code + ".pdf", "Prilohy/" + code + ".pdf"}};
+  for (const auto& [remote, file] : cases) {
+    const fs::path local = *temp_ / "download";
+    fs::remove(local);
+    const Outcome got =
+        RunCtl({"remote", "--folder", Dir().string(), "download", remote, local.string()});
+    ASSERT_EQ(got.status, 0) << remote << ": " << got.err;
+    EXPECT_EQ(mirvo::testing::ReadFile(local), mirvo::testing::ReadFile(server_->area() / file))
+        << remote;
+  }
+  // The downloaded pack is the newer price list.
+  const fs::path pack = *temp_ / "d.rar";
+  ASSERT_EQ(
+      RunCtl({"remote", "--folder", Dir().string(), "download", "/ceniky/VO.cen", pack.string()})
+          .status,
+      0);
+  securefile::SecureFiles files{std::string(securefile::BuiltInPassphrase())};
+  const fs::path data = *temp_ / "Data";
+  fs::create_directories(data);
+  ASSERT_TRUE(files.UnpackFilesFromSecureFile(pack, data));
+  const auto config = files.LoadListFromZipSecureFile(data / "c.dez");
+  ASSERT_TRUE(config);
+  EXPECT_NE(std::find(config->begin(), config->end(), "VerzeCeniku=2"), config->end());
+}
+
+TEST_F(DemoServerTest, AnotherCustomersProfileIsRefused) {
+  const Outcome got = RunCtl({"remote", "--folder", Dir().string(), "download",
+                              "/odberatele/JINY002.dez", (*temp_ / "other").string()});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_NE(got.err.find("the server refused the command"), std::string::npos) << got.err;
+  EXPECT_FALSE(fs::exists(*temp_ / "other"));
+  // Refused for being another customer's, not for being missing.
+  EXPECT_NE(server_->Log().find("another customer's profile (account bound to DEMO001)"),
+            std::string::npos)
+      << server_->Log();
+}
+
+}  // namespace
+}  // namespace mirvo::mirvoctl
