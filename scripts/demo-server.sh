@@ -3,8 +3,10 @@
 # the folders the demo supplier's configuration names, an embedded Firebird database made from
 # supplier/sql on first start, and the demo account of demo/supplier.ini (stored hashed), bound to
 # the demo customer of demo/mirvo.ini. Each folder gets the right the client needs there: price
-# lists, pictures, upgrades and profiles are read only, orders and request files are dropped, the
-# answers folder is full (the client deletes each answer after downloading it). The server listens
+# lists, pictures (both qualities), attached files, upgrades and profiles are read only, and the
+# demo account reads only its own customer's profile; orders and request files are dropped, the
+# answers folder is full (the client deletes each answer after downloading it). What the supplier
+# publishes in the area is written by scripts/make-demo-folder.sh --area (scripts/run.sh does it). The server listens
 # on the address the demo configuration names (127.0.0.1:8443) and makes its local CA on first
 # start; the client trusts that CA through the demo folder's settings. Orders sent into the orders
 # folder are taken into the database (see them with --list-orders while the server is stopped);
@@ -25,10 +27,11 @@ ftp_value() {  # the value of KEY in section [FTP] of demo/supplier.ini
 
 mkdir -p "$dir/area" "$dir/state"
 chmod 700 "$dir/state"
-for key in CenikDir PicIDir ObjDir OdbDir UpgradeDir KeyDir KeyRDir; do
+for key in CenikDir PicIDir PicCDDir ObjDir OdbDir UpgradeDir KeyDir KeyRDir; do
   sub=$(ftp_value "$key")
   if [ -n "$sub" ]; then mkdir -p "$dir/area/$sub"; fi
 done
+mkdir -p "$dir/area/Prilohy"  # the attached files, asked for as "Prilohy\" + name
 
 # Written again when a server folder of an older demo has no rights, orders or requests folder yet.
 if [ ! -f "$dir/server.ini" ] || ! grep -q '^\[rights\]' "$dir/server.ini" ||

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The main job: builds Mirvo, starts the reference supplier server for the demo (build/demo-server,
 # https://127.0.0.1:8443/mirvo) and opens the client on a demo program folder (build/demo), which
-# `mirvoctl demo` writes once, the first time, for a synthetic supplier of 20,000 items.
+# `mirvoctl demo` writes once, the first time, for a synthetic supplier of 20,000 items. The
+# server's file area gets the supplier's next price list (version 2, the folder holds version 1)
+# with the pictures, so that the client's price-list update (F5) has a newer one to download.
 # Without a display the client runs under Xvfb for a few seconds and a screenshot of its main
 # window is saved to build/demo-screenshot.png. The server stops when the client ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
-bash scripts/make-demo-folder.sh build/demo
+bash scripts/make-demo-folder.sh build/demo --area build/demo-server/area --version 2
 mirvo=${MIRVO:-build/src/mirvo/mirvo}
 
 server_log=build/demo-server.log

@@ -264,6 +264,7 @@ TEST_F(DemoAreaTest, VersionTwoLeavesTheProgramFolderAsItWasAndRepeatsItsBytes) 
   const auto before = Snapshot(Dir());
   const Outcome again = Demo(Dir(), *temp_ / "area2b", "2");
   ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("(left as it was"), std::string::npos) << again.out;
   EXPECT_TRUE(Snapshot(Dir()) == before);
   // The same seed gives the same area.
   EXPECT_EQ(Bytes(*temp_ / "area2b"), Bytes(Area(2)));

@@ -235,8 +235,10 @@ Status CmdDemo(const Invocation& inv, const SecureFiles& files, std::ostream& ou
     if (!n || (*n != 1 && *n != 2)) return Status::Error("--version must be 1 or 2: " + it->second);
     options.version = static_cast<int>(*n);
   }
+  const bool kept = KeepsProgramFolder(options);
   if (Status s = WriteDemoFolder(options, files); !s) return s;
-  out << "Demo program folder: " << options.target.string() << "\n";
+  out << "Demo program folder: " << options.target.string()
+      << (kept ? " (left as it was: it holds a program folder already)" : "") << "\n";
   if (!options.area.empty())
     out << "Price list " << options.version << " published in the area: " << options.area.string()
         << "\n";

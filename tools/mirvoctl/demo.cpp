@@ -1257,12 +1257,6 @@ Status WriteProgramFolder(const Folder& f, const std::vector<securefile::PackSou
   return text::WriteFileAtomic(target / "mirvo.ini", f.settings, 0600);
 }
 
-// A folder that a program folder was written into already: `--version 2` leaves it alone.
-bool HoldsProgramFolder(const fs::path& target) {
-  std::error_code ec;
-  return fs::exists(target / "mirvo.ini", ec) || fs::exists(target / "Data" / "c.dez", ec);
-}
-
 // The folder of price list `version` with its Data files and profile as containers.
 struct Edition {
   Folder folder;
@@ -1301,6 +1295,12 @@ DemoPublication Publication(const Sources& src, const Edition& e, int version) {
 }
 
 }  // namespace
+
+bool KeepsProgramFolder(const DemoOptions& options) {
+  std::error_code ec;
+  return options.version != 1 && (fs::exists(options.target / "mirvo.ini", ec) ||
+                                  fs::exists(options.target / "Data" / "c.dez", ec));
+}
 
 fs::path DefaultDemoSources() {
   return fs::path(MIRVO_DEMO_SOURCES);
@@ -1378,7 +1378,7 @@ Status WriteDemoFolder(const DemoOptions& options, const securefile::SecureFiles
     area_files = std::move(*built);
   }
   // Everything is in memory now: only writing can fail from here on.
-  if (options.version == 1 || !HoldsProgramFolder(options.target)) {
+  if (!KeepsProgramFolder(options)) {
     if (Status s =
             WriteProgramFolder(first->folder, first->data_files, first->profile, options.target);
         !s)

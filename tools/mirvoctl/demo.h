@@ -44,6 +44,10 @@ std::filesystem::path DefaultDemoSources();
 // the folders untouched; the same seed and version give the same bytes.
 Status WriteDemoFolder(const DemoOptions& options, const securefile::SecureFiles& files);
 
+// Whether WriteDemoFolder leaves the program folder as it is: with version 2, when the folder
+// holds a program folder already.
+bool KeepsProgramFolder(const DemoOptions& options);
+
 // A Windows bitmap (24 bits, bottom-up) of `count` 16 × 16 icons side by side.
 std::string MakeIconStrip(int count);
 
