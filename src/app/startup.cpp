@@ -358,6 +358,18 @@ void MainController::LoadPriceList() {
   front().PriceListLoaded();
 }
 
+void MainController::ReloadAfterPriceListInstall() {
+  const config::RunModes kept = session_.modes();
+  (void)ReadConfiguration();
+  session_.modes() = kept;
+  config::ApplyLocalServerOverrides(session_.settings(), session_.supplier());
+  session_.channel().RefreshActiveServer();
+  LoadPriceList();
+  BuildGroupTree();
+  session_.catalog().SetUpFilterAndLegend();
+  front().FilterAndLegendReady();
+}
+
 // A tree file that breaks off is the error handler's; the nodes read so far are shown.
 void MainController::BuildGroupTree() {
   if (Status built = session_.catalog().BuildGroupTree(); !built.ok())

@@ -13,6 +13,7 @@
 #include "config/values.h"
 #include "requests/sql_statement.h"
 #include "securefile/securefile.h"
+#include "text/cp1250.h"
 #include "text/messages.h"
 #include "text/user_prompts.h"
 #include "update/pack_install.h"
@@ -32,9 +33,10 @@ void RemovePack(const UpdateParts& p) {
 
 // Step 5: the password typed in the configuration against the profile's.
 bool PasswordMatches(const UpdateParts& p) {
-  std::string typed = p.settings.ReadString("Odberatel", "Heslo");
+  // Scrambled passwords are compared as the Windows-1250 bytes they were made of.
+  std::string typed = text::Utf8ToCp1250(p.settings.ReadString("Odberatel", "Heslo"));
   if (typed.empty()) typed = config::ScramblePassword("").value_or(std::string());
-  return config::ConstantTimeEquals(typed, p.profile.ScrambledPassword());
+  return config::ConstantTimeEquals(typed, text::Utf8ToCp1250(p.profile.ScrambledPassword()));
 }
 
 fs::path DataFolder(const UpdateParts& p) {

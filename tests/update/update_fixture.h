@@ -23,6 +23,7 @@
 #include "support/fake_transport.h"
 #include "support/temp_files.h"
 #include "tables/ini_string_list.h"
+#include "text/cp1250.h"
 #include "text/messages.h"
 #include "update/price_list_update.h"
 
@@ -34,6 +35,11 @@ using mirvo::testing::FakeReply;
 using mirvo::testing::FakeTransport;
 using mirvo::testing::ReadFile;
 using mirvo::testing::WriteFile;
+
+// A password as the settings and the profile keep it: scrambled, as UTF-8 text.
+inline std::string Scrambled(std::string_view password) {
+  return text::Cp1250ToUtf8(*config::ScramblePassword(password));
+}
 
 // Every file under a folder with its bytes: "the folder is byte for byte as it was".
 inline std::map<std::string, std::string> Snapshot(const fs::path& dir) {
@@ -78,7 +84,7 @@ class UpdateFixture : public ::testing::Test {
                                                       channel::ChannelOptions{}, std::move(transport));
     Configure({});
     EXPECT_TRUE(settings.WriteString("Odberatel", "ID", "Novák 01").ok());
-    EXPECT_TRUE(settings.WriteString("Odberatel", "Heslo", *config::ScramblePassword("tajne")).ok());
+    EXPECT_TRUE(settings.WriteString("Odberatel", "Heslo", Scrambled("tajne")).ok());
     fs::create_directories(dir / "Data");
     WriteFile(dir / "Data" / "z.dez", files.Seal("old price list"));
     WriteFile(dir / "Data" / "stavy.dez", files.Seal("old stock"));
@@ -100,7 +106,7 @@ class UpdateFixture : public ::testing::Test {
     const fs::path tmp = dir / "profile.tmp";
     EXPECT_TRUE(files.SaveListToZipSecureFile({"Cenik=" + cenik, "VerzeCeniku=" +
                                                std::to_string(version),
-                                               "Heslo=" + *config::ScramblePassword(password)},
+                                               "Heslo=" + Scrambled(password)},
                                               tmp).ok());
     std::string bytes = ReadFile(tmp);
     fs::remove(tmp);
