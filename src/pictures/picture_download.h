@@ -27,6 +27,9 @@ namespace mirvo::pictures {
 namespace fs = std::filesystem;
 
 struct DownloadEnvironment {
+  DownloadEnvironment(channel::HttpsChannel& channel_in, text::UserPrompts& prompts_in,
+                      const text::MessageCatalogue& messages_in)
+      : channel(channel_in), prompts(prompts_in), messages(messages_in) {}
   channel::HttpsChannel& channel;
   text::UserPrompts& prompts;
   const text::MessageCatalogue& messages;
