@@ -80,6 +80,7 @@ Session::Session(SessionOptions options)
       [this](bool reprice, bool removing) { (void)RevalidateOpenOrder(reprice, removing); });
   documents_->SetDefaultTransport([this] { ChooseDefaultTransportMethod(); });
   sending_ = std::make_unique<OrderSending>(*this);
+  pictures_ = std::make_unique<PictureDownloading>(*this);
 }
 
 Session::~Session() = default;
