@@ -86,6 +86,7 @@ Session::Session(SessionOptions options)
   sending_->SetPriceListProbe(
       [this](bool ignore_always) { return updating_->ProbeNewPriceList(ignore_always); });
   sending_->SetStartPriceListUpdate([this] { updating_->StartPriceListUpdate(); });
+  pictures_ = std::make_unique<PictureDownloading>(*this);
 }
 
 Session::~Session() = default;

@@ -316,8 +316,9 @@ bool MainController::ReadDiagnostics() {
   findings_.dalsi_dod = session_.settings().ReadInteger(kSetup, "DalsiDod");
   for (std::string_view name : {std::string_view("mirvo.dlp"), std::string_view("mirvo.dld")}) {
     const fs::path list = session_.folder().ResolveOrEmpty(name);
-    if (IsRegularFile(list) && parts_.update != nullptr)
-      parts_.update->LoadPictureDownloadList(list);
+    if (!IsRegularFile(list)) continue;
+    session_.pictures().LoadPictureDownloadList(list);
+    if (parts_.update != nullptr) parts_.update->LoadPictureDownloadList(list);
   }
   session_.modes().diagnostic = session_.KlientFlag("Vyvoj");
   session_.logs().SetDiagnostic(session_.modes().diagnostic);
