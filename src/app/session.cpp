@@ -72,7 +72,6 @@ Session::Session(SessionOptions options)
   main_ = std::make_unique<MainController>(*this);
   order_startup_ = std::make_unique<OpenOrderStartup>(*this);
   order_startup_->working_order().SetReadOnly(options.order_read_only);
-  main_->SetParts({.order = order_startup_.get()});
   documents_ = std::make_unique<OrderDocuments>(*this, order_startup_->working_order());
   // An opened, copied or reloaded order is checked against the price list; new and cleared
   // orders take the default transport method.
@@ -80,6 +79,14 @@ Session::Session(SessionOptions options)
       [this](bool reprice, bool removing) { (void)RevalidateOpenOrder(reprice, removing); });
   documents_->SetDefaultTransport([this] { ChooseDefaultTransportMethod(); });
   sending_ = std::make_unique<OrderSending>(*this);
+  updating_ = std::make_unique<PriceListUpdating>(*this);
+  main_->SetParts({.order = order_startup_.get(), .update = updating_.get()});
+  // The send check asks the server through the profile refresh, and starts the update from the
+  // step machine.
+  sending_->SetPriceListProbe(
+      [this](bool ignore_always) { return updating_->ProbeNewPriceList(ignore_always); });
+  sending_->SetStartPriceListUpdate([this] { updating_->StartPriceListUpdate(); });
+  pictures_ = std::make_unique<PictureDownloading>(*this);
 }
 
 Session::~Session() = default;

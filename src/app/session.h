@@ -21,6 +21,8 @@
 #include "app/order_documents.h"
 #include "app/order_sending.h"
 #include "app/order_startup.h"
+#include "app/price_list_updating.h"
+#include "app/picture_downloading.h"
 #include "app/startup.h"
 #include "catalog/catalog_session.h"
 #include "channel/https_channel.h"
@@ -152,6 +154,10 @@ class Session {
   OrderDocuments& documents() { return *documents_; }
   // Sending the open order to the supplier, and the state of every send.
   OrderSending& sending() { return *sending_; }
+  // The price-list update: the profile refresh, the download and install, the step machine.
+  PriceListUpdating& updating() { return *updating_; }
+  // The picture download and the lists of pictures chosen for it.
+  PictureDownloading& pictures() { return *pictures_; }
   // The start-up sequence and the main window's rules.
   MainController& main() { return *main_; }
   const MainController& main() const { return *main_; }
@@ -205,6 +211,8 @@ class Session {
   std::unique_ptr<OpenOrderStartup> order_startup_;
   std::unique_ptr<OrderDocuments> documents_;
   std::unique_ptr<OrderSending> sending_;
+  std::unique_ptr<PriceListUpdating> updating_;
+  std::unique_ptr<PictureDownloading> pictures_;
 };
 
 }  // namespace mirvo::app

@@ -316,8 +316,9 @@ bool MainController::ReadDiagnostics() {
   findings_.dalsi_dod = session_.settings().ReadInteger(kSetup, "DalsiDod");
   for (std::string_view name : {std::string_view("mirvo.dlp"), std::string_view("mirvo.dld")}) {
     const fs::path list = session_.folder().ResolveOrEmpty(name);
-    if (IsRegularFile(list) && parts_.update != nullptr)
-      parts_.update->LoadPictureDownloadList(list);
+    if (!IsRegularFile(list)) continue;
+    session_.pictures().LoadPictureDownloadList(list);
+    if (parts_.update != nullptr) parts_.update->LoadPictureDownloadList(list);
   }
   session_.modes().diagnostic = session_.KlientFlag("Vyvoj");
   session_.logs().SetDiagnostic(session_.modes().diagnostic);
@@ -356,6 +357,18 @@ void MainController::LoadPriceList() {
       [this](std::string_view text, int64_t, int64_t) { front().ShowLoadStatus(text); });
   front().PriceListLoading(false);
   front().PriceListLoaded();
+}
+
+void MainController::ReloadAfterPriceListInstall() {
+  const config::RunModes kept = session_.modes();
+  (void)ReadConfiguration();
+  session_.modes() = kept;
+  config::ApplyLocalServerOverrides(session_.settings(), session_.supplier());
+  session_.channel().RefreshActiveServer();
+  LoadPriceList();
+  BuildGroupTree();
+  session_.catalog().SetUpFilterAndLegend();
+  front().FilterAndLegendReady();
 }
 
 // A tree file that breaks off is the error handler's; the nodes read so far are shown.

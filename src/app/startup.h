@@ -156,6 +156,10 @@ class MainController {
   // installed): the new-version prompt, which the first call at start-up leaves out. True when
   // the upgrade was started.
   bool SupplierSettingsReapplied();
+  // After a new price list was installed: the supplier configuration (as step 13 reads it, the
+  // working modes kept), the server in force, the price list and its views, the group tree, the
+  // filters and the legend.
+  void ReloadAfterPriceListInstall();
   // A click on the "Nová verze!" indicator: opens the upgrade.
   void OpenUpgrade();
 

@@ -121,6 +121,8 @@ class CatalogSession {
   // The picture folder in force: the user's `PicDir` (relative to the program folder), else
   // "Pic" of the program folder (it may not exist: then no picture is local).
   fs::path PictureFolder();
+  // The price-list settings as the configuration gives them now (picture naming and folder).
+  PriceListSettings CurrentSettings() { return Context().settings; }
   // The picture file name (lower case, see catalog::PictureFileName) of physical row `row` of
   // `Data`; empty when the item has none.
   std::string PictureFileNameOf(uint32_t row);

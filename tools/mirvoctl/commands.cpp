@@ -7,6 +7,7 @@
 
 #include "mirvoctl/demo.h"
 #include "mirvoctl/order_commands.h"
+#include "mirvoctl/update_command.h"
 #include "mirvoctl/remote.h"
 #include "mirvoctl/sql_command.h"
 #include "mirvoctl/table_json.h"
@@ -65,6 +66,12 @@ constexpr const char* kUsage =
     "                                  the program does at start; prints the change list\n"
     "                                  (\"flag¶code\": 1 price changed, 0 same, 2 not in\n"
     "                                  the price list) and the report\n"
+    "  update DIR [--force] [--file FILE]\n"
+    "                                  updates DIR's price list as the update dialog does: the\n"
+    "                                  customer's profile and price-list pack from the server,\n"
+    "                                  checked and swapped into Data, then the open order\n"
+    "                                  revalidated; --force downloads a price list that is not\n"
+    "                                  newer, --file installs a .cen file instead\n"
     "The container passphrase: --passphrase, else MIRVO_PASSPHRASE, else the built-in default.\n";
 
 struct Invocation {
@@ -81,8 +88,9 @@ std::optional<Invocation> ParseArgs(const std::vector<std::string>& args, std::s
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (!inv.words.empty() &&
-        (inv.words[0] == "remote" || inv.words[0] == "order" || inv.words[0] == "sql")) {
-      inv.words.push_back(a);  // `remote`, `order` and `sql` read their own options
+        (inv.words[0] == "remote" || inv.words[0] == "order" || inv.words[0] == "sql" ||
+         inv.words[0] == "update")) {
+      inv.words.push_back(a);  // `remote`, `order`, `sql` and `update` read their own options
     } else if (!options_done && a == "--") {
       options_done = true;
     } else if (!options_done && a == "--passphrase") {
@@ -263,6 +271,8 @@ const std::map<std::string, Command>& Commands() {
                    std::ostream& out) { return CmdOrder(inv.words, inv.passphrase, out); }},
       {"sql", [](const Invocation& inv, const SecureFiles&,
                  std::ostream& out) { return CmdSql(inv.words, inv.passphrase, out); }},
+      {"update", [](const Invocation& inv, const SecureFiles&,
+                    std::ostream& out) { return CmdUpdate(inv.words, inv.passphrase, out); }},
   };
   return commands;
 }

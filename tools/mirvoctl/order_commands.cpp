@@ -63,6 +63,8 @@ class CommandPrompts final : public text::UserPrompts {
   std::vector<Message> messages_;
 };
 
+}  // namespace
+
 // A message as one line of output.
 std::string OneLine(std::string_view text) {
   std::string line;
@@ -100,6 +102,8 @@ Result<std::unique_ptr<app::Session>> StartSession(const fs::path& dir,
     return Status::Error("Konfiguraci dodavatele nelze načíst: " + Shown(*session));
   return session;
 }
+
+namespace {
 
 // --- order show ------------------------------------------------------------------------------
 
