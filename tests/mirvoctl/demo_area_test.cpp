@@ -187,6 +187,7 @@ TEST_F(DemoAreaTest, EveryItemPictureIsOnTheServerInBothQualities) {
   };
   const size_t type = field("TYP"), file = field("ObrName");
   std::set<int64_t> types;
+  std::set<std::string> listed;  // the pictures of the table
   for (const tables::StreamRecord& record : stream->records) {
     const std::string name = std::get<std::string>(record.values[file]);
     const int64_t kind = std::get<int64_t>(record.values[type]);
@@ -196,7 +197,12 @@ TEST_F(DemoAreaTest, EveryItemPictureIsOnTheServerInBothQualities) {
           << name;
     else
       EXPECT_TRUE(fs::exists(low / name) && fs::exists(high / name)) << name;
+    if (kind == 0) listed.insert(name);
   }
+  // Every item's own picture is listed, so that a download of all new pictures, which walks
+  // this table when it has records, finds the pictures the folder lacks.
+  for (const std::string& code : list.with_picture)
+    EXPECT_TRUE(listed.count(code + ".jpg")) << code;
   EXPECT_EQ(types, (std::set<int64_t>{0, 2}));
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/session.h"
 #include "config/settings_file.h"
 #include "mirvoctl/demo_area.h"
 #include "mirvoctl/demo_folder.h"
@@ -38,14 +39,22 @@ class DemoServerTest : public ::testing::Test {
     server_ = new SupplierServer(DemoServer());
     temp_ = new mirvo::testing::TempDir("mirvoctl-demo-server");
     if (!server_->running()) return;
-    const Outcome demo = RunCtl({"demo", Dir().string(), "--items", "300", "--seed", "7", "--area",
-                                 server_->area().string(), "--version", "2"});
+    const Outcome demo = Publish(Dir(), "2");
     ASSERT_EQ(demo.status, 0) << demo.err;
     // Another customer's profile beside the demo customer's.
     mirvo::testing::WriteFile(server_->area() / "odberatele" / "JINY002.dez", "not for demo");
-    config::SettingsFile settings(Dir() / "mirvo.ini");
+    UseServer(Dir());
+  }
+  // The folder's client talks to the test server.
+  static void UseServer(const fs::path& dir) {
+    config::SettingsFile settings(dir / "mirvo.ini");
     ASSERT_TRUE(settings.WriteString("Setup", "Server", server_->base_url()).ok());
     ASSERT_TRUE(settings.WriteString("Setup", "CAFile", server_->ca_file().string()).ok());
+  }
+  // Publishes price list `version` (the folder's own generator run) into the server's area.
+  static Outcome Publish(const fs::path& dir, const std::string& version) {
+    return RunCtl({"demo", dir.string(), "--items", "300", "--seed", "7", "--area",
+                   server_->area().string(), "--version", version});
   }
   static void TearDownTestSuite() {
     EXPECT_EQ(server_->Stop(), 0) << server_->Log();
@@ -101,6 +110,71 @@ TEST_F(DemoServerTest, TheDemoAccountDownloadsWhatTheClientAsksFor) {
   const auto config = files.LoadListFromZipSecureFile(data / "c.dez");
   ASSERT_TRUE(config);
   EXPECT_NE(std::find(config->begin(), config->end(), "VerzeCeniku=2"), config->end());
+}
+
+TEST_F(DemoServerTest, ANewFolderHasTheLatestOfVersionOneAndUpdatesToVersionTwo) {
+  // Version 1 writes the folder too, version 2 only the area.
+  const fs::path dir = *temp_ / "fresh";
+  struct Step {
+    const char* published;
+    const char* expected;
+  };
+  // Version 1 on the server: nothing newer; version 2: installed; then nothing newer again.
+  for (const Step& step : {Step{"1", "no newer price list on the server"},
+                           Step{"2", "price list installed"}, Step{"2", "no newer price list"}}) {
+    const Outcome published = Publish(dir, step.published);
+    ASSERT_EQ(published.status, 0) << published.err;
+    UseServer(dir);
+    const Outcome update = RunCtl({"update", dir.string()});
+    ASSERT_EQ(update.status, 0) << step.published << ": " << update.err;
+    EXPECT_NE(update.out.find(std::string("profile: price list VO.cen version ") + step.published),
+              std::string::npos)
+        << update.out;
+    EXPECT_NE(update.out.find(step.expected), std::string::npos) << update.out;
+  }
+  // Data is what the server's pack holds.
+  securefile::SecureFiles files{std::string(securefile::BuiltInPassphrase())};
+  const fs::path unpacked = *temp_ / "served";
+  fs::create_directories(unpacked);
+  ASSERT_TRUE(files.UnpackFilesFromSecureFile(server_->area() / "ceniky" / "VO.cen", unpacked));
+  for (const auto& e : fs::directory_iterator(unpacked))
+    EXPECT_EQ(mirvo::testing::ReadFile(dir / "Data" / e.path().filename()),
+              mirvo::testing::ReadFile(e.path()))
+        << e.path().filename();
+}
+
+TEST_F(DemoServerTest, AfterTheUpdateAllNewPicturesComeFromTheServer) {
+  // A copy of the folder of version 1 (Pic holds some pictures, some of them outdated) updated to
+  // the server's version 2, as a user does before downloading pictures.
+  const fs::path dir = *temp_ / "pictures";
+  fs::copy(Dir(), dir, fs::copy_options::recursive);
+  const Outcome update = RunCtl({"update", dir.string()});
+  ASSERT_EQ(update.status, 0) << update.err;
+  app::SessionOptions options;
+  options.folder = dir;
+  options.executable = dir / "mirvoctl";
+  app::Session session(std::move(options));
+  ASSERT_EQ(session.Start(), app::StartupResult::Running);
+  const app::PictureDownloadResult result = session.pictures().DownloadAllNew(true);
+  EXPECT_TRUE(result.ok) << result.failure;
+  EXPECT_GT(result.candidates, 0);
+  EXPECT_EQ(result.downloaded, result.candidates);
+  EXPECT_EQ(result.not_delivered, 0);
+  // Every item of the price list with a picture on the server has it now, as the server has it.
+  securefile::SecureFiles files{std::string(securefile::BuiltInPassphrase())};
+  const auto lines = files.LoadListFromZipSecureFile(dir / "Data" / "z.dez");
+  ASSERT_TRUE(lines);
+  size_t pictured = 0;
+  for (const std::string& line : *lines) {
+    if (text::FieldOf(line, 16).empty()) continue;
+    const std::string name = text::FieldOf(line, 1) + ".jpg";
+    ++pictured;
+    ASSERT_TRUE(fs::exists(dir / "Pic" / name)) << name;
+    EXPECT_EQ(mirvo::testing::ReadFile(dir / "Pic" / name),
+              mirvo::testing::ReadFile(server_->area() / "obrazky" / name))
+        << name;
+  }
+  EXPECT_GT(pictured, 0u);
 }
 
 TEST_F(DemoServerTest, AnotherCustomersProfileIsRefused) {

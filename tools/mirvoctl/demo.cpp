@@ -846,32 +846,39 @@ class SideTables {
     }
   }
 
-  // The drawn pictures of an item with its picture here (bounded in number), and the further
-  // pictures and data sheet in the attachment table.
+  // The item's pictures in the attachment table: its own picture first, for every item with one
+  // on the server (in attachment mode a download of all new pictures walks this table), then,
+  // when its picture is here and drawn (bounded in number), its further pictures and data sheet.
   void AddPictures(const Item& item, uint32_t colour, Folder& f) {
+    if (item.col[kColPictureTime].empty()) return;
     std::vector<PictureFile>& pictures = f.pictures;
-    if (item.picture == LocalPicture::None || item.picture == LocalPicture::Missing) return;
-    if (pictures.size() >= kMaxPictureFiles) return;
     const std::string& ean = item.col[kColEan];
+    const bool here =
+        (item.picture == LocalPicture::Current || item.picture == LocalPicture::Older) &&
+        pictures.size() < kMaxPictureFiles;
+    const int further = here ? item.extra_pictures : 0;
+    const bool data_sheet = here && item.data_sheet;
+    // Poradi, Prvni and Posledni are numbered by the client when it loads the file.
+    const std::string count = std::to_string(1 + further + (data_sheet ? 1 : 0));
+    const std::string server_time = std::to_string(kServerPictureTime);
+    attachments_.Record({ean, "0", "", "", count, "", ean + ".jpg", "Obrázek 1", server_time});
+    if (!here) return;
     const uint32_t time =
         item.picture == LocalPicture::Current ? kServerPictureTime : kOlderPictureTime;
     pictures.push_back(
         {ean + ".jpg",
          DrawItemPicture(colour, item.picture_seed, kLowPictureWidth, kLowPictureHeight), time});
-    const std::string count = std::to_string(item.extra_pictures + (item.data_sheet ? 1 : 0));
-    const std::string server_time = std::to_string(kServerPictureTime);
-    for (int k = 0; k < item.extra_pictures; ++k) {
+    for (int k = 0; k < further; ++k) {
       const std::string name = ean + "_" + std::to_string(k + 2) + ".jpg";
       pictures.push_back({name,
                           DrawItemPicture(colour, item.picture_seed >> (k + 1), kLowPictureWidth,
                                           kLowPictureHeight),
                           kServerPictureTime});
       f.server_pictures.push_back({name, colour, item.picture_seed >> (k + 1)});
-      // Poradi, Prvni and Posledni are numbered by the client when it loads the file.
       attachments_.Record(
           {ean, "0", "", "", count, "", name, "Obrázek " + std::to_string(k + 2), server_time});
     }
-    if (item.data_sheet) {
+    if (data_sheet) {
       attachments_.Record(
           {ean, "2", "", "", count, "", ean + ".pdf", "Technický list", server_time});
       f.attachment_files.push_back(ean + ".pdf");
