@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The item pictures in the client running under Xvfb on the README's demo folder (build/demo, as
-# scripts/run.sh makes it): the picture panel beside the price list after a few items down the
-# grid (build/picture-panel.png); then "Zobrazit" → "Upravit náhledové obrázky..." makes the
+# scripts/run.sh makes it): the picture panel beside the price list on the second item of the
+# first group of the tree (Left to the tree, Down twice, Enter, Down; build/picture-panel.png);
+# then "Zobrazit" → "Upravit náhledové obrázky..." makes the
 # thumbnails (Enter on the question and on the notice), which switches the catalogue view on, and
 # the card grid is saved once its thumbnails are loaded (build/catalog-view.png).
 # Usage: scripts/catalog-screenshot.sh (after scripts/setup.sh; builds like scripts/run.sh)
@@ -19,7 +20,11 @@ xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
   [ -n "$win" ] || { echo "The client did not open a window:" >&2; cat build/catalog-screenshot.log >&2; exit 1; }
   sleep 8  # the price list loads
   keys() { xdotool key --delay 80 "$@"; sleep 0.6; }
-  keys Down Down Down
+  keys Left
+  keys Down
+  keys Down
+  keys Return
+  keys Down
   sleep 1
   import -window root build/picture-panel.png
   keys alt+z

@@ -62,8 +62,8 @@ void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   const int line = metrics.height();
   QFont bold = option.font;
   bold.setBold(true);
-  painter->setPen(selected ? palette.color(QPalette::HighlightedText).darker(300)
-                           : palette.color(QPalette::Text));
+  // The selected card is a light tint of the highlight: its texts stay in the text colour.
+  painter->setPen(palette.color(QPalette::Text));
   painter->setFont(bold);
   const QFontMetrics bold_metrics(bold);
   const QString title = model_.cellText(*record, kCardNazev);

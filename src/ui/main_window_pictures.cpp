@@ -52,6 +52,10 @@ void MainWindow::BuildPictureActions(
 void MainWindow::AttachPicturePanel(PriceGrid* order_grid) {
   picture_view_ = new PicturePanel(picture_panel_, session_, price_grid_, order_grid, this);
   connect(picture_view_, &PicturePanel::viewerRequested, this, &MainWindow::openPictureViewer);
+  // Wide enough for the download choices, whether they are shown or not: the panel does not
+  // jump as the items change.
+  picture_panel_->setMinimumWidth(
+      fontMetrics().horizontalAdvance(QStringLiteral("Stáhnout ve vysoké kvalitě")) + 64);
   // A load (or a filter pass) of the price list may bring the first pictures.
   connect(price_grid_->model(), &QAbstractItemModel::modelReset, this,
           &MainWindow::ShowPicturePanelWhenUsed);
