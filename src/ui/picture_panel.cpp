@@ -183,6 +183,9 @@ std::optional<PictureItem> PicturePanel::CurrentItem() {
 
 void PicturePanel::DisplayPicture() {
   timer_.stop();
+  // Hidden on purpose (no pictures, or the catalogue view): nothing to decode. Showing it again
+  // asks for a display.
+  if (!panel_->isVisibleTo(panel_->window())) return;
   std::optional<PictureItem> item = CurrentItem();
   const bool same = item && item_ && item->ean == item_->ean && item->state == item_->state;
   if (!same) clicked_ = false;

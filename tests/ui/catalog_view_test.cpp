@@ -88,6 +88,7 @@ class CatalogViewTest : public ::testing::Test {
     const fs::path c_dez = root_ / "program" / "Data" / "c.dez";
     ASSERT_TRUE(config.LoadFromZIPDes(files, c_dez).ok());
     config.WriteStringAt("Klient", 0, "KatalogViewMaxVelikostObr=48");
+    if (start_on_) config.WriteStringAt("Klient", 0, "KatalogView=1");
     ASSERT_TRUE(config.SaveToZIPDes(files, c_dez).ok());
     config::SettingsFile settings(root_ / "program" / "mirvo.ini");
     ASSERT_TRUE(settings.WriteString("Odberatel", "NefiltrovatSkupiny", "1").ok());
@@ -129,6 +130,7 @@ class CatalogViewTest : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([this] { return view()->bound(); }));
   }
 
+  bool start_on_ = false;  // the supplier's `KatalogView`
   mirvo::testing::TempDir temp_{"mirvo-cards"};
   const fs::path& root_ = temp_.path();
   OneQuantity dialog_;
@@ -269,6 +271,22 @@ TEST_F(CatalogViewTest, ARightClickOnACardOpensThePictureViewer) {
                           view()->grid()->viewport()->mapToGlobal(card.center()));
   QCoreApplication::sendEvent(view()->grid()->viewport(), &click);
   EXPECT_EQ(seen, QStringLiteral("TObrNahledF: Náhled obrázku"));
+}
+
+class CatalogViewAtStartTest : public CatalogViewTest {
+ protected:
+  void SetUp() override {
+    start_on_ = true;
+    CatalogViewTest::SetUp();
+  }
+};
+
+TEST_F(CatalogViewAtStartTest, TheSuppliersKeyStartsTheProgramInTheCatalogueView) {
+  EXPECT_TRUE(window()->catalogueViewOn());
+  EXPECT_TRUE(window()->findChild<QAction*>(QStringLiteral("KatalogViewA"))->isChecked());
+  ASSERT_TRUE(WaitUntil([this] { return view()->bound(); }));
+  EXPECT_TRUE(MenusEnabled());
+  EXPECT_EQ(view()->model().rowCount(), window()->priceGrid()->model()->rowCount());
 }
 
 }  // namespace

@@ -10,10 +10,14 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <QUrl>
 #include <QRadioButton>
 #include <QRegularExpression>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -274,6 +278,39 @@ TEST_F(PicturePanelTest, TheViewerShowsThePictureAndDeletesItAfterAsking) {
   Select(*other);
   Select(*row);
   EXPECT_EQ(panel().notice(), PictureNotice::NotDownloaded);
+}
+
+TEST_F(PicturePanelTest, TheAttachmentMenuListsTheFilesAndOpensACurrentCopy) {
+  // The first item with an attached file (the demo's "Technický list").
+  std::optional<int> row;
+  for (int r = 0; r < grid()->model()->rowCount() && !row; ++r) {
+    Select(r);
+    if (!panel().attachedFiles().empty()) row = r;
+  }
+  ASSERT_TRUE(row.has_value());
+  auto* button = program_->window()->findChild<QToolButton*>(QStringLiteral("PrilohyBtn"));
+  EXPECT_TRUE(button->isEnabled());
+  const catalog::AttachedFile file = panel().attachedFiles()[0];
+  EXPECT_EQ(file.icon, 2);  // not here yet
+
+  // A copy at least as new as the server's: the menu shows it current and opens it.
+  std::unique_ptr<QMenu> menu = panel().BuildAttachmentMenu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_TRUE(fs::is_directory(root_ / "program" / "Prilohy"));
+  std::ofstream(file.local) << "%PDF-1.4";
+  fs::last_write_time(file.local, fs::file_time_type::clock::now());
+  menu = panel().BuildAttachmentMenu();
+  ASSERT_EQ(menu->actions().size(), static_cast<qsizetype>(panel().attachedFiles().size()));
+  EXPECT_EQ(menu->actions()[0]->text(), QString::fromStdString(file.caption));
+  EXPECT_EQ(menu->actions()[0]->property("icon_index").toInt(), 0);
+  std::vector<QUrl> opened;
+  panel().setFileOpener([&opened](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  });
+  EXPECT_EQ(panel().ChooseAttachment(0), catalog::AttachmentOutcome::Opened);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(file.local.string())));
 }
 
 TEST(PictureDecoderTest, AScrambledHeadIsDecodedOnTheSecondTry) {
