@@ -3,19 +3,19 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
-#include <QMenu>
-#include <QStyle>
-#include <QToolButton>
-#include <QUrl>
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QResizeEvent>
-#include <QHBoxLayout>
+#include <QStyle>
+#include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -109,8 +109,24 @@ PicturePanel::PicturePanel(QFrame* panel, app::Session& session, PriceGrid* pric
   attachments_->hide();
   connect(attachments_, &QToolButton::clicked, this, &PicturePanel::ShowAttachmentMenu);
   opener_ = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+  previous_ = new QToolButton(panel_);
+  previous_->setObjectName(QStringLiteral("ObrPredchoziBtn"));
+  previous_->setArrowType(Qt::LeftArrow);
+  previous_->setToolTip(QStringLiteral("Předchozí obrázek"));
+  next_ = new QToolButton(panel_);
+  next_->setObjectName(QStringLiteral("ObrDalsiBtn"));
+  next_->setArrowType(Qt::RightArrow);
+  next_->setToolTip(QStringLiteral("Další obrázek"));
+  for (QToolButton* button : {previous_, next_}) {
+    button->setEnabled(false);
+    button->hide();
+  }
+  connect(previous_, &QToolButton::clicked, this, &PicturePanel::showPreviousPicture);
+  connect(next_, &QToolButton::clicked, this, &PicturePanel::showNextPicture);
   auto* top = new QHBoxLayout;
   top->addWidget(attachments_);
+  top->addWidget(previous_);
+  top->addWidget(next_);
   top->addStretch(1);
   top->addWidget(date_);
   layout->insertLayout(0, top);
@@ -187,7 +203,9 @@ void PicturePanel::DisplayPicture() {
   // asks for a display.
   if (!panel_->isVisibleTo(panel_->window())) return;
   std::optional<PictureItem> item = CurrentItem();
-  const bool same = item && item_ && item->ean == item_->ean && item->state == item_->state;
+  if (item) ApplyFurtherPicture(*item);
+  const bool same = item && item_ && item->ean == item_->ean && item->path == item_->path &&
+                    item->state == item_->state;
   if (!same) clicked_ = false;
   item_ = std::move(item);
   ++ticket_;  // whatever is still being decoded for an earlier record is not shown
@@ -324,6 +342,50 @@ void PicturePanel::ChoiceClicked(int choice) {
   if (syncing_ || !hook_.set || !item_) return;
   hook_.set(item_->ean, item_->picture, choice);
   SyncChoice();
+}
+
+// --- Further pictures ----------------------------------------------------------------------------
+
+void PicturePanel::ApplyFurtherPicture(PictureItem& item) {
+  catalog::CatalogSession& catalog = session_.catalog();
+  if (item.ean != further_ean_) {
+    further_ean_ = item.ean;
+    further_index_ = -1;
+    further_.clear();
+    const tables::MemTable& t = catalog.tables().prilohy_data;
+    const int f_name = t.FieldIndex("ObrName");
+    if (catalog.price_list().attachments_present && f_name >= 0) {
+      for (uint32_t row : catalog::AttachmentRows(catalog.tables(), catalog.price_list(), item.ean,
+                                                  catalog::AttachmentKind::Pictures)) {
+        std::string name = text::AsciiLower(t.TextAt(row, f_name));
+        if (text::IsPlainName(name)) further_.push_back(std::move(name));
+      }
+    }
+  }
+  const bool any = !further_.empty();
+  previous_->setVisible(any);
+  next_->setVisible(any);
+  previous_->setEnabled(further_index_ >= 0);
+  next_->setEnabled(further_index_ + 1 < static_cast<int>(further_.size()));
+  if (further_index_ < 0 || further_index_ >= static_cast<int>(further_.size())) return;
+  // A further picture: here and readable (the decoding checks it) or not downloaded.
+  item.picture = further_[static_cast<size_t>(further_index_)];
+  auto path = text::PlainNameInside(catalog.PictureFolder(), item.picture);
+  item.path = path.ok() ? QString::fromStdString(path.value().string()) : QString();
+  item.state = !item.path.isEmpty() && QFileInfo(item.path).isFile() ? catalog::kPictureCurrent
+                                                                    : catalog::kPictureMissing;
+}
+
+void PicturePanel::showPreviousPicture() {
+  if (further_index_ < 0) return;
+  --further_index_;
+  Schedule(source_);
+}
+
+void PicturePanel::showNextPicture() {
+  if (further_index_ + 1 >= static_cast<int>(further_.size())) return;
+  ++further_index_;
+  Schedule(source_);
 }
 
 // --- Attachments ---------------------------------------------------------------------------------

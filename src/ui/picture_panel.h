@@ -97,6 +97,14 @@ class PicturePanel : public QObject {
   // The item of the picture for the viewer: the current one of the table last followed.
   std::optional<PictureItem> CurrentItem();
 
+  // --- The item's further pictures (`ObrazkyData`) -------------------------------------------
+  // The previous or next of the item's pictures: its own first, then the further ones.
+  void showPreviousPicture();
+  void showNextPicture();
+  // -1 while the item's own picture is shown, else the position among the further ones.
+  int furtherPicture() const { return further_index_; }
+  int furtherPictureCount() const { return static_cast<int>(further_.size()); }
+
   // --- The attachment menu `PrilohyBtn` ------------------------------------------------------
   // How a file is opened with the desktop's program for it (tests give their own).
   void setFileOpener(std::function<bool(const QUrl&)> opener) { opener_ = std::move(opener); }
@@ -127,6 +135,8 @@ class PicturePanel : public QObject {
   void SyncChoice();
   std::string LongDescriptionOf(const std::string& ean) const;
   void RefreshAttachments();
+  // Replaces the item's own picture by the further one chosen, when one is.
+  void ApplyFurtherPicture(PictureItem& item);
   void ShowAttachmentMenu();
 
   QFrame* panel_;
@@ -139,6 +149,11 @@ class PicturePanel : public QObject {
   DownloadChoiceGroup group_;
   QPlainTextEdit* description_ = nullptr;  // `PoznamkaM`
   QToolButton* attachments_ = nullptr;     // `PrilohyBtn`
+  QToolButton* previous_ = nullptr;        // `ObrPredchoziBtn`
+  QToolButton* next_ = nullptr;            // `ObrDalsiBtn`
+  std::vector<std::string> further_;       // the item's further picture files
+  std::string further_ean_;                // the item they belong to
+  int further_index_ = -1;
   std::vector<catalog::AttachedFile> files_;
   std::function<bool(const QUrl&)> opener_;
   QTimer timer_;

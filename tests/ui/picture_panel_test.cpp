@@ -313,6 +313,42 @@ TEST_F(PicturePanelTest, TheAttachmentMenuListsTheFilesAndOpensACurrentCopy) {
   EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(file.local.string())));
 }
 
+TEST_F(PicturePanelTest, TheArrowsWalkTheItemsFurtherPictures) {
+  std::optional<int> row;
+  for (int r = 0; r < grid()->model()->rowCount() && !row; ++r) {
+    Select(r);
+    if (panel().furtherPictureCount() > 0 && panel().item()->state == catalog::kPictureCurrent)
+      row = r;
+  }
+  ASSERT_TRUE(row.has_value());
+  auto* previous = program_->window()->findChild<QToolButton*>(QStringLiteral("ObrPredchoziBtn"));
+  auto* next = program_->window()->findChild<QToolButton*>(QStringLiteral("ObrDalsiBtn"));
+  const std::string own = panel().item()->picture;
+  EXPECT_FALSE(previous->isEnabled());
+  ASSERT_TRUE(next->isEnabled());
+  std::vector<std::string> walked = {own};
+  while (next->isEnabled()) {
+    next->click();
+    ASSERT_TRUE(WaitUntil([this] { return !panel().displayTimer().isActive(); }));
+    walked.push_back(panel().item()->picture);
+    EXPECT_TRUE(previous->isEnabled());
+    ASSERT_TRUE(WaitForPicture());
+    EXPECT_EQ(panel().notice(), PictureNotice::None);
+  }
+  // The item's own picture, then its further ones ("code_2.jpg" and on).
+  ASSERT_EQ(walked.size(), static_cast<size_t>(panel().furtherPictureCount()) + 1);
+  const std::string code = own.substr(0, own.size() - 4);
+  for (size_t k = 1; k < walked.size(); ++k) {
+    EXPECT_EQ(walked[k], code + "_" + std::to_string(k + 1) + ".jpg");
+  }
+  while (previous->isEnabled()) {
+    previous->click();
+    ASSERT_TRUE(WaitUntil([this] { return !panel().displayTimer().isActive(); }));
+  }
+  EXPECT_EQ(panel().item()->picture, own);
+  EXPECT_EQ(panel().furtherPicture(), -1);
+}
+
 TEST(PictureDecoderTest, AScrambledHeadIsDecodedOnTheSecondTry) {
   mirvo::testing::TempDir dir("mirvo-scrambled");
   QByteArray bytes = JpegBytes(64, 48);
