@@ -7,6 +7,8 @@
 
 #include <utility>
 
+#include "app/session.h"
+
 namespace mirvo::ui {
 namespace {
 
@@ -28,6 +30,13 @@ QImage DecodeBytes(const QByteArray& bytes, int max_side) {
 }
 
 }  // namespace
+
+HeadDecoder HeadDecoderFor(const app::Session& session) {
+  const std::string key = session.supplier().Klient("PicPwd");
+  if (key.empty()) return {};
+  const securefile::SecureFiles& files = session.files();
+  return [&files, key](std::string& bytes) { return files.DecodePictureHead(bytes, key).ok(); };
+}
 
 DecodedPicture DecodePictureFile(const QString& path, const HeadDecoder& decode_head,
                                  int max_side) {

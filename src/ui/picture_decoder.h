@@ -16,6 +16,10 @@
 #include <optional>
 #include <string>
 
+namespace mirvo::app {
+class Session;
+}
+
 namespace mirvo::ui {
 
 // What a worker made of a file: an image, or a damaged (or unreadable) file.
@@ -28,6 +32,10 @@ struct DecodedPicture {
 // Decrypts the scrambled head of a picture in place; false when it could not. Must be safe to
 // call from a worker thread.
 using HeadDecoder = std::function<bool(std::string& bytes)>;
+
+// The decoder of the supplier's scrambled heads (`PicPwd`); empty when the supplier has none.
+// Each call makes its own cipher, so it may run on any thread while the session lives.
+HeadDecoder HeadDecoderFor(const app::Session& session);
 
 // Reads and decodes one file (any thread). A picture larger than `max_side` on its longer side
 // is decoded straight into that size. `decode_head` may be empty.

@@ -80,6 +80,24 @@ PicturePanel::PicturePanel(QFrame* panel, app::Session& session, PriceGrid* pric
       price_grid_(price_grid),
       order_grid_(order_grid),
       decoder_(new PictureDecoder(this)) {
+  BuildWidgets();
+  timer_.setSingleShot(true);
+  timer_.setInterval(50);
+  connect(&timer_, &QTimer::timeout, this, &PicturePanel::DisplayPicture);
+  connect(decoder_, &PictureDecoder::decoded, this, &PicturePanel::Decoded);
+  // The current record of either grid, and a filter pass of the price list.
+  auto follow = [this](PriceGrid* grid, Source source) {
+    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this, source] { Schedule(source); });
+    connect(grid->model(), &QAbstractItemModel::modelReset, this, [this, source] {
+      if (source == Source::PriceList) Schedule(source);
+    });
+  };
+  follow(price_grid_, Source::PriceList);
+  if (order_grid_ != nullptr) follow(order_grid_, Source::Order);
+}
+
+void PicturePanel::BuildWidgets() {
   picture_ = panel_->findChild<QLabel*>(QStringLiteral("ObrazekImg"));
   picture_->setMinimumSize(32, 32);
   picture_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
@@ -137,28 +155,6 @@ PicturePanel::PicturePanel(QFrame* panel, app::Session& session, PriceGrid* pric
   notice_label_->hide();
   group_.box->hide();
   description_->hide();
-
-  timer_.setSingleShot(true);
-  timer_.setInterval(50);
-  connect(&timer_, &QTimer::timeout, this, &PicturePanel::DisplayPicture);
-  connect(decoder_, &PictureDecoder::decoded, this, &PicturePanel::Decoded);
-  const securefile::SecureFiles& files = session_.files();
-  const std::string key = session_.supplier().Klient("PicPwd");
-  if (!key.empty()) {
-    // A fresh cipher per call: safe on the decoder's workers.
-    decoder_->setHeadDecoder(
-        [&files, key](std::string& bytes) { return files.DecodePictureHead(bytes, key).ok(); });
-  }
-  // The current record of either grid, and a filter pass of the price list.
-  auto follow = [this](PriceGrid* grid, Source source) {
-    connect(grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this, source] { Schedule(source); });
-    connect(grid->model(), &QAbstractItemModel::modelReset, this, [this, source] {
-      if (source == Source::PriceList) Schedule(source);
-    });
-  };
-  follow(price_grid_, Source::PriceList);
-  if (order_grid_ != nullptr) follow(order_grid_, Source::Order);
 }
 
 PicturePanel::~PicturePanel() = default;
@@ -231,6 +227,7 @@ void PicturePanel::DisplayPicture() {
     ShowNotice(decision.notice);
     return;
   }
+  UpdateHeadDecoder();
   date_->setText(file.lastModified().toString(QStringLiteral("yyMMdd")));
   date_->show();
   // The notice is shown once the picture has loaded (a damaged one has its own).
@@ -244,6 +241,14 @@ void PicturePanel::DisplayPicture() {
   picture_image_ = {};
   ShowImage({});
   decoder_->request(item_->path, ticket_);
+}
+
+void PicturePanel::UpdateHeadDecoder() {
+  // The supplier's configuration is read at start-up and again after a price-list update.
+  const std::string key = session_.supplier().Klient("PicPwd");
+  if (key == head_key_) return;
+  head_key_ = key;
+  decoder_->setHeadDecoder(HeadDecoderFor(session_));
 }
 
 void PicturePanel::Decoded(quint64 ticket, const QString& path, const QImage& image,

@@ -125,7 +125,9 @@ class PicturePanel : public QObject {
 
  private:
   enum class Source { PriceList, Order };
+  void BuildWidgets();
   void Schedule(Source source);
+  void UpdateHeadDecoder();
   void ShowNotice(catalog::PictureNotice notice);
   void ShowImage(const QImage& image);
   void ShowDescription(const PictureItem& item);
@@ -167,6 +169,7 @@ class PicturePanel : public QObject {
   quint64 ticket_ = 0;
   bool clicked_ = false;  // the picture was clicked during this display
   bool syncing_ = false;
+  std::string head_key_;  // the `PicPwd` the decoder was given
 };
 
 // The item of physical row `row` of the catalogue's `Data`.

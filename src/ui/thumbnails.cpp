@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <QFile>
 #include <QImage>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QLabel>
 #include <QProgressBar>
@@ -92,26 +91,27 @@ fs::path ThumbnailFolder(app::Session& session) {
   return prew.empty() ? pictures / "Prew" : prew;
 }
 
-bool MakeThumbnail(const QString& source, const QString& target, int limit) {
-  QImageReader reader(source);
-  reader.setAutoTransform(true);
-  const QImage picture = reader.read();
-  if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0) return false;
-  const catalog::PixelSize size =
-      catalog::ThumbnailSize({picture.width(), picture.height()}, limit);
-  if (size.width <= 0 || size.height <= 0) return false;
+ThumbnailResult MakeThumbnail(const QString& source, const QString& target, int limit,
+                              const HeadDecoder& decode_head) {
+  // Decoded at full size: the thumbnail is scaled from the whole picture.
+  const DecodedPicture picture = DecodePictureFile(source, decode_head, 1 << 15);
+  if (picture.unreadable) return ThumbnailResult::NotWritten;
+  if (picture.damaged) return ThumbnailResult::Damaged;
+  const QImage& image = picture.image;
+  const catalog::PixelSize size = catalog::ThumbnailSize({image.width(), image.height()}, limit);
+  if (size.width <= 0 || size.height <= 0) return ThumbnailResult::Damaged;
   const QImage thumbnail =
-      picture.convertToFormat(QImage::Format_RGB32)
+      image.convertToFormat(QImage::Format_RGB32)
           .scaled(size.width, size.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   QSaveFile file(target);
-  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (!file.open(QIODevice::WriteOnly)) return ThumbnailResult::NotWritten;
   QImageWriter writer(&file, "jpg");
   writer.setQuality(85);
   if (!writer.write(thumbnail)) {
     file.cancelWriting();
-    return false;
+    return ThumbnailResult::NotWritten;
   }
-  return file.commit();
+  return file.commit() ? ThumbnailResult::Written : ThumbnailResult::NotWritten;
 }
 
 bool GenerateThumbnails(app::Session& session, text::UserPrompts& prompts,
@@ -145,6 +145,7 @@ bool GenerateThumbnails(app::Session& session, text::UserPrompts& prompts,
           "Nyní proběhne upravení obrázků pro použití v katalogovém zobrazení, po dobu této "
           "operace neukončujte program !"));
     }
+    const HeadDecoder decode_head = HeadDecoderFor(session);
     ThumbnailProgress progress(parent, static_cast<int>(work.size()));
     int done = 0;
     for (const std::string& name : work) {
@@ -155,13 +156,12 @@ bool GenerateThumbnails(app::Session& session, text::UserPrompts& prompts,
         break;
       }
       const fs::path source = pictures / name;
-      if (MakeThumbnail(PathQ(source), PathQ(prew / name), limit)) {
-        list.Mark(name, true);
-      } else {
-        // A picture that cannot be made small is damaged: the next download fetches it again.
-        fs::remove(source, ec);
-        list.Mark(name, false);
-      }
+      const ThumbnailResult made =
+          MakeThumbnail(PathQ(source), PathQ(prew / name), limit, decode_head);
+      // A damaged picture goes, so that the next download fetches it again; a thumbnail that
+      // could not be saved leaves the picture as it is.
+      if (made == ThumbnailResult::Damaged) fs::remove(source, ec);
+      list.Mark(name, made == ThumbnailResult::Written);
       progress.Step(++done);
     }
   }
@@ -181,8 +181,10 @@ bool GenerateThumbnailFor(app::Session& session, const std::string& picture) {
   if (!source.ok() || prew.empty() || (fs::create_directories(prew, ec), ec)) return false;
   const std::string name = text::AsciiLower(picture);
   const int limit = ThumbnailLimit(session);
-  const bool written = MakeThumbnail(PathQ(source.value()), PathQ(prew / name), limit);
-  if (!written) fs::remove(source.value(), ec);
+  const ThumbnailResult made =
+      MakeThumbnail(PathQ(source.value()), PathQ(prew / name), limit, HeadDecoderFor(session));
+  if (made == ThumbnailResult::Damaged) fs::remove(source.value(), ec);
+  const bool written = made == ThumbnailResult::Written;
   const fs::path list_file = ThumbnailListFile(session);
   auto read = catalog::ThumbnailList::Read(list_file);
   catalog::ThumbnailList list = read.ok() ? std::move(read).value() : catalog::ThumbnailList{};

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "text/user_prompts.h"
+#include "ui/picture_decoder.h"
 
 class QWidget;
 
@@ -26,11 +27,18 @@ namespace fs = std::filesystem;
 // The supplier's size limit of thumbnails (`KatalogViewMaxVelikostObr`, default 100 pixels).
 int ThumbnailLimit(const app::Session& session);
 
+// How making one thumbnail ended.
+enum class ThumbnailResult {
+  Written,
+  Damaged,    // the picture holds no usable image (it is deleted by the callers)
+  NotWritten  // the picture could not be read, or the thumbnail not saved: the picture stays
+};
+
 // Makes the thumbnail of `source` at `target` with the size limit: a picture larger than the
 // limit is shrunk (ThumbnailSize), a smaller one keeps its size; saved as JPEG, replacing the old
-// thumbnail only once it is written. False when the picture does not load or the thumbnail
-// cannot be saved.
-bool MakeThumbnail(const QString& source, const QString& target, int limit);
+// thumbnail only once it is written. A scrambled head is decoded with `decode_head` (PicPwd).
+ThumbnailResult MakeThumbnail(const QString& source, const QString& target, int limit,
+                              const HeadDecoder& decode_head = {});
 
 struct ThumbnailOptions {
   bool silent = false;  // no questions and no notice (the picture download's run)
@@ -47,8 +55,8 @@ bool GenerateThumbnails(app::Session& session, text::UserPrompts& prompts,
                         const ThumbnailOptions& options, QWidget* parent = nullptr);
 
 // The thumbnail of one picture that has just arrived (a plain picture name of the picture
-// folder), and its line in `PicPrew.ini`; a picture that cannot be made is deleted, as in
-// GenerateThumbnails. True when its thumbnail was written.
+// folder), and its line in `PicPrew.ini`; a damaged picture is deleted, as in GenerateThumbnails.
+// True when its thumbnail was written.
 bool GenerateThumbnailFor(app::Session& session, const std::string& picture);
 
 // The picture folder's thumbnail folder `Prew/` (it may not exist).

@@ -31,6 +31,7 @@
 #include "support/fake_prompts.h"
 #include "support/temp_files.h"
 #include "tables/ini_string_list.h"
+#include "text/files.h"
 #include "ui/catalog_view.h"
 #include "ui/group_tree_view.h"
 #include "ui/main_window.h"
@@ -182,6 +183,64 @@ TEST_F(CatalogViewTest, ThumbnailsAreMadeSmallAndTheListSaysWhich) {
   EXPECT_TRUE(GenerateThumbnailFor(session(), late));
   EXPECT_TRUE(fs::exists(Prew() / late));
   EXPECT_FALSE(GenerateThumbnailFor(session(), "../mirvo.ini"));
+}
+
+TEST_F(CatalogViewTest, AThumbnailThatCannotBeSavedLeavesThePicture) {
+  const std::vector<std::string> pictures = catalog::JpegFilesOf(Pictures());
+  ASSERT_FALSE(pictures.empty());
+  // A folder where the thumbnail should go: it cannot be written.
+  fs::create_directories(Prew() / pictures[0] / "x");
+  FakePrompts prompts;
+  ThumbnailOptions silent;
+  silent.silent = true;
+  ASSERT_TRUE(GenerateThumbnails(session(), prompts, silent));
+  EXPECT_TRUE(fs::exists(Pictures() / pictures[0]));
+  EXPECT_NE(PicPrew().find(pictures[0] + "=0\r\n"), std::string::npos);
+}
+
+TEST(MakeThumbnailTest, WritesShrinksOrSaysWhy) {
+  mirvo::testing::TempDir dir("mirvo-thumb");
+  const auto path = [&dir](const char* name) {
+    return QString::fromStdString((dir.path() / name).string());
+  };
+  QImage picture(400, 200, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  ASSERT_TRUE(picture.save(path("a.jpg"), "JPG"));
+  auto read = text::ReadWholeFile(dir.path() / "a.jpg");
+  ASSERT_TRUE(read.ok());
+  const std::string bytes = read.value();
+  // A scrambled head (a stand-in for PicPwd: the first 300 bytes inverted).
+  const HeadDecoder invert = [](std::string& b) {
+    if (b.size() < 300) return false;
+    for (size_t i = 0; i < 300; ++i) b[i] = static_cast<char>(~b[i]);
+    return true;
+  };
+  std::string scrambled = bytes;
+  ASSERT_TRUE(invert(scrambled));
+  std::ofstream(dir.path() / "s.jpg", std::ios::binary) << scrambled;
+  std::ofstream(dir.path() / "d.jpg", std::ios::binary) << bytes.substr(0, 30);
+  struct Case {
+    const char* source;
+    const char* target;
+    bool with_decoder;
+    ThumbnailResult result;
+  };
+  const Case cases[] = {
+      {"a.jpg", "t1.jpg", false, ThumbnailResult::Written},
+      {"s.jpg", "t2.jpg", true, ThumbnailResult::Written},
+      {"s.jpg", "t3.jpg", false, ThumbnailResult::Damaged},
+      {"d.jpg", "t4.jpg", true, ThumbnailResult::Damaged},
+      {"missing.jpg", "t5.jpg", false, ThumbnailResult::NotWritten},
+      {"a.jpg", "no-folder/t6.jpg", false, ThumbnailResult::NotWritten},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MakeThumbnail(path(c.source), path(c.target), 100,
+                            c.with_decoder ? invert : HeadDecoder{}),
+              c.result)
+        << c.source << " -> " << c.target;
+  }
+  EXPECT_EQ(QImageReader(path("t1.jpg")).size(), QSize(100, 50));
+  EXPECT_EQ(QImageReader(path("t2.jpg")).size(), QSize(100, 50));
 }
 
 TEST_F(CatalogViewTest, TheViewWaitsForItsThumbnailsWithTheMenusDisabled) {
