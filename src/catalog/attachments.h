@@ -35,8 +35,9 @@ struct AttachedFile {
 std::vector<AttachedFile> AttachedFilesOf(const PriceTables& tables, const PriceListState& state,
                                           std::string_view ean, const fs::path& folder);
 
-// The program folder's `Prilohy/`, created when missing; nullopt after the message "Adresar " +
-// the folder + "\Prilohy neexistuje a nejde vytvořit.".
+// The program folder's `Prilohy/`, created when missing; nullopt after the error "Adresar " +
+// the folder's path + " neexistuje a nejde vytvořit." (the path written with this system's
+// separator).
 std::optional<fs::path> AttachmentFolder(const config::ProgramFolder& program,
                                          const text::MessageCatalogue& messages,
                                          text::UserPrompts& prompts);

@@ -79,7 +79,11 @@ class PicturePanel : public QObject {
 
   void setDownloadChoiceHook(DownloadChoiceHook hook);
   const DownloadChoiceHook& downloadChoiceHook() const { return hook_; }
-  PictureDecoder& decoder() { return *decoder_; }
+  // The decoder, with the supplier's head decoding in force (also for the viewers).
+  PictureDecoder& decoder() {
+    UpdateHeadDecoder();
+    return *decoder_;
+  }
 
   // A record of the price list (or of the order) became current, or the filter changed: the
   // display follows after the 50 ms timer.
