@@ -63,6 +63,16 @@ std::string CatalogSession::PictureFileNameOf(uint32_t row) {
   return catalog::PictureFileNameOf(Context().settings, tables_.data, row);
 }
 
+std::vector<std::string> CatalogSession::PictureFileNames() {
+  const PriceListContext context = Context();
+  std::vector<std::string> names;
+  names.reserve(tables_.data.TotalRowCount());
+  for (uint32_t row = 0; row < tables_.data.TotalRowCount(); ++row) {
+    names.push_back(catalog::PictureFileNameOf(context.settings, tables_.data, row));
+  }
+  return names;
+}
+
 std::vector<tables::GridColumn> CatalogSession::PriceGridColumns() {
   return catalog::PriceGridColumns(env_.supplier, env_.role, Context().settings.vat_applies);
 }

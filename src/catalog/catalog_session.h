@@ -126,6 +126,8 @@ class CatalogSession {
   // The picture file name (lower case, see catalog::PictureFileName) of physical row `row` of
   // `Data`; empty when the item has none.
   std::string PictureFileNameOf(uint32_t row);
+  // The same for every physical row of `Data`, with the settings read once.
+  std::vector<std::string> PictureFileNames();
   // The price-list grid's columns for the current role and VAT switch.
   std::vector<tables::GridColumn> PriceGridColumns();
   // The order grid's columns by the same rules.

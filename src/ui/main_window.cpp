@@ -180,6 +180,7 @@ void MainWindow::BuildActions() {
 
   BuildTotalsActions(make);
   BuildDocumentActions(make);
+  BuildPictureActions(make);
 
   quit_action_ = make("KonecA", QStringLiteral("Konec"), QKeySequence(Qt::ALT | Qt::Key_F4));
   quit_action_->setStatusTip(QStringLiteral("Ukončí program"));
@@ -224,7 +225,8 @@ void MainWindow::BuildMenus() {
       {"ObjednavkaM", QStringLiteral("&Objednávka"), order_menu},
       {"ZobrazitM",
        QStringLiteral("&Zobrazit"),
-       {standard_action_, simplify_action_, nullptr, legend_action_}},
+       {standard_action_, simplify_action_, nullptr, legend_action_, nullptr,
+        catalog_view_action_, thumbnails_action_}},
       {"HledatM",
        QStringLiteral("&Hledat"),
        {search_action_, find_next_action_, nullptr, search_groups_action_, search_goods_action_}},
@@ -329,6 +331,8 @@ void MainWindow::BuildCentralArea() {
     for (int i = 1; i < splitter->count(); ++i) splitter->handle(i)->installEventFilter(this);
   }
   AttachCatalogPanel(groups, filters, prices, order.grid);
+  AttachPicturePanel(order.grid);
+  AttachCatalogueView(prices.grid_stack);
 }
 
 void MainWindow::AddPanes(QSplitter* splitter,
@@ -744,6 +748,7 @@ void MainWindow::showEvent(QShowEvent* event) {
   ApplyLayout(view().layout);
   const app::FormShowResult shown = controller().FormShow();
   if (shown.pda_window) resize(app::kPdaWindowSize, app::kPdaWindowSize);
+  if (view().catalogue_view) setCatalogueView(true);
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {

@@ -36,6 +36,7 @@ class QTreeView;
 class QLineEdit;
 class QListView;
 class QFrame;
+class QStackedWidget;
 
 namespace mirvo::catalog {
 class CatalogSession;
@@ -44,6 +45,7 @@ class CatalogSession;
 namespace mirvo::ui {
 
 class CatalogPanel;
+class CatalogView;
 struct FiltersPanel;
 struct GroupsPanel;
 struct PriceListPanel;
@@ -54,6 +56,7 @@ class QtUserPrompts;
 class QtFileChooser;
 class QtTextView;
 class OrderPanelController;
+class PicturePanel;
 class SearchBar;
 
 class MainWindow : public QMainWindow {
@@ -113,6 +116,23 @@ class MainWindow : public QMainWindow {
   OrderPanelController* orderPanel() const { return order_controller_; }
   SearchBar* searchBar() const { return search_bar_; }
   LegendBar* legendBar() const { return legend_bar_; }
+  // The current item's picture beside the price list (`ObrPoznP`); its download-choice hook is
+  // given by the picture download.
+  PicturePanel* picturePanel() const { return picture_view_; }
+  // The picture viewer `TObrNahledF` for the item the picture panel shows (a double click on
+  // the picture).
+  void openPictureViewer();
+  // `KatalogViewA`: the card grid `KatalogGrid` in place of the price-list grid and the picture
+  // panel. Switching it on starts the thumbnail loading.
+  void setCatalogueView(bool on);
+  bool catalogueViewOn() const { return catalogue_view_on_; }
+  CatalogView* catalogueView() const { return catalog_view_; }
+  // Starts loading the thumbnails when the catalogue view is on and no loader runs: the menus
+  // and side panels are disabled and the wait panel shown until they are loaded (also after a
+  // price-list load and a picture download).
+  void startThumbnailLoading();
+  // "Upravit náhledové obrázky": GenerateThumbnails with its question.
+  void generateThumbnails();
 
   // `FormActivate`, once: run by the first activation of the window.
   void firstActivation();
@@ -140,6 +160,18 @@ class MainWindow : public QMainWindow {
   void BuildCentralArea();
   static void AddPanes(QSplitter* splitter, std::initializer_list<std::pair<QWidget*, int>> panes);
   void SetPanelMinimums();
+  // The picture panel's controller over `ObrPoznP`, following both grids.
+  void AttachPicturePanel(PriceGrid* order_grid);
+  void AttachCatalogueView(QStackedWidget* grid_stack);
+  // `ObrPoznP` beside the price list once there is something for it to show.
+  void ShowPicturePanelWhenUsed();
+  void BuildPictureActions(const std::function<QAction*(const char*, const QString&,
+                                                        const QKeySequence&)>& make);
+  void ThumbnailsLoaded();
+  // The menus and panels the thumbnail loading disables.
+  void EnableWhileLoading(bool enabled);
+  void AddFromCatalogueView();
+  void OpenViewerFromCatalogueView();
   void AttachCatalogPanel(const GroupsPanel& groups, const FiltersPanel& filters,
                           const PriceListPanel& prices, QTableView* order_grid);
   void BuildStatusBar();
@@ -236,6 +268,12 @@ class MainWindow : public QMainWindow {
   QLabel* stock_time_ = nullptr;  // `StavyL`
   CatalogPanel* catalog_panel_ = nullptr;
   OrderPanelController* order_controller_ = nullptr;  // `ObjGrid` and the keys that order
+  PicturePanel* picture_view_ = nullptr;              // what `ObrPoznP` shows
+  CatalogView* catalog_view_ = nullptr;               // `KatalogGrid` with its wait panel
+  QStackedWidget* grid_stack_ = nullptr;              // the price-list grid or "not found"
+  QAction* catalog_view_action_ = nullptr;            // `KatalogViewA`
+  QAction* thumbnails_action_ = nullptr;              // `GenerovatNahledyA`
+  bool catalogue_view_on_ = false;
   QAction* search_action_ = nullptr;
   QAction* find_next_action_ = nullptr;
   QAction* search_groups_action_ = nullptr;
