@@ -138,6 +138,10 @@ TEST_F(PictureDownloadingTest, ChosenPicturesComeDownAndLeaveTheChoiceList) {
   Publish("obrazkyhq", Name(rows[1]), "high picture 1");
   Publish("obrazky", Name(rows[1]), "low picture 1 (not wanted)");
 
+  // The catalogue view's thumbnails hear of each picture that arrived.
+  std::vector<std::string> thumbnails;
+  pictures.SetThumbnailHook(
+      [&](const fs::path& picture) { thumbnails.push_back(picture.filename().string()); });
   const PictureDialogSetup setup = pictures.Prepare();
   EXPECT_EQ(setup.selected_count, 3);
   EXPECT_GT(setup.new_count, 0);
@@ -146,6 +150,7 @@ TEST_F(PictureDownloadingTest, ChosenPicturesComeDownAndLeaveTheChoiceList) {
   EXPECT_EQ(outcome.not_delivered, 1);
   EXPECT_EQ(ReadFile(Local(Name(rows[0]))), "low picture 0");
   EXPECT_EQ(ReadFile(Local(Name(rows[1]))), "high picture 1");
+  EXPECT_EQ(thumbnails, (std::vector<std::string>{Name(rows[0]), Name(rows[1])}));
   // The picture the server lacks stays chosen, in the file as well.
   ASSERT_TRUE(fs::exists(ChoiceFile()));
   const std::string code = std::string(session_->catalog().data().RawTextAt(rows[2], catalog::kEAN));
