@@ -36,7 +36,7 @@ class PictureDownloadingTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     SupplierServerOptions options;
-    options.rights = {"default=read"};
+    options.rights = {"default=read", "pozadavky=drop"};
     server_ = new SupplierServer(options);
   }
   static void TearDownTestSuite() {
@@ -234,6 +234,33 @@ TEST_F(PictureDownloadingTest, AllNewPicturesHeadlessReportTheirCountsAndTheFail
   // The low-quality folder was used; downloading all new pictures empties the selection.
   EXPECT_FALSE(fs::exists(Local(Name(rows[1]))));
   EXPECT_FALSE(fs::exists(ChoiceFile()));
+}
+
+TEST_F(PictureDownloadingTest, DiagnosticListsAndTheUsageLogFollowTheirSwitches) {
+  fs::create_directories(server_->area() / "pozadavky");
+  Open({"Prilohy=0", "Vyvoj=1", "LogObrazku=1"});
+  ASSERT_TRUE(session_->modes().diagnostic);
+  const std::vector<uint32_t> rows = MissingPictureRows(1);
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_TRUE(session_->pictures().SetChoiceOfDataRow(rows[0], 1).ok());
+  const std::string line = ReadFile(ChoiceFile());
+  prompts_.clear();
+  (void)session_->pictures().Prepare();
+  // The candidates are shown to the developer, one per line.
+  ASSERT_FALSE(prompts_.Messages().empty());
+  EXPECT_NE(prompts_.Messages().front().find(session_->pictures().candidates().entries[0].name +
+                                             "\r\n"),
+            std::string::npos);
+  (void)session_->pictures().Download({.selected = true});
+  // The selection as it was before the download, Windows-1250 with CR LF.
+  EXPECT_EQ(ReadFile(folder_ / "ImgDown.log"), line);
+  // One usage-log request went to the supplier's request folder (its server takes it at once).
+  const std::string log = server_->Log();
+  size_t requests = 0;
+  for (size_t at = log.find("command=upload"); at != std::string::npos;
+       at = log.find("command=upload", at + 1))
+    if (log.compare(log.find("par1=", at) + 5, 11, "/pozadavky/") == 0) ++requests;
+  EXPECT_EQ(requests, 1u);
 }
 
 TEST_F(PictureDownloadingTest, AttachmentPicturesAreChosenInTheirOwnList) {
