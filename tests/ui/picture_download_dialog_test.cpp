@@ -196,6 +196,46 @@ TEST_F(PictureDownloadDialogTest, TheQualityPanelFollowsTheChoiceAndTheSwitch) {
   }
 }
 
+TEST_F(PictureDownloadDialogTest, TheBatchStartsTheDialogWithItsChoices) {
+  Start();
+  ASSERT_TRUE(program_->session().pictures().SetChoiceOfDataRow(0, 1).ok());
+  const std::string file = program_->session().catalog().PictureFileNameOf(0);
+  fs::create_directories(server_->area() / "obrazky");
+  mirvo::testing::WriteFile(server_->area() / "obrazky" / file, "chosen picture");
+  PictureDownloadDialog* dialog = program_->window()->openPictureDownload(true);
+  ASSERT_NE(dialog, nullptr);
+  const QPointer<PictureDownloadDialog> alive(dialog);
+  dialog->startPreset(true, true);
+  Settle();
+  EXPECT_TRUE(alive.isNull());
+  EXPECT_EQ(mirvo::testing::ReadFile(program_->session().catalog().PictureFolder() / file),
+            "chosen picture");
+  EXPECT_FALSE(fs::exists(root_ / "program" / "mirvo.dlp"));
+}
+
+TEST_F(PictureDownloadDialogTest, NothingToDownloadWarnsOutsideTheBatchOnly) {
+  // The demo's attachment pictures are all current, and nothing is chosen.
+  AddKlientKey("Prilohy=1");
+  Start();
+  {
+    testing::BoxAnswerer boxes;
+    Action("ObrazkyA")->trigger();
+    Settle();
+    EXPECT_EQ(program_->window()->pictureDownloadDialog(), nullptr);
+    ASSERT_EQ(boxes.seen().size(), 1);
+    EXPECT_TRUE(boxes.seen()[0].contains(QStringLiteral("Žádné nové obrázky nejsou k dispozici")))
+        << boxes.seen()[0].toStdString();
+    EXPECT_TRUE(Action("ObrazkyA")->isEnabled());
+  }
+  testing::BoxAnswerer boxes;
+  PictureDownloadDialog* dialog = program_->window()->openPictureDownload(true);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->nothingToDo());
+  EXPECT_TRUE(boxes.seen().isEmpty());
+  dialog->close();
+  Settle();
+}
+
 TEST_F(PictureDownloadDialogTest, PicturesSwitchedOffLeaveTheActionWithoutEffect) {
   config::SettingsFile settings(root_ / "program" / "mirvo.ini");
   ASSERT_TRUE(settings.WriteString("Odberatel", "ObrazkyZakaz", "1").ok());
