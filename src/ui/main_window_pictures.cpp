@@ -10,19 +10,21 @@ namespace mirvo::ui {
 namespace {
 
 // The update actions that must wait while pictures are downloaded (those that exist).
-constexpr const char* kHeldActions[] = {"CenikA", "ObrazkyA", "OdeslatA",  "LetakyA",
-                                        "UpgradeA", "KlicA",  "ConfigA", "AktualVseA"};
+constexpr const char* kHeldActions[] = {"CenikA",   "ObrazkyA", "OdeslatA", "LetakyA",
+                                        "UpgradeA", "KlicA",    "ConfigA",  "AktualVseA"};
 
 }  // namespace
 
-PictureDownloadDialog* MainWindow::pictureDownloadDialog() const { return picture_dialog_; }
+PictureDownloadDialog* MainWindow::pictureDownloadDialog() const {
+  return picture_dialog_;
+}
 
 PictureDownloadDialog* MainWindow::openPictureDownload(bool batch) {
   if (picture_dialog_) return picture_dialog_;
   if (session_.settings().ReadFlag("Odberatel", "ObrazkyZakaz")) return nullptr;
   if (session_.modes().browse_only) {
-    session_.prompts().ShowInfo(session_.messages().LookupWord(
-        "Tato funkce není v režimu pro prohlížení povolena."));
+    session_.prompts().ShowInfo(
+        session_.messages().LookupWord("Tato funkce není v režimu pro prohlížení povolena."));
     return nullptr;
   }
   std::vector<QPointer<QAction>> held;

@@ -48,8 +48,8 @@ PictureDownloadDialog::PictureDownloadDialog(app::Session& session, QWidget* par
   auto* quality = new QVBoxLayout(quality_panel_);
   low_ = new QRadioButton(QStringLiteral("V nižší kvalitě (rychlejší stahování)"), quality_panel_);
   low_->setObjectName(QStringLiteral("LowQ"));
-  high_ = new QRadioButton(QStringLiteral("Ve vysoké kvalitě (pomalejší stahování)"),
-                           quality_panel_);
+  high_ =
+      new QRadioButton(QStringLiteral("Ve vysoké kvalitě (pomalejší stahování)"), quality_panel_);
   high_->setObjectName(QStringLiteral("HiQ"));
   low_->setChecked(true);
   quality->addWidget(low_);
@@ -79,8 +79,8 @@ PictureDownloadDialog::PictureDownloadDialog(app::Session& session, QWidget* par
   total_ = NamedLabel("CelkemL", progress_panel_);
   cancel_ = new QPushButton(QStringLiteral("Zrušit"), progress_panel_);
   cancel_->setObjectName(QStringLiteral("CancelB"));
-  for (QWidget* w : std::initializer_list<QWidget*>{state_, name_, bar_, info_, estimate_, total_,
-                                                    cancel_})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{state_, name_, bar_, info_, estimate_, total_, cancel_})
     progress->addWidget(w);
   layout->addWidget(progress_panel_);
   progress_panel_->hide();
@@ -110,8 +110,7 @@ PictureDownloadDialog::PictureDownloadDialog(app::Session& session, QWidget* par
   UpdateQualityPanel();
   if (setup.new_count == 0 && setup.selected_count == 0) {
     nothing_to_do_ = true;
-    if (!batch_)
-      session_.prompts().ShowTyped(setup.nothing_text, text::MessageType::Warning);
+    if (!batch_) session_.prompts().ShowTyped(setup.nothing_text, text::MessageType::Warning);
   }
 }
 

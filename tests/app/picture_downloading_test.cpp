@@ -153,7 +153,8 @@ TEST_F(PictureDownloadingTest, ChosenPicturesComeDownAndLeaveTheChoiceList) {
   EXPECT_EQ(thumbnails, (std::vector<std::string>{Name(rows[0]), Name(rows[1])}));
   // The picture the server lacks stays chosen, in the file as well.
   ASSERT_TRUE(fs::exists(ChoiceFile()));
-  const std::string code = std::string(session_->catalog().data().RawTextAt(rows[2], catalog::kEAN));
+  const std::string code =
+      std::string(session_->catalog().data().RawTextAt(rows[2], catalog::kEAN));
   EXPECT_EQ(ReadFile(ChoiceFile()), code + "=1\xB6" + Name(rows[2]) + "\r\n");
   // The price list was reloaded: the downloaded pictures are current now.
   pictures.ReloadAfterDownload();
@@ -220,10 +221,13 @@ TEST_F(PictureDownloadingTest, AllNewPicturesHeadlessReportTheirCountsAndTheFail
   server_->ClearFaults();
 
   std::vector<std::string> progress;
+  size_t unnamed = 0;  // every candidate is an item of the price list: its name is shown
   const PictureDownloadResult done = session_->pictures().DownloadAllNew(
-      true, [&](int, int, std::string_view caption, std::string_view) {
+      true, [&](int, int, std::string_view caption, std::string_view name) {
         progress.emplace_back(caption);
+        if (name.empty()) ++unnamed;
       });
+  EXPECT_EQ(unnamed, 0u);
   EXPECT_TRUE(done.ok) << done.failure;
   EXPECT_GE(done.candidates, 2);
   EXPECT_EQ(done.downloaded, 1);
@@ -248,9 +252,9 @@ TEST_F(PictureDownloadingTest, DiagnosticListsAndTheUsageLogFollowTheirSwitches)
   (void)session_->pictures().Prepare();
   // The candidates are shown to the developer, one per line.
   ASSERT_FALSE(prompts_.Messages().empty());
-  EXPECT_NE(prompts_.Messages().front().find(session_->pictures().candidates().entries[0].name +
-                                             "\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      prompts_.Messages().front().find(session_->pictures().candidates().entries[0].name + "\r\n"),
+      std::string::npos);
   (void)session_->pictures().Download({.selected = true});
   // The selection as it was before the download, Windows-1250 with CR LF.
   EXPECT_EQ(ReadFile(folder_ / "ImgDown.log"), line);

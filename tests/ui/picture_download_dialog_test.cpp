@@ -155,8 +155,7 @@ TEST_F(PictureDownloadDialogTest, TheActionOpensTheDialogAndItsDownloadFetchesAN
   Settle();
   EXPECT_TRUE(downloading);
   EXPECT_TRUE(visible_while_downloading);
-  EXPECT_EQ(state,
-            QStringLiteral("Stahuji obrázek 1/%1").arg(static_cast<int>(candidates.size())));
+  EXPECT_EQ(state, QStringLiteral("Stahuji obrázek 1/%1").arg(static_cast<int>(candidates.size())));
   EXPECT_TRUE(alive.isNull());
   EXPECT_EQ(mirvo::testing::ReadFile(program_->session().catalog().PictureFolder() / file),
             "new picture");
