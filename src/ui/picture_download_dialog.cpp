@@ -154,17 +154,20 @@ void PictureDownloadDialog::Tick() {
 void PictureDownloadDialog::download() {
   if (downloading_) return;
   const bool selected = selected_->isChecked() && selected_->isEnabled();
-  if (!selected && !all_new_->isEnabled()) return;
+  // With nothing to download (a batch update) the reload still runs, so that the batch goes on.
+  const bool anything = selected || all_new_->isEnabled();
   choice_panel_->hide();
   progress_panel_->show();
   cancel_->setFocus();
   downloading_ = true;
-  (void)session_.pictures().Download(
-      app::PictureRequest{.selected = selected, .low_quality = low_->isChecked()},
-      [this](int count, int total, std::string_view caption, std::string_view name) {
-        PictureStarted(count, total, ToQ(caption), ToQ(name));
-      },
-      [] { QCoreApplication::processEvents(); });
+  if (anything) {
+    (void)session_.pictures().Download(
+        app::PictureRequest{.selected = selected, .low_quality = low_->isChecked()},
+        [this](int count, int total, std::string_view caption, std::string_view name) {
+          PictureStarted(count, total, ToQ(caption), ToQ(name));
+        },
+        [] { QCoreApplication::processEvents(); });
+  }
   timer_->stop();
   downloading_ = false;
   hide();

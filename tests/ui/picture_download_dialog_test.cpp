@@ -231,8 +231,16 @@ TEST_F(PictureDownloadDialogTest, NothingToDownloadWarnsOutsideTheBatchOnly) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->nothingToDo());
   EXPECT_TRUE(boxes.seen().isEmpty());
-  dialog->close();
+  // Started by the batch all the same, it reloads (so that the batch goes on) and closes.
+  bool reloaded = false;
+  program_->session().pictures().SetAfterReload([&] { reloaded = true; });
+  const QPointer<PictureDownloadDialog> alive(dialog);
+  dialog->startPreset(true, true);
   Settle();
+  EXPECT_TRUE(reloaded);
+  EXPECT_TRUE(alive.isNull());
+  EXPECT_TRUE(boxes.seen().isEmpty());
+  program_->session().pictures().SetAfterReload({});
 }
 
 TEST_F(PictureDownloadDialogTest, PicturesSwitchedOffLeaveTheActionWithoutEffect) {
