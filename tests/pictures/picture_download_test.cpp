@@ -347,7 +347,7 @@ TEST_F(DownloadTest, CancelAsksAndYesEndsTheWholeDownload) {
     PictureDownloader downloader(std::move(env));
     self = &downloader;
     prompts_.QueueAnswer(yes);
-    if (!yes) prompts_.QueueAnswer(false), prompts_.QueueAnswer(false);
+    // "Ne" clears the flag and the download goes on.
     const DownloadOutcome outcome = downloader.DownloadSelected(list);
     const auto questions = prompts_.CallsOf(FakePrompts::Kind::Question);
     ASSERT_FALSE(questions.empty());
