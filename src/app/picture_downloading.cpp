@@ -1,6 +1,8 @@
 #include "app/picture_downloading.h"
 
 #include <exception>
+#include <memory>
+#include <unordered_map>
 
 #include "app/session.h"
 #include "app/version.h"
@@ -30,9 +32,8 @@ bool PictureDownloading::AttachmentMode() const {
 pictures::DownloadChoices& PictureDownloading::ListOf(pictures::ListMode mode) {
   auto& slot = mode == pictures::ListMode::Items ? item_list_ : attachment_list_;
   if (!slot) {
-    const std::string_view name = mode == pictures::ListMode::Items
-                                      ? pictures::kItemListName
-                                      : pictures::kAttachmentListName;
+    const std::string_view name =
+        mode == pictures::ListMode::Items ? pictures::kItemListName : pictures::kAttachmentListName;
     fs::path file = session_.folder().ResolveOrEmpty(name);
     if (file.empty()) file = session_.folder().Root() / std::string(name);
     slot = std::make_unique<pictures::DownloadChoices>(file, mode);
@@ -166,15 +167,34 @@ void PictureDownloading::AddVariantEntries(pictures::DownloadChoices& list) {
   }
 }
 
-std::string PictureDownloading::ItemNameOf(std::string_view file) {
+// The item names shown beside the pictures (`NazevL`), by picture file name: the price list's
+// own pictures, and with attachments the attachment pictures of each item. Built once per
+// download, since a price list may hold 100,000 items.
+std::unordered_map<std::string, std::string> PictureDownloading::ItemNames() {
   catalog::CatalogSession& catalog = session_.catalog();
   const tables::MemTable& data = catalog.data();
   const catalog::PriceListSettings s = catalog.CurrentSettings();
+  std::unordered_map<std::string, std::string> names;
+  std::unordered_map<std::string, std::string> by_code;
   for (uint32_t row = 0; row < data.TotalRowCount(); ++row) {
-    if (catalog::PictureFileNameOf(s, data, row) == file)
-      return std::string(data.RawTextAt(row, catalog::kNazev));
+    const std::string name(data.RawTextAt(row, catalog::kNazev));
+    names.emplace(catalog::PictureFileNameOf(s, data, row), name);
+    by_code.emplace(std::string(data.RawTextAt(row, catalog::kEAN)), name);
   }
-  return {};
+  if (AttachmentMode()) {
+    const tables::MemTable& t = catalog.tables().prilohy_data;
+    const int ean = t.FieldIndex("EAN");
+    const int obr = t.FieldIndex("ObrName");
+    if (ean >= 0 && obr >= 0) {
+      for (uint32_t row = 0; row < t.TotalRowCount(); ++row) {
+        const auto item = by_code.find(t.TextAt(row, ean));
+        if (item != by_code.end())
+          names.emplace(text::AsciiLower(t.TextAt(row, obr)), item->second);
+      }
+    }
+  }
+  names.erase(std::string());
+  return names;
 }
 
 pictures::DownloadOutcome PictureDownloading::Download(const PictureRequest& request,
@@ -202,7 +222,11 @@ pictures::DownloadOutcome PictureDownloading::Download(const PictureRequest& req
   if (env.picture_folder.empty()) env.picture_folder = session_.folder().Root() / "Pic";
   env.low_folder = session_.supplier().Value("FTP", "PicIDir");
   env.high_folder = session_.supplier().Value("FTP", "PicCDDir");
-  env.item_name = [this](std::string_view file) { return ItemNameOf(file); };
+  env.item_name = [names = std::make_shared<const std::unordered_map<std::string, std::string>>(
+                       ItemNames())](std::string_view file) {
+    const auto found = names->find(std::string(file));
+    return found == names->end() ? std::string() : found->second;
+  };
   env.error_log = [this](std::string_view line) { (void)session_.logs().LogError(line); };
   env.process_events = std::move(process_events);
   env.picture_started = [this, started](int count, int total, std::string_view caption,

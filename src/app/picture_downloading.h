@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "pictures/candidates.h"
 #include "pictures/download_choices.h"
@@ -25,10 +26,10 @@ class Session;
 
 // What `TObrazkyF` shows when it opens (`FormCreate`).
 struct PictureDialogSetup {
-  bool quality_hidden = false;   // `SkrytCDKvalitu`: the quality panel is never shown
-  int new_count = 0;             // `VsechnyR` " (%d)", enabled when > 0
-  int selected_count = 0;        // `VybraneR` " (%d)", enabled when > 0
-  bool selected_checked = false; // `VsechnyR` disabled: `VybraneR` is checked
+  bool quality_hidden = false;    // `SkrytCDKvalitu`: the quality panel is never shown
+  int new_count = 0;              // `VsechnyR` " (%d)", enabled when > 0
+  int selected_count = 0;         // `VybraneR` " (%d)", enabled when > 0
+  bool selected_checked = false;  // `VsechnyR` disabled: `VybraneR` is checked
   // Both disabled: the warning (`NoNewPics1` CR `NoNewPics2`) shown outside the batch.
   std::string nothing_text;
 };
@@ -72,8 +73,7 @@ class PictureDownloading {
   Status SetChoiceOfDataRow(uint32_t row, int choice);
   // The same for an item known by its code (an order line): its picture name by the naming rule.
   int ChoiceOfItem(std::string_view code);
-  Status SetChoiceOfItem(std::string_view code, bool reward, std::string_view obr_name,
-                         int choice);
+  Status SetChoiceOfItem(std::string_view code, bool reward, std::string_view obr_name, int choice);
   // `StahnoutGB` for an `ObrazkyData` record, by its `ObrName`.
   int ChoiceOfAttachment(std::string_view obr_name);
   Status SetChoiceOfAttachment(std::string_view obr_name, int choice);
@@ -106,7 +106,7 @@ class PictureDownloading {
  private:
   pictures::DownloadChoices& ListOf(pictures::ListMode mode);
   void AddVariantEntries(pictures::DownloadChoices& list);
-  std::string ItemNameOf(std::string_view file);
+  std::unordered_map<std::string, std::string> ItemNames();
   std::string Text(std::string_view key, std::string_view czech) const;
 
   Session& session_;

@@ -26,7 +26,8 @@ bool Accept(CandidateList& out, const std::string& name) {
 void AddItems(const CandidateInputs& in, CandidateList& out) {
   const tables::MemTable& data = *in.data;
   const std::vector<std::string>& states = *in.picture_states;
-  const uint32_t rows = std::min<uint32_t>(data.TotalRowCount(), static_cast<uint32_t>(states.size()));
+  const uint32_t rows =
+      std::min<uint32_t>(data.TotalRowCount(), static_cast<uint32_t>(states.size()));
   for (uint32_t row = 0; row < rows; ++row) {
     const int64_t state = text::IntFieldOf(states[row], 1);
     if (state != -1 && state != -2) continue;

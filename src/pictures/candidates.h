@@ -17,10 +17,10 @@ namespace mirvo::pictures {
 namespace fs = std::filesystem;
 
 struct CandidateInputs {
-  const tables::MemTable* data = nullptr;                // `Data`
+  const tables::MemTable* data = nullptr;                    // `Data`
   const std::vector<std::string>* picture_states = nullptr;  // `PictureStates`, one per row
-  int64_t parovani_obrazku = 0;                           // `ParovaniObrazku`
-  std::string extension = ".jpg";                         // "." + `TypObrazku`
+  int64_t parovani_obrazku = 0;                              // `ParovaniObrazku`
+  std::string extension = ".jpg";                            // "." + `TypObrazku`
   // Attachments present: `PrilohyData` (its rows of TYP 0 or 1 are the pictures).
   const tables::MemTable* attachments = nullptr;
   // Variants on: `VarData`.

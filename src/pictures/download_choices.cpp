@@ -94,13 +94,12 @@ Status DownloadChoices::SetValue(std::string_view key, int choice, std::string v
   return Save();
 }
 
-Status DownloadChoices::SetItem(std::string_view code, std::string_view picture_file,
-                                int choice) {
+Status DownloadChoices::SetItem(std::string_view code, std::string_view picture_file, int choice) {
   if (mode_ != ListMode::Items) return Status::Error("Seznam obrázků není seznamem položek.");
   if (picture_file.empty()) return Status::Ok();
-  return SetValue(code, choice,
-                  std::to_string(choice) + std::string(text::kPilcrow) +
-                      text::AsciiLower(picture_file));
+  return SetValue(
+      code, choice,
+      std::to_string(choice) + std::string(text::kPilcrow) + text::AsciiLower(picture_file));
 }
 
 Status DownloadChoices::SetAttachment(std::string_view picture_file, int choice) {
@@ -127,6 +126,8 @@ void DownloadChoices::RemoveAt(size_t i) {
   if (i < lines_.size()) lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
 }
 
-void DownloadChoices::Append(std::string line) { lines_.push_back(std::move(line)); }
+void DownloadChoices::Append(std::string line) {
+  lines_.push_back(std::move(line));
+}
 
 }  // namespace mirvo::pictures

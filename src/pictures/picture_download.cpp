@@ -42,13 +42,13 @@ ProgressTexts ComputeProgress(const ProgressInputs& in, const text::MessageCatal
     out.estimate = FillPlaces(messages.LookupText("TimeProcess", "Čas stahování %s, zbývá %s"),
                               {in.elapsed_text, in.remaining_text});
   }
-  const double fraction =
-      in.bytes_total == 0 ? 0.0
-                          : static_cast<double>(in.bytes_done) / static_cast<double>(in.bytes_total);
+  const double fraction = in.bytes_total == 0 ? 0.0
+                                              : static_cast<double>(in.bytes_done) /
+                                                    static_cast<double>(in.bytes_total);
   out.bar = std::clamp(static_cast<int>(std::lround(fraction * 100)), 0, 100);
-  out.info = FillPlaces(messages.LookupText("Downloaded", "Staženo %d %%  (%d bytů z %d)"),
-                        {std::to_string(out.bar), std::to_string(in.bytes_done),
-                         std::to_string(in.bytes_total)});
+  out.info = FillPlaces(
+      messages.LookupText("Downloaded", "Staženo %d %%  (%d bytů z %d)"),
+      {std::to_string(out.bar), std::to_string(in.bytes_done), std::to_string(in.bytes_total)});
   std::string remaining = in.remaining_text;
   if (in.count < in.total) {
     const double done = in.count - 1 + fraction;
@@ -77,8 +77,7 @@ void PictureDownloader::RequestCancel() {
 bool PictureDownloader::CancelConfirmed() {
   if (env_.process_events) env_.process_events();
   if (!cancel_) return false;
-  if (env_.prompts.AskQuestion(
-          Text("KatalogViewCancel", "Opravdu chcete zrušit tuto operaci ?"))) {
+  if (env_.prompts.AskQuestion(Text("KatalogViewCancel", "Opravdu chcete zrušit tuto operaci ?"))) {
     return true;
   }
   cancel_ = false;
@@ -89,8 +88,9 @@ bool PictureDownloader::CancelConfirmed() {
 void PictureDownloader::ShowConnectionError(DownloadOutcome& outcome) {
   outcome.connection_failed = true;
   if (cancel_) return;
-  outcome.failure = Text("ConnectionError1", "Chyba při připojení k serveru.") + "\r" +
-                    Text("ConnectionError2", "Zkontrolujte prosím, zda jste připojeni k Internetu.");
+  outcome.failure =
+      Text("ConnectionError1", "Chyba při připojení k serveru.") + "\r" +
+      Text("ConnectionError2", "Zkontrolujte prosím, zda jste připojeni k Internetu.");
   env_.prompts.ShowTyped(outcome.failure, text::MessageType::Error);
 }
 
@@ -108,9 +108,8 @@ PictureDownloader::Fetch PictureDownloader::FetchOne(const std::string& folder,
     return Fetch::Refused;
   }
   if (env_.picture_started) {
-    const std::string caption = FillPlaces(
-        Text("DownloadingPicture", "Stahuji obrázek %d/%d"),
-        {std::to_string(count_), std::to_string(total_)});
+    const std::string caption = FillPlaces(Text("DownloadingPicture", "Stahuji obrázek %d/%d"),
+                                           {std::to_string(count_), std::to_string(total_)});
     env_.picture_started(count_, total_, caption, env_.item_name ? env_.item_name(name) : "");
   }
   std::error_code ec;
@@ -153,8 +152,8 @@ DownloadOutcome PictureDownloader::DownloadSelected(DownloadChoices& list) {
   return outcome;
 }
 
-DownloadOutcome PictureDownloader::DownloadAllNew(const CandidateList& candidates,
-                                                  bool low_quality, DownloadChoices& list) {
+DownloadOutcome PictureDownloader::DownloadAllNew(const CandidateList& candidates, bool low_quality,
+                                                  DownloadChoices& list) {
   DownloadOutcome outcome;
   const std::string& folder = low_quality ? env_.low_folder : env_.high_folder;
   count_ = 0;

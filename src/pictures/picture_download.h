@@ -33,9 +33,9 @@ struct DownloadEnvironment {
   channel::HttpsChannel& channel;
   text::UserPrompts& prompts;
   const text::MessageCatalogue& messages;
-  fs::path picture_folder;   // the local folder (created when missing)
-  std::string low_folder;    // `PicIDir`
-  std::string high_folder;   // `PicCDDir`
+  fs::path picture_folder;  // the local folder (created when missing)
+  std::string low_folder;   // `PicIDir`
+  std::string high_folder;  // `PicCDDir`
   // The item's name shown with a picture file (`NazevL`); may be empty.
   std::function<std::string(std::string_view file)> item_name;
   // A line for the error log; may be empty.

@@ -182,6 +182,10 @@ void MainWindow::BuildActions() {
   BuildDocumentActions(make);
   BuildPictureActions(make);
 
+  pictures_action_ = make("ObrazkyA", QStringLiteral("Stažení obrázků"), QKeySequence());
+  pictures_action_->setStatusTip(QStringLiteral("Aktualizace obrázků"));
+  connect(pictures_action_, &QAction::triggered, this, [this] { (void)openPictureDownload(); });
+
   quit_action_ = make("KonecA", QStringLiteral("Konec"), QKeySequence(Qt::ALT | Qt::Key_F4));
   quit_action_->setStatusTip(QStringLiteral("Ukončí program"));
   connect(quit_action_, &QAction::triggered, this, &QWidget::close);
@@ -219,7 +223,8 @@ void MainWindow::BuildMenus() {
   order_menu.insert(order_menu.end(),
                     {nullptr, send_action_, nullptr, packaging_action_, transport_action_, nullptr,
                      quit_action_});
-  std::vector<QAction*> tools_menu = {config_action_, password_action_, nullptr};
+  std::vector<QAction*> tools_menu = {config_action_, password_action_, nullptr,
+                                      pictures_action_, nullptr};
   tools_menu.insert(tools_menu.end(), dez_actions_.begin(), dez_actions_.end());
   const MenuRow rows[] = {
       {"ObjednavkaM", QStringLiteral("&Objednávka"), order_menu},

@@ -57,6 +57,7 @@ class QtFileChooser;
 class QtTextView;
 class OrderPanelController;
 class PicturePanel;
+class PictureDownloadDialog;
 class SearchBar;
 
 class MainWindow : public QMainWindow {
@@ -134,6 +135,11 @@ class MainWindow : public QMainWindow {
   // "Upravit náhledové obrázky": GenerateThumbnails with its question.
   void generateThumbnails();
 
+  // `ObrazkyAExecute` ("Stažení obrázků"); the batch update passes `batch` and then starts the
+  // returned dialog with its own choices (PictureDownloadDialog::startPreset). Null when the
+  // dialog is not shown (pictures switched off, browse-only, nothing to download).
+  PictureDownloadDialog* openPictureDownload(bool batch = false);
+  PictureDownloadDialog* pictureDownloadDialog() const;
   // `FormActivate`, once: run by the first activation of the window.
   void firstActivation();
   // `StandardA`.
@@ -232,6 +238,8 @@ class MainWindow : public QMainWindow {
   QAction* packaging_action_ = nullptr;  // `PrepnoutObalyA`
   QAction* transport_action_ = nullptr;  // `DopravaA`
   QAction* send_action_ = nullptr;       // `OdeslatA`
+  QAction* pictures_action_ = nullptr;   // `ObrazkyA`
+  QPointer<PictureDownloadDialog> picture_dialog_;
   std::vector<QAction*> document_actions_;  // `NovaA` … `ExportA`, in menu order (null: a line)
   // `ExportDezToFileA`, `ExportDezToTextA`, `ExportDezToFilesA`: the tools menu, with `ExportDez`.
   std::vector<QAction*> dez_actions_;

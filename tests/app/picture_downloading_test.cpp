@@ -36,7 +36,7 @@ class PictureDownloadingTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     SupplierServerOptions options;
-    options.rights = {"default=read"};
+    options.rights = {"default=read", "pozadavky=drop"};
     server_ = new SupplierServer(options);
   }
   static void TearDownTestSuite() {
@@ -138,6 +138,10 @@ TEST_F(PictureDownloadingTest, ChosenPicturesComeDownAndLeaveTheChoiceList) {
   Publish("obrazkyhq", Name(rows[1]), "high picture 1");
   Publish("obrazky", Name(rows[1]), "low picture 1 (not wanted)");
 
+  // The catalogue view's thumbnails hear of each picture that arrived.
+  std::vector<std::string> thumbnails;
+  pictures.SetThumbnailHook(
+      [&](const fs::path& picture) { thumbnails.push_back(picture.filename().string()); });
   const PictureDialogSetup setup = pictures.Prepare();
   EXPECT_EQ(setup.selected_count, 3);
   EXPECT_GT(setup.new_count, 0);
@@ -146,9 +150,11 @@ TEST_F(PictureDownloadingTest, ChosenPicturesComeDownAndLeaveTheChoiceList) {
   EXPECT_EQ(outcome.not_delivered, 1);
   EXPECT_EQ(ReadFile(Local(Name(rows[0]))), "low picture 0");
   EXPECT_EQ(ReadFile(Local(Name(rows[1]))), "high picture 1");
+  EXPECT_EQ(thumbnails, (std::vector<std::string>{Name(rows[0]), Name(rows[1])}));
   // The picture the server lacks stays chosen, in the file as well.
   ASSERT_TRUE(fs::exists(ChoiceFile()));
-  const std::string code = std::string(session_->catalog().data().RawTextAt(rows[2], catalog::kEAN));
+  const std::string code =
+      std::string(session_->catalog().data().RawTextAt(rows[2], catalog::kEAN));
   EXPECT_EQ(ReadFile(ChoiceFile()), code + "=1\xB6" + Name(rows[2]) + "\r\n");
   // The price list was reloaded: the downloaded pictures are current now.
   pictures.ReloadAfterDownload();
@@ -215,10 +221,13 @@ TEST_F(PictureDownloadingTest, AllNewPicturesHeadlessReportTheirCountsAndTheFail
   server_->ClearFaults();
 
   std::vector<std::string> progress;
+  size_t unnamed = 0;  // every candidate is an item of the price list: its name is shown
   const PictureDownloadResult done = session_->pictures().DownloadAllNew(
-      true, [&](int, int, std::string_view caption, std::string_view) {
+      true, [&](int, int, std::string_view caption, std::string_view name) {
         progress.emplace_back(caption);
+        if (name.empty()) ++unnamed;
       });
+  EXPECT_EQ(unnamed, 0u);
   EXPECT_TRUE(done.ok) << done.failure;
   EXPECT_GE(done.candidates, 2);
   EXPECT_EQ(done.downloaded, 1);
@@ -229,6 +238,33 @@ TEST_F(PictureDownloadingTest, AllNewPicturesHeadlessReportTheirCountsAndTheFail
   // The low-quality folder was used; downloading all new pictures empties the selection.
   EXPECT_FALSE(fs::exists(Local(Name(rows[1]))));
   EXPECT_FALSE(fs::exists(ChoiceFile()));
+}
+
+TEST_F(PictureDownloadingTest, DiagnosticListsAndTheUsageLogFollowTheirSwitches) {
+  fs::create_directories(server_->area() / "pozadavky");
+  Open({"Prilohy=0", "Vyvoj=1", "LogObrazku=1"});
+  ASSERT_TRUE(session_->modes().diagnostic);
+  const std::vector<uint32_t> rows = MissingPictureRows(1);
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_TRUE(session_->pictures().SetChoiceOfDataRow(rows[0], 1).ok());
+  const std::string line = ReadFile(ChoiceFile());
+  prompts_.clear();
+  (void)session_->pictures().Prepare();
+  // The candidates are shown to the developer, one per line.
+  ASSERT_FALSE(prompts_.Messages().empty());
+  EXPECT_NE(
+      prompts_.Messages().front().find(session_->pictures().candidates().entries[0].name + "\r\n"),
+      std::string::npos);
+  (void)session_->pictures().Download({.selected = true});
+  // The selection as it was before the download, Windows-1250 with CR LF.
+  EXPECT_EQ(ReadFile(folder_ / "ImgDown.log"), line);
+  // One usage-log request went to the supplier's request folder (its server takes it at once).
+  const std::string log = server_->Log();
+  size_t requests = 0;
+  for (size_t at = log.find("command=upload"); at != std::string::npos;
+       at = log.find("command=upload", at + 1))
+    if (log.compare(log.find("par1=", at) + 5, 11, "/pozadavky/") == 0) ++requests;
+  EXPECT_EQ(requests, 1u);
 }
 
 TEST_F(PictureDownloadingTest, AttachmentPicturesAreChosenInTheirOwnList) {

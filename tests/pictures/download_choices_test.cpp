@@ -22,11 +22,17 @@ TEST(DownloadChoicesTest, ItemChoicesAreWrittenAfterEveryChangeAndTheEmptyListIs
   ASSERT_TRUE(list.SetItem("A1", "a1.jpg", kLowQuality).ok());
   ASSERT_TRUE(list.SetItem("B2", "B2.JPG", kHighQuality).ok());
   // "¶" is byte 0xB6 on disk; the name is kept in lower case.
-  EXPECT_EQ(ReadFile(file), "A1=1\xB6" "a1.jpg\r\nB2=2\xB6" "b2.jpg\r\n");
+  EXPECT_EQ(ReadFile(file),
+            "A1=1\xB6"
+            "a1.jpg\r\nB2=2\xB6"
+            "b2.jpg\r\n");
   // A known code keeps its place; a record without a picture name changes nothing.
   ASSERT_TRUE(list.SetItem("a1", "a1.jpg", kHighQuality).ok());
   ASSERT_TRUE(list.SetItem("C3", "", kLowQuality).ok());
-  EXPECT_EQ(ReadFile(file), "a1=2\xB6" "a1.jpg\r\nB2=2\xB6" "b2.jpg\r\n");
+  EXPECT_EQ(ReadFile(file),
+            "a1=2\xB6"
+            "a1.jpg\r\nB2=2\xB6"
+            "b2.jpg\r\n");
   EXPECT_EQ(list.ChoiceOf("A1"), kHighQuality);
   EXPECT_EQ(list.ChoiceOf("C3"), kDontDownload);
 

@@ -103,8 +103,8 @@ TEST(CandidatesTest, EachModeTakesItsMissingAndOlderPicturesSortedOnce) {
            {"B2", "2", "file.pdf", "100"},
            {"B2", "0", "../up.jpg", "100"}});
   tables::MemTable var;
-  AddRows(var, {"EAN", "Obrazek"}, {{"A1", "v-z.jpg"}, {"A1", "v-here.jpg"}, {"A1", "V-a.jpg"},
-                                    {"A1", "v-z.jpg"}});
+  AddRows(var, {"EAN", "Obrazek"},
+          {{"A1", "v-z.jpg"}, {"A1", "v-here.jpg"}, {"A1", "V-a.jpg"}, {"A1", "v-z.jpg"}});
 
   struct Case {
     const char* what;
@@ -115,11 +115,19 @@ TEST(CandidatesTest, EachModeTakesItsMissingAndOlderPicturesSortedOnce) {
   };
   const std::vector<Case> cases = {
       {"codes", 0, false, false, {"a1|a1.jpg", "b2|b2.jpg", "r5|r5.jpg"}, {"e/6.jpg"}},
-      {"ObrName", 1, false, false, {"e.jpg|e.jpg", "foto-a.jpg|foto-a.jpg",
-                                    "foto-b.jpg|foto-b.jpg", "r.jpg|r.jpg"}, {}},
+      {"ObrName",
+       1,
+       false,
+       false,
+       {"e.jpg|e.jpg", "foto-a.jpg|foto-a.jpg", "foto-b.jpg|foto-b.jpg", "r.jpg|r.jpg"},
+       {}},
       {"attachments", 0, true, false, {"new.jpg|new.jpg", "old.jpg|old.jpg"}, {"../up.jpg"}},
-      {"variants", 0, false, true, {"a1|a1.jpg", "b2|b2.jpg", "r5|r5.jpg", "v-a.jpg|v-a.jpg",
-                                    "v-z.jpg|v-z.jpg"}, {"e/6.jpg"}},
+      {"variants",
+       0,
+       false,
+       true,
+       {"a1|a1.jpg", "b2|b2.jpg", "r5|r5.jpg", "v-a.jpg|v-a.jpg", "v-z.jpg|v-z.jpg"},
+       {"e/6.jpg"}},
   };
   for (const Case& c : cases) {
     CandidateInputs in;
@@ -163,15 +171,13 @@ class PictureServer {
 
 class DownloadTest : public ::testing::Test {
  protected:
-  DownloadTest()
-      : files_(securefile::PassphraseFromEnvironment()), settings_(dir_ / "mirvo.ini") {
+  DownloadTest() : files_(securefile::PassphraseFromEnvironment()), settings_(dir_ / "mirvo.ini") {
     supplier_.LoadFromList(tables::TINIStringList(
         {"[FTP]", "HTTPSServer=" + kServer, "Jmeno=odberatel", "Heslo=heslo"}));
     auto transport = std::make_unique<FakeTransport>();
     transport->AnswerWith([this](const auto& x) { return server_.Answer(x); });
-    channel_ = std::make_unique<channel::HttpsChannel>(supplier_, settings_, files_,
-                                                       channel::ChannelOptions{},
-                                                       std::move(transport));
+    channel_ = std::make_unique<channel::HttpsChannel>(
+        supplier_, settings_, files_, channel::ChannelOptions{}, std::move(transport));
     channel_->RefreshActiveServer();
   }
 
@@ -213,14 +219,17 @@ class DownloadTest : public ::testing::Test {
 
 TEST_F(DownloadTest, SelectedPicturesComeInTwoPassesFromTheLastEntryAndLeaveTheList) {
   server_.files = {{"/PicI/a.jpg", "low a"}, {"/PicI/c.jpg", "low c"}, {"/PicCD/b.jpg", "high b"}};
-  DownloadChoices list =
-      Selection("A=1\xB6" "a.jpg\r\nB=2\xB6" "b.jpg\r\nC=1\xB6" "c.jpg\r\nD=2\xB6" "d.jpg\r\n");
+  DownloadChoices list = Selection(
+      "A=1\xB6"
+      "a.jpg\r\nB=2\xB6"
+      "b.jpg\r\nC=1\xB6"
+      "c.jpg\r\nD=2\xB6"
+      "d.jpg\r\n");
   PictureDownloader downloader(Environment());
   const DownloadOutcome outcome = downloader.DownloadSelected(list);
 
-  EXPECT_EQ(server_.asked, (std::vector<std::string>{"/PicI/c.jpg", "/PicI/a.jpg",
-                                                     "/PicCD/d.jpg", "/PicCD/d.jpg",
-                                                     "/PicCD/d.jpg", "/PicCD/d.jpg",
+  EXPECT_EQ(server_.asked, (std::vector<std::string>{"/PicI/c.jpg", "/PicI/a.jpg", "/PicCD/d.jpg",
+                                                     "/PicCD/d.jpg", "/PicCD/d.jpg", "/PicCD/d.jpg",
                                                      "/PicCD/d.jpg", "/PicCD/b.jpg"}));
   EXPECT_EQ(outcome.downloaded, 3);
   EXPECT_EQ(outcome.not_delivered, 1);
@@ -230,7 +239,9 @@ TEST_F(DownloadTest, SelectedPicturesComeInTwoPassesFromTheLastEntryAndLeaveTheL
   EXPECT_EQ(started_.front(), "1/4 Stahuji obrázek 1/4 Zboží c.jpg");
   EXPECT_EQ(arrived_, (std::vector<fs::path>{"c.jpg", "a.jpg", "b.jpg"}));
   // The picture the server lacks stays selected for next time.
-  EXPECT_EQ(ReadFile(dir_ / "mirvo.dlp"), "D=2\xB6" "d.jpg\r\n");
+  EXPECT_EQ(ReadFile(dir_ / "mirvo.dlp"),
+            "D=2\xB6"
+            "d.jpg\r\n");
   EXPECT_TRUE(prompts_.Messages().empty());
 
   server_.files["/PicCD/d.jpg"] = "high d";
@@ -246,7 +257,11 @@ TEST_F(DownloadTest, AFailedRefreshKeepsTheOldPicture) {
   WriteFile(Pic("c.jpg"), "old c");
   server_.files = {{"/PicI/c.jpg", "new c"}};
   server_.unreachable = {"/PicI/b.jpg", "/PicCD/a.jpg"};
-  DownloadChoices list = Selection("A=2\xB6" "a.jpg\r\nB=1\xB6" "b.jpg\r\nC=1\xB6" "c.jpg\r\n");
+  DownloadChoices list = Selection(
+      "A=2\xB6"
+      "a.jpg\r\nB=1\xB6"
+      "b.jpg\r\nC=1\xB6"
+      "c.jpg\r\n");
   PictureDownloader downloader(Environment());
   const DownloadOutcome outcome = downloader.DownloadSelected(list);
 
@@ -262,7 +277,10 @@ TEST_F(DownloadTest, AFailedRefreshKeepsTheOldPicture) {
   EXPECT_EQ(ReadFile(Pic("a.jpg")), "old a");
   EXPECT_EQ(ReadFile(Pic("b.jpg")), "old b");
   EXPECT_EQ(ReadFile(Pic("c.jpg")), "new c");
-  EXPECT_EQ(ReadFile(dir_ / "mirvo.dlp"), "A=2\xB6" "a.jpg\r\nB=1\xB6" "b.jpg\r\n");
+  EXPECT_EQ(ReadFile(dir_ / "mirvo.dlp"),
+            "A=2\xB6"
+            "a.jpg\r\nB=1\xB6"
+            "b.jpg\r\n");
   // Nothing but the pictures is left in the folder.
   size_t count = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_ / "Pic")) ++count;
@@ -270,7 +288,9 @@ TEST_F(DownloadTest, AFailedRefreshKeepsTheOldPicture) {
 }
 
 TEST_F(DownloadTest, NamesThatAreNotPlainNeverReachTheServerOrTheDisk) {
-  DownloadChoices list = Selection("A=1\xB6../a.jpg\r\nB=1\xB6sub/b.jpg\r\nC=1\xB6\r\nD=1\xB6" "D.JPG\r\n");
+  DownloadChoices list = Selection(
+      "A=1\xB6../a.jpg\r\nB=1\xB6sub/b.jpg\r\nC=1\xB6\r\nD=1\xB6"
+      "D.JPG\r\n");
   server_.files = {{"/PicI/d.jpg", "d"}};
   PictureDownloader downloader(Environment());
   const DownloadOutcome outcome = downloader.DownloadSelected(list);
@@ -298,8 +318,8 @@ TEST_F(DownloadTest, AllNewPicturesUseTheChosenFolderAndEmptyTheSelection) {
   for (const Case& c : cases) {
     server_.asked.clear();
     server_.unreachable = c.unreachable;
-    server_.files = {{"/PicI/x.jpg", "x"}, {"/PicI/y.png", "y"}, {"/PicCD/x.jpg", "X"},
-                     {"/PicCD/y.png", "Y"}};
+    server_.files = {
+        {"/PicI/x.jpg", "x"}, {"/PicI/y.png", "y"}, {"/PicCD/x.jpg", "X"}, {"/PicCD/y.png", "Y"}};
     DownloadChoices list = Selection("Q=2\xB6q.jpg\r\n");
     CandidateList candidates;
     candidates.entries = {{"x", "x.jpg"}, {"y.png", "Y.PNG"}};
@@ -316,14 +336,18 @@ TEST_F(DownloadTest, CancelAsksAndYesEndsTheWholeDownload) {
   for (bool yes : {true, false}) {
     server_.asked.clear();
     prompts_.clear();
-    DownloadChoices list = Selection("A=1\xB6" "a.jpg\r\nC=2\xB6" "c.jpg\r\nB=1\xB6" "b.jpg\r\n");
+    DownloadChoices list = Selection(
+        "A=1\xB6"
+        "a.jpg\r\nC=2\xB6"
+        "c.jpg\r\nB=1\xB6"
+        "b.jpg\r\n");
     DownloadEnvironment env = Environment();
     PictureDownloader* self = nullptr;
     env.picture_downloaded = [&self](const fs::path&) { self->RequestCancel(); };
     PictureDownloader downloader(std::move(env));
     self = &downloader;
     prompts_.QueueAnswer(yes);
-    if (!yes) prompts_.QueueAnswer(false), prompts_.QueueAnswer(false);
+    // "Ne" clears the flag and the download goes on.
     const DownloadOutcome outcome = downloader.DownloadSelected(list);
     const auto questions = prompts_.CallsOf(FakePrompts::Kind::Question);
     ASSERT_FALSE(questions.empty());
@@ -352,7 +376,8 @@ TEST(ProgressTest, TextsOfTheProgressTimerNeverDivideByZero) {
         "Celkem 00:10, zbývá 01:10", "12,50 % Stažení obrázků"}},
       // The size not known yet (BytesTotal 0) on the first picture: done = 0.
       {{700, 0, 1, 3, milliseconds(2000), "", ""},
-       {true, "", 0, "Staženo 0 %  (700 bytů z 0)", "Celkem 00:02, zbývá ", "0,00 % Stažení obrázků"}},
+       {true, "", 0, "Staženo 0 %  (700 bytů z 0)", "Celkem 00:02, zbývá ",
+        "0,00 % Stažení obrázků"}},
       // The last picture: the current picture's remaining time.
       {{30, 60, 2, 2, milliseconds(65000), "00:05", "00:05"},
        {true, "Čas stahování 00:05, zbývá 00:05", 50, "Staženo 50 %  (30 bytů z 60)",
