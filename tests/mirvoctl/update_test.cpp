@@ -285,3 +285,28 @@ TEST_F(UpdateTest, UnknownCustomerWrongPasswordAndNoConnectionAreToldApart) {
 
 }  // namespace
 }  // namespace mirvo::mirvoctl
+
+namespace mirvo::mirvoctl {
+namespace {
+
+// The send's price-list check asks the server through the profile refresh; a forced update stops
+// the send and runs the update.
+TEST_F(UpdateTest, SendCheckRefreshesTheProfileAndStartsTheUpdate) {
+  mirvo::testing::TempDir other("update-send");
+  const fs::path dir = MakeDemo(other, "KontrolaCeniku=2\n");
+  config::SettingsFile settings(dir / "mirvo.ini");
+  ASSERT_TRUE(settings.WriteString("Setup", "Server", server_->base_url()).ok());
+  ASSERT_TRUE(settings.WriteString("Setup", "CAFile", server_->ca_file().string()).ok());
+  const Outcome add = RunCtl({"order", "add", dir.string(), old_codes_[0], "1"});
+  ASSERT_EQ(add.status, 0) << add.err;
+
+  const Outcome send = RunCtl({"order", "send", dir.string()});
+  EXPECT_EQ(send.status, 1) << send.out;
+  EXPECT_NE(send.err.find("Na serveru je k dispozici ke stažení nový ceník."), std::string::npos)
+      << send.err;
+  EXPECT_EQ(ReadFile(dir / "mirvo.adr"), ReadFile(server_->area() / "odberatele" / "DEMO001.dez"));
+  EXPECT_EQ(Snapshot(dir / "Data"), Snapshot(*newer_ / "Data"));
+}
+
+}  // namespace
+}  // namespace mirvo::mirvoctl
