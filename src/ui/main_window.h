@@ -55,6 +55,7 @@ class QtFileChooser;
 class QtTextView;
 class OrderPanelController;
 class SearchBar;
+class WindowUpdates;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -113,6 +114,8 @@ class MainWindow : public QMainWindow {
   OrderPanelController* orderPanel() const { return order_controller_; }
   SearchBar* searchBar() const { return search_bar_; }
   LegendBar* legendBar() const { return legend_bar_; }
+  // The price-list update's dialogs and the step timer.
+  WindowUpdates* updates() const { return updates_.get(); }
 
   // `FormActivate`, once: run by the first activation of the window.
   void firstActivation();
@@ -200,6 +203,8 @@ class MainWindow : public QMainWindow {
   QAction* packaging_action_ = nullptr;  // `PrepnoutObalyA`
   QAction* transport_action_ = nullptr;  // `DopravaA`
   QAction* send_action_ = nullptr;       // `OdeslatA`
+  QAction* price_list_action_ = nullptr;    // `CenikA`
+  QAction* batch_update_action_ = nullptr;  // `AktualVseA`
   std::vector<QAction*> document_actions_;  // `NovaA` … `ExportA`, in menu order (null: a line)
   // `ExportDezToFileA`, `ExportDezToTextA`, `ExportDezToFilesA`: the tools menu, with `ExportDez`.
   std::vector<QAction*> dez_actions_;
@@ -207,6 +212,7 @@ class MainWindow : public QMainWindow {
   QAction* unpack_action_ = nullptr;    // `RozbalDesFiles`, the developer panel's `Button2`
   std::unique_ptr<QtFileChooser> file_chooser_;
   std::unique_ptr<QtTextView> text_view_;
+  std::unique_ptr<WindowUpdates> updates_;
   QAction* web_action_ = nullptr;
   QAction* import_action_ = nullptr;  // `ImportA`, in the menu `ModulyM`
   QMenu* modules_menu_ = nullptr;
