@@ -161,7 +161,9 @@ void PriceListDialog::ShowStatus(std::string_view text) {
   QCoreApplication::processEvents();
 }
 
-void PriceListDialog::DownloadStarting() { progress_timer_.start(); }
+void PriceListDialog::DownloadStarting() {
+  progress_timer_.start();
+}
 
 void PriceListDialog::DownloadEnded() {
   progress_timer_.stop();
@@ -252,7 +254,9 @@ void BatchUpdateDialog::UpdateStart() {
 }
 
 update::BatchSelection BatchUpdateDialog::selection() const {
-  auto ticked = [](QCheckBox* box) { return !box->isHidden() && box->isEnabled() && box->isChecked(); };
+  auto ticked = [](QCheckBox* box) {
+    return !box->isHidden() && box->isEnabled() && box->isChecked();
+  };
   update::BatchSelection s;
   s.price_list = ticked(price_list_);
   if (ticked(pictures_)) s.pictures = selected_->isChecked() ? 1 : (high_->isChecked() ? 3 : 2);
@@ -278,7 +282,8 @@ FileDownloadDialog::FileDownloadDialog(app::Session& session, std::string remote
   bar_->setValue(0);
   bytes_ = Label(this, "StazenoL");
   auto* cancel = Button(this, "CancelB", ToQ(session_.messages().LookupWord("Zrušit")));
-  for (QWidget* w : std::initializer_list<QWidget*>{name, time_, bar_, bytes_}) layout->addWidget(w);
+  for (QWidget* w : std::initializer_list<QWidget*>{name, time_, bar_, bytes_})
+    layout->addWidget(w);
   layout->addWidget(cancel, 0, Qt::AlignRight);
   connect(cancel, &QPushButton::clicked, this, &FileDownloadDialog::reject);
   progress_timer_.setInterval(kFileProgressIntervalMs);
@@ -314,14 +319,17 @@ void FileDownloadDialog::reject() {
   QDialog::reject();
 }
 
-// --- The window's side -----------------------------------------------------------------------------
+// --- The window's side
+// -----------------------------------------------------------------------------
 
 WindowUpdates::WindowUpdates(MainWindow& window, app::Session& session, app::FileChooser& chooser)
     : window_(window), session_(session), chooser_(&chooser) {
   session_.updating().AttachFrontEnd(this);
 }
 
-WindowUpdates::~WindowUpdates() { session_.updating().AttachFrontEnd(nullptr); }
+WindowUpdates::~WindowUpdates() {
+  session_.updating().AttachFrontEnd(nullptr);
+}
 
 bool WindowUpdates::RefusedInBrowseMode() {
   if (!session_.modes().browse_only) return false;
@@ -361,7 +369,9 @@ void WindowUpdates::StartStepTimer() {
   window_.setTimerRunning(app::timer::kOdpojitTimer, true);
 }
 
-void WindowUpdates::OpenConfigurationDialog() { window_.openConfigurationDialog(); }
+void WindowUpdates::OpenConfigurationDialog() {
+  window_.openConfigurationDialog();
+}
 
 // One step a turn: the timer is stopped on entry and started again by a step that goes on.
 void WindowUpdates::StepTimerFired() {

@@ -71,8 +71,8 @@ class PriceListDialog : public QDialog, public update::UpdateView {
   bool started_ = false;
   app::PriceListDownloadResult result_ = app::PriceListDownloadResult::Cancelled;
   QTimer progress_timer_;
-  QWidget* choice_ = nullptr;    // the buttons
-  QWidget* progress_ = nullptr;  // `ProgressP`
+  QWidget* choice_ = nullptr;        // the buttons
+  QWidget* progress_ = nullptr;      // `ProgressP`
   QPushButton* download_ = nullptr;  // `StahnoutB`
   QPushButton* load_ = nullptr;      // `LoadB`
   QPushButton* cancel_ = nullptr;    // `CancelB`
@@ -87,8 +87,8 @@ struct BatchOffer {
   bool pictures = false;       // the picture download is there and allowed
   bool customer_data = false;  // `FakturyCB`: a dealer with `Faktury`, and the request is there
   bool upgrade = false;
-  bool history = false;        // `HistorieObjednavek`, not forbidden by the profile, and there
-  bool quality_hidden = false; // `SkrytCDKvalitu`
+  bool history = false;         // `HistorieObjednavek`, not forbidden by the profile, and there
+  bool quality_hidden = false;  // `SkrytCDKvalitu`
 };
 
 // `TAktualVseF`: the parts of the batch; accepted with the selection to run.
@@ -105,14 +105,14 @@ class BatchUpdateDialog : public QDialog {
  private:
   void UpdateStart();
 
-  QCheckBox* price_list_;  // `CenikCB`
-  QCheckBox* pictures_;    // `ObrazkyCB`
-  QCheckBox* invoices_;    // `FakturyCB`
-  QCheckBox* upgrade_;     // `UpgradeCB`
-  QCheckBox* history_;     // `HistorieCB`
-  QRadioButton* selected_; // `VybraneR`
-  QRadioButton* all_;      // `VsechnyR`
-  QRadioButton* high_;     // `HiQ`
+  QCheckBox* price_list_;   // `CenikCB`
+  QCheckBox* pictures_;     // `ObrazkyCB`
+  QCheckBox* invoices_;     // `FakturyCB`
+  QCheckBox* upgrade_;      // `UpgradeCB`
+  QCheckBox* history_;      // `HistorieCB`
+  QRadioButton* selected_;  // `VybraneR`
+  QRadioButton* all_;       // `VsechnyR`
+  QRadioButton* high_;      // `HiQ`
   QPushButton* start_;
 };
 

@@ -72,9 +72,10 @@ DownloadResult Fetch(const UpdateParts& p, UpdateView& view, bool batch, Downloa
     return r;
   }
   if (!downloaded) {
-    p.prompts.ShowTyped(Text(p, "PriceListNotDone1", "Váš ceník dosud nebyl vytvořen.") + "\r" +
-                            Text(p, "PriceListNotDone2", "Pokuste se prosím o stažení znovu později."),
-                        text::MessageType::Error);
+    p.prompts.ShowTyped(
+        Text(p, "PriceListNotDone1", "Váš ceník dosud nebyl vytvořen.") + "\r" +
+            Text(p, "PriceListNotDone2", "Pokuste se prosím o stažení znovu později."),
+        text::MessageType::Error);
     r.outcome = DownloadOutcome::NotPrepared;
     return r;
   }
@@ -91,10 +92,10 @@ DownloadResult DownloadPriceList(const UpdateParts& p, UpdateView& view, bool ba
       ProfileRefreshParts{p.channel, p.files, p.folder, p.supplier, p.settings, p.profile}, false);
   r.error = r.profile.error;
   if (r.profile.server_price_list_name == kConnectionFailedName) {
-    p.prompts.ShowTyped(Text(p, "ConnectionError1", "Chyba při připojení k serveru.") + "\r" +
-                            Text(p, "ConnectionError2",
-                                 "Zkontrolujte prosím, zda jste připojeni k Internetu."),
-                        text::MessageType::Error);
+    p.prompts.ShowTyped(
+        Text(p, "ConnectionError1", "Chyba při připojení k serveru.") + "\r" +
+            Text(p, "ConnectionError2", "Zkontrolujte prosím, zda jste připojeni k Internetu."),
+        text::MessageType::Error);
     r.outcome = DownloadOutcome::ConnectionError;
     return r;
   }
@@ -177,18 +178,18 @@ ProgressTexts DownloadProgressTexts(const text::MessageCatalogue& messages,
   ProgressTexts t;
   if (progress.BytesDone == 0) return t;
   t.shown = true;
-  t.time_text = config::FillPercentS(
-      messages.LookupText("TimeProcess", "Čas stahování %s, zbývá %s"),
-      {progress.ElapsedText, progress.RemainingText});
+  t.time_text =
+      config::FillPercentS(messages.LookupText("TimeProcess", "Čas stahování %s, zbývá %s"),
+                           {progress.ElapsedText, progress.RemainingText});
   // A server that announced no size gives no share: the bar stays where it is.
   if (progress.BytesTotal > 0) {
-    const double share = static_cast<double>(progress.BytesDone) * 100.0 /
-                         static_cast<double>(progress.BytesTotal);
+    const double share =
+        static_cast<double>(progress.BytesDone) * 100.0 / static_cast<double>(progress.BytesTotal);
     t.percent = static_cast<int>(std::lround(std::min(share, 100.0)));
   }
-  t.bytes_text = FillPercentD(
-      messages.LookupText("Downloaded", "Staženo %d %%  (%d bytů z %d)"),
-      {static_cast<uint64_t>(t.percent), progress.BytesDone, progress.BytesTotal});
+  t.bytes_text =
+      FillPercentD(messages.LookupText("Downloaded", "Staženo %d %%  (%d bytů z %d)"),
+                   {static_cast<uint64_t>(t.percent), progress.BytesDone, progress.BytesTotal});
   return t;
 }
 

@@ -26,7 +26,9 @@ struct BatchSelection {
 
   static BatchSelection Parse(std::string_view text);
   std::string Text() const;
-  bool Any() const { return price_list || pictures > 0 || customer_data || upgrade || order_history; }
+  bool Any() const {
+    return price_list || pictures > 0 || customer_data || upgrade || order_history;
+  }
 };
 
 // `PendingAction` values.

@@ -84,8 +84,9 @@ class UpdateUiTest : public ::testing::Test {
       names.push_back(e.path().filename().string());
     fs::create_directories(server_->area() / "ceniky");
     fs::create_directories(server_->area() / "odberatele");
-    ASSERT_TRUE(files.PackFilesToSecureFile(newer_->path() / "program" / "Data", names,
-                                            server_->area() / "ceniky" / "VO.cen")
+    ASSERT_TRUE(files
+                    .PackFilesToSecureFile(newer_->path() / "program" / "Data", names,
+                                           server_->area() / "ceniky" / "VO.cen")
                     .ok());
     good_pack_ = new std::string(ReadFile(server_->area() / "ceniky" / "VO.cen"));
   }

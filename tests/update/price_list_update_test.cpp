@@ -66,11 +66,14 @@ TEST_F(PriceListUpdateTest, RefusalsTellTheUserAndKeepData) {
        DownloadOutcome::NotPrepared,
        "Váš ceník dosud nebyl vytvořen.\rPokuste se prosím o stažení znovu později."},
       {"pack cut short",
-       {File(Profile("VO.cen", 18)), FakeReply::ShortBody({"status=0", "size=500"},
-                                                          std::string(500, 'p'), 100)},
+       {File(Profile("VO.cen", 18)),
+        FakeReply::ShortBody({"status=0", "size=500"}, std::string(500, 'p'), 100)},
        DownloadOutcome::NotPrepared,
        "Váš ceník dosud nebyl vytvořen.\rPokuste se prosím o stažení znovu později."},
-      {"pack corrupted", {File(Profile("VO.cen", 18)), File(corrupted)}, DownloadOutcome::Corrupted, ""},
+      {"pack corrupted",
+       {File(Profile("VO.cen", 18)), File(corrupted)},
+       DownloadOutcome::Corrupted,
+       ""},
   };
   const auto before = Snapshot(dir / "Data");
   for (const Case& c : cases) {
@@ -121,7 +124,8 @@ TEST_F(PriceListUpdateTest, LoadingAFileRefusesABadOne) {
   WriteFile(dir / "bad.cen", RawPack(files, {{"c.dez", files.Seal("a")}}));
   const auto before = Snapshot(dir / "Data");
   EXPECT_FALSE(LoadPriceListFile(Parts(), dir / "bad.cen"));
-  EXPECT_EQ(prompts.Messages(), (std::vector<std::string>{"Chyba při načítání souboru s ceníkem."}));
+  EXPECT_EQ(prompts.Messages(),
+            (std::vector<std::string>{"Chyba při načítání souboru s ceníkem."}));
   EXPECT_EQ(Snapshot(dir / "Data"), before);
 
   WriteFile(dir / "good.cen", GoodPack());
