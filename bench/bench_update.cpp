@@ -94,8 +94,9 @@ size_t CountBody(char*, size_t size, size_t n, void* user) {
 // The bare download of the pack on a kept handle; the bytes that arrived.
 size_t BareDownload(CURL* curl, const SupplierServer& server) {
   curl_slist* headers = nullptr;
-  for (const std::string& l : {"command=download", "user=" + server.user(),
-                               "pwd=" + server.password(), std::string("par1=/ceniky/VO.cen")})
+  const std::vector<std::string> lines = {"command=download", "user=" + server.user(),
+                                          "pwd=" + server.password(), "par1=/ceniky/VO.cen"};
+  for (const std::string& l : lines)
     headers = curl_slist_append(headers, ("x-mirvo: " + l).c_str());
   headers = curl_slist_append(headers, "Expect:");
   size_t bytes = 0;
