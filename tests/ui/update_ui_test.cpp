@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/file_choice.h"
 #include "app/session.h"
 #include "config/passwords.h"
 #include "config/settings_file.h"
@@ -60,6 +62,20 @@ class MessageAnswerer {
 
  private:
   QTimer timer_;
+};
+
+// The file dialog, answered by the test.
+class ChosenFile : public app::FileChooser {
+ public:
+  explicit ChosenFile(fs::path file) : file_(std::move(file)) {}
+  std::optional<fs::path> Choose(const app::FileChoice& choice) override {
+    filter = choice.filter;
+    return file_;
+  }
+  std::string filter;
+
+ private:
+  fs::path file_;
 };
 
 class UpdateUiTest : public ::testing::Test {
@@ -263,6 +279,63 @@ TEST_F(UpdateUiTest, BrowseOnlyModeRefusesBothActions) {
               QStringList{QStringLiteral("Tato funkce není v režimu pro prohlížení povolena.")})
         << name;
   }
+}
+
+TEST_F(UpdateUiTest, LoadButtonInstallsAChosenFile) {
+  const fs::path file = root_ / "novy.cen";
+  WriteFile(file, *good_pack_);
+  ChosenFile chooser(file);
+  program_->window()->updates()->setFileChooser(&chooser);
+  const std::string new_code = NewerFirstCode();
+  MessageAnswerer boxes;
+  testing::WhenModalOpens([&](QDialog* dialog) {
+    if (auto* update = qobject_cast<PriceListDialog*>(dialog)) {
+      update->loadButton()->click();
+    } else {
+      dialog->reject();
+    }
+  });
+  Action("CenikA")->trigger();
+  EXPECT_EQ(chooser.filter, "Soubory s ceníky (*.cen)|*.cen|Všechny soubory (*.*)|*.*");
+  EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join(" | ").toStdString();
+  EXPECT_EQ(FirstCode(), new_code);
+}
+
+TEST_F(UpdateUiTest, CancelDuringTheDownloadLeavesNoPackAndTheOldPriceList) {
+  const std::string old_code = FirstCode();
+  const fs::path z = root_ / "program" / "Data" / "z.dez";
+  const std::string old_z = ReadFile(z);
+  // The server takes its time over every download: the profile's, then the pack's.
+  server_->SetFaults({.delay = -1, .delay_ms = 1500, .command = "download"});
+  MessageAnswerer boxes;
+  QTimer cancel_when_downloading;
+  PriceListDialog* open = nullptr;
+  cancel_when_downloading.setInterval(20);
+  QObject::connect(&cancel_when_downloading, &QTimer::timeout, [&] {
+    if (open != nullptr && open->statusLabel()->text() == QStringLiteral("Stahuji ceník")) {
+      open->cancelButton()->click();
+      cancel_when_downloading.stop();
+    }
+  });
+  testing::WhenModalOpens([&](QDialog* dialog) {
+    open = qobject_cast<PriceListDialog*>(dialog);
+    if (open == nullptr) {
+      dialog->reject();
+      return;
+    }
+    cancel_when_downloading.start();
+    open->downloadButton()->click();
+    EXPECT_EQ(open->result(), app::PriceListDownloadResult::Cancelled);
+  });
+  Action("CenikA")->trigger();
+  server_->ClearFaults();
+  EXPECT_NE(open, nullptr);
+  EXPECT_FALSE(cancel_when_downloading.isActive());  // the cancel was pressed
+  EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join(" | ").toStdString();
+  EXPECT_EQ(FirstCode(), old_code);
+  EXPECT_EQ(ReadFile(z), old_z);
+  EXPECT_FALSE(fs::exists(root_ / "program" / "d.rar"));
+  EXPECT_FALSE(program_->session().updating().update_result());
 }
 
 }  // namespace
