@@ -332,6 +332,8 @@ WindowUpdates::~WindowUpdates() {
 }
 
 bool WindowUpdates::RefusedInBrowseMode() {
+  // A transfer under way (a window of the batch) keeps the channel: no second one beside it.
+  if (session_.channel().Busy() || session_.updating().steps().busy()) return true;
   if (!session_.modes().browse_only) return false;
   session_.prompts().ShowTyped(
       session_.messages().LookupWord("Tato funkce není v režimu pro prohlížení povolena."),

@@ -145,7 +145,8 @@ class WindowUpdates : public app::UpdateFrontEnd {
   WindowUpdates(MainWindow& window, app::Session& session, app::FileChooser& chooser);
   ~WindowUpdates() override;
 
-  // `CenikAExecute` and `AktualVseAExecute` (refused in browse-only mode).
+  // `CenikAExecute` and `AktualVseAExecute`: refused in browse-only mode, and nothing while a
+  // transfer or a batch is under way.
   void CenikAExecute();
   void AktualVseAExecute();
   // `OdpojitTimerTimer`.

@@ -99,6 +99,34 @@ TEST_F(PriceListUpdateTest, RefusalsTellTheUserAndKeepData) {
   }
 }
 
+TEST_F(PriceListUpdateTest, LogsTheDownloadWhenTheSupplierAsks) {
+  fs::create_directories(dir / "Tmp");
+  const std::string fresh = Profile("VO.cen", 18);
+  const std::string pack = GoodPack();
+  for (bool log : {false, true}) {
+    Configure({log ? "LogCeniku=1" : "LogCeniku=0"});
+    server->AnswerWith([&](const mirvo::testing::RecordedExchange& x) {
+      const auto values = x.MirvoValues();
+      if (values[0] == "command=upload") return FakeReply::Answer({"status=0"});
+      return File(values.back() == "par1=/ceniky/VO.cen" ? pack : fresh);
+    });
+    const size_t before = server->Exchanges().size();
+    ASSERT_EQ(Download().outcome, DownloadOutcome::Installed);
+    std::vector<std::string> commands;
+    for (size_t i = before; i < server->Exchanges().size(); ++i) {
+      const auto values = server->Exchanges()[i].MirvoValues();
+      commands.push_back(values[0] + " " + values[3].substr(0, 16));
+    }
+    const std::vector<std::string> expected =
+        log ? std::vector<std::string>{"command=download par1=/odberatele",
+                                       "command=upload par1=/pozadavky/",
+                                       "command=download par1=/ceniky/VO."}
+            : std::vector<std::string>{"command=download par1=/odberatele",
+                                       "command=download par1=/ceniky/VO."};
+    EXPECT_EQ(commands, expected) << log;
+  }
+}
+
 TEST_F(PriceListUpdateTest, AsksBeforeDownloadingTheSameVersion) {
   server->Queue(File(Profile("VO.cen", 17)));
   prompts.QueueAnswer(false);

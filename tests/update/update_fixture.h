@@ -98,6 +98,7 @@ class UpdateFixture : public ::testing::Test {
                                       "Heslo=tajne-heslo",
                                       "OdbDir=odberatele",
                                       "CenikDir=ceniky",
+                                      "KeyRDir=pozadavky",
                                       "[Klient]",
                                       "NazevCeniku=VO.cen",
                                       "VerzeCeniku=17"};
