@@ -64,8 +64,7 @@ InstallReport PriceListUpdating::Download(update::UpdateView& view, bool batch) 
     // The batch clears the deferred action at its next step, which would swallow the message:
     // inside a batch it is shown at once.
     if (batch) {
-      steps_.SetPendingAction(r.download.pending_action);
-      (void)steps_.tick();
+      steps_.RunActionNow(r.download.pending_action);
     } else {
       Defer(r.download.pending_action);
     }

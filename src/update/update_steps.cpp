@@ -115,6 +115,13 @@ bool UpdateStepMachine::tick() {
   }
 }
 
+void UpdateStepMachine::RunActionNow(int action) {
+  const int kept = pending_action_;
+  pending_action_ = action;
+  (void)RunPendingAction();
+  pending_action_ = kept;
+}
+
 bool UpdateStepMachine::RunPendingAction() {
   const int action = pending_action_;
   if (action == pending::kNone) return false;

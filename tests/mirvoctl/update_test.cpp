@@ -336,3 +336,28 @@ TEST_F(UpdateTest, LoadsAPriceListFromAFile) {
 
 }  // namespace
 }  // namespace mirvo::mirvoctl
+
+namespace mirvo::mirvoctl {
+namespace {
+
+// Inside a batch the corrupted pack is reported at once: the batch's next step would clear it.
+TEST_F(UpdateTest, BatchReportsACorruptedPack) {
+  PutPack(RawPack({{"c.dez", ReadFile(*newer_ / "Data" / "c.dez")}}));
+  const auto before = Snapshot(dir_ / "Data");
+  auto session = StartSession(dir_, "", /*order_read_only=*/false);
+  ASSERT_TRUE(session.ok()) << session.message();
+  (*session)->updating().StartBatch(
+      update::BatchSelection::Parse("1\xC2\xB6"
+                                    "2\xC2\xB6"
+                                    "0\xC2\xB6"
+                                    "0\xC2\xB6"
+                                    "0"));
+  EXPECT_EQ((*session)->HeadlessMessages(),
+            (std::vector<std::string>{"Stažený soubor je poškozen. Stáhněte jej prosím znovu.",
+                                      "Hromadná aktualizace byla dokončena."}));
+  EXPECT_FALSE((*session)->updating().steps().busy());
+  ExpectUnchanged(before, "batch");
+}
+
+}  // namespace
+}  // namespace mirvo::mirvoctl

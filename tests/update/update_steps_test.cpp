@@ -190,3 +190,25 @@ TEST_F(StepMachineTest, PendingActions) {
 
 }  // namespace
 }  // namespace mirvo::update
+
+namespace mirvo::update {
+namespace {
+
+TEST_F(StepMachineTest, AnActionRunNowLeavesTheBatchWhereItWas) {
+  machine.StartBatch(
+      BatchSelection::Parse("1\xC2\xB6"
+                            "2\xC2\xB6"
+                            "0\xC2\xB6"
+                            "0\xC2\xB6"
+                            "0"));
+  ASSERT_TRUE(machine.tick());  // step 1: the price list
+  machine.RunActionNow(pending::kCorruptedFile);
+  EXPECT_EQ(prompts.Messages(),
+            (std::vector<std::string>{"Stažený soubor je poškozen. Stáhněte jej prosím znovu."}));
+  EXPECT_EQ(machine.batch_step(), 2);
+  RunTimer();
+  EXPECT_EQ(calls, (std::vector<std::string>{"price list", "pictures 2"}));
+}
+
+}  // namespace
+}  // namespace mirvo::update
