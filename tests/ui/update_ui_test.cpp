@@ -305,8 +305,9 @@ TEST_F(UpdateUiTest, CancelDuringTheDownloadLeavesNoPackAndTheOldPriceList) {
   const std::string old_code = FirstCode();
   const fs::path z = root_ / "program" / "Data" / "z.dez";
   const std::string old_z = ReadFile(z);
-  // The server takes its time over every download: the profile's, then the pack's.
-  server_->SetFaults({.delay = -1, .delay_ms = 1500, .command = "download"});
+  // The server takes its time over every download (the profile's, then the pack's): long enough
+  // for the cancel to land in the middle of the pack's.
+  server_->SetFaults({.delay = -1, .delay_ms = 4000, .command = "download"});
   MessageAnswerer boxes;
   QTimer cancel_when_downloading;
   PriceListDialog* open = nullptr;
