@@ -59,8 +59,14 @@ DownloadResult Fetch(const UpdateParts& p, UpdateView& view, bool batch, Downloa
   (void)requests::LogUsage(log_parts, p.settings.ReadString("Odberatel", "ID"), p.program_version,
                            requests::UsageAction::PriceList);
 
+  // A Cancel pressed while the caption changes (the view lets events run) counts: every request
+  // starts with its abort flag cleared, so the cancel is looked at before the download starts.
   view.ShowStatus(Text(p, "DownloadingPriceList", "Stahuji ceník"));
-  p.channel.ClearTransferCancelled();
+  if (p.channel.TransferCancelled()) {
+    RemovePack(p);
+    r.outcome = DownloadOutcome::Cancelled;
+    return r;
+  }
   view.DownloadStarting();
   const std::string remote =
       "/" + p.supplier.Value("FTP", "CenikDir") + "/" + r.profile.server_price_list_name;
@@ -87,10 +93,17 @@ DownloadResult Fetch(const UpdateParts& p, UpdateView& view, bool batch, Downloa
 
 DownloadResult DownloadPriceList(const UpdateParts& p, UpdateView& view, bool batch) {
   DownloadResult r;
+  p.channel.ClearTransferCancelled();
   view.ShowStatus(Text(p, "GetFileInfo", "Zjišťuji informace o souboru..."));
   r.profile = RefreshCustomerProfile(
       ProfileRefreshParts{p.channel, p.files, p.folder, p.supplier, p.settings, p.profile}, false);
   r.error = r.profile.error;
+  // The user stopped it: no connection error for a connection given up on purpose.
+  if (p.channel.TransferCancelled()) {
+    RemovePack(p);
+    r.outcome = DownloadOutcome::Cancelled;
+    return r;
+  }
   if (r.profile.server_price_list_name == kConnectionFailedName) {
     p.prompts.ShowTyped(
         Text(p, "ConnectionError1", "Chyba při připojení k serveru.") + "\r" +

@@ -127,6 +127,32 @@ TEST_F(PriceListUpdateTest, LogsTheDownloadWhenTheSupplierAsks) {
   }
 }
 
+// The view lets events run while it shows a caption: a Cancel pressed then stops the steps.
+class CancellingView : public UpdateView {
+ public:
+  CancellingView(channel::HttpsChannel& channel, std::string at) : channel_(channel), at_(at) {}
+  void ShowStatus(std::string_view text) override {
+    if (text == at_) channel_.CancelTransfer();
+  }
+
+ private:
+  channel::HttpsChannel& channel_;
+  std::string at_;
+};
+
+TEST_F(PriceListUpdateTest, ACancelWhileTheCaptionChangesStops) {
+  const auto before = Snapshot(dir / "Data");
+  server->AnswerAlways(File(Profile("VO.cen", 18)));
+  CancellingView cancelling(*channel, "Stahuji ceník");
+  const DownloadResult r = DownloadPriceList(Parts(), cancelling, false);
+  EXPECT_EQ(r.outcome, DownloadOutcome::Cancelled);
+  EXPECT_FALSE(r.update_result);
+  EXPECT_EQ(server->Exchanges().size(), 1u);  // the profile only
+  EXPECT_TRUE(prompts.Messages().empty());
+  EXPECT_EQ(Snapshot(dir / "Data"), before);
+  EXPECT_FALSE(fs::exists(dir / "d.rar"));
+}
+
 TEST_F(PriceListUpdateTest, AsksBeforeDownloadingTheSameVersion) {
   server->Queue(File(Profile("VO.cen", 17)));
   prompts.QueueAnswer(false);
