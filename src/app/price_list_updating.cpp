@@ -15,9 +15,12 @@ class SilentView : public update::UpdateView {
 
 PriceListDownloadResult ResultOf(update::DownloadOutcome outcome) {
   switch (outcome) {
-    case update::DownloadOutcome::Installed: return PriceListDownloadResult::Succeeded;
-    case update::DownloadOutcome::Cancelled: return PriceListDownloadResult::Cancelled;
-    default: return PriceListDownloadResult::Failed;
+    case update::DownloadOutcome::Installed:
+      return PriceListDownloadResult::Succeeded;
+    case update::DownloadOutcome::Cancelled:
+      return PriceListDownloadResult::Cancelled;
+    default:
+      return PriceListDownloadResult::Failed;
   }
 }
 
@@ -29,7 +32,7 @@ PriceListUpdating::PriceListUpdating(Session& session)
 }
 
 update::UpdateParts PriceListUpdating::Parts() {
-  return update::UpdateParts{session_.channel(), session_.files(),    session_.folder(),
+  return update::UpdateParts{session_.channel(),  session_.files(),    session_.folder(),
                              session_.supplier(), session_.settings(), session_.profile(),
                              session_.messages(), session_.prompts(),  ProgramVersion()};
 }
@@ -61,8 +64,7 @@ InstallReport PriceListUpdating::Download(update::UpdateView& view, bool batch) 
     // The batch clears the deferred action at its next step, which would swallow the message:
     // inside a batch it is shown at once.
     if (batch) {
-      steps_.SetPendingAction(r.download.pending_action);
-      (void)steps_.tick();
+      steps_.RunActionNow(r.download.pending_action);
     } else {
       Defer(r.download.pending_action);
     }

@@ -47,6 +47,7 @@
 #include "ui/search_bar.h"
 #include "ui/translate_form.h"
 #include "ui/transport_dialog.h"
+#include "ui/update_dialogs.h"
 
 namespace mirvo::ui {
 namespace {
@@ -91,6 +92,7 @@ MainWindow::MainWindow(app::Session& session, QtUserPrompts& prompts)
   text_view_ = std::make_unique<QtTextView>(this);
   session_.documents().AttachChooser(file_chooser_.get());
   session_.documents().AttachTextView(text_view_.get());
+  updates_ = std::make_unique<WindowUpdates>(*this, session_, *file_chooser_);
   BuildActions();
   BuildMenus();
   BuildCentralArea();
@@ -100,6 +102,7 @@ MainWindow::MainWindow(app::Session& session, QtUserPrompts& prompts)
 }
 
 MainWindow::~MainWindow() {
+  updates_.reset();
   session_.documents().AttachChooser(nullptr);
   session_.documents().AttachTextView(nullptr);
   for (auto& [name, timer] : timers_) timer->stop();
@@ -211,6 +214,15 @@ void MainWindow::BuildTotalsActions(
   send_action_->setStatusTip(QStringLiteral("Odešle objednávku dodavateli"));
   send_action_->setEnabled(false);
   connect(send_action_, &QAction::triggered, this, &MainWindow::SendOrder);
+
+  price_list_action_ = make("CenikA", QStringLiteral("Stažení ceníku"), QKeySequence(Qt::Key_F5));
+  price_list_action_->setStatusTip(QStringLiteral("Stáhne nový ceník ze serveru dodavatele"));
+  connect(price_list_action_, &QAction::triggered, this, [this] { updates_->CenikAExecute(); });
+  batch_update_action_ =
+      make("AktualVseA", QStringLiteral("Hromadná aktualizace"), QKeySequence(Qt::Key_F7));
+  batch_update_action_->setStatusTip(QStringLiteral("Aktualizace ceníku a dalších dat najednou"));
+  connect(batch_update_action_, &QAction::triggered, this,
+          [this] { updates_->AktualVseAExecute(); });
 }
 
 void MainWindow::BuildMenus() {
@@ -223,8 +235,8 @@ void MainWindow::BuildMenus() {
   order_menu.insert(order_menu.end(),
                     {nullptr, send_action_, nullptr, packaging_action_, transport_action_, nullptr,
                      quit_action_});
-  std::vector<QAction*> tools_menu = {config_action_, password_action_, nullptr,
-                                      pictures_action_, nullptr};
+  std::vector<QAction*> tools_menu = {price_list_action_, batch_update_action_, pictures_action_,
+                                      nullptr, config_action_, password_action_, nullptr};
   tools_menu.insert(tools_menu.end(), dez_actions_.begin(), dez_actions_.end());
   const MenuRow rows[] = {
       {"ObjednavkaM", QStringLiteral("&Objednávka"), order_menu},
@@ -431,6 +443,7 @@ void MainWindow::BuildTimers() {
   setTimerTask(app::timer::kTimerCasu, [this] { refreshClock(); });
   setTimerTask(app::timer::kPripojeniTimer, [this] { connectionTick(); });
   setTimerTask(app::timer::kTimerExitAppli, [] { QApplication::quit(); });
+  setTimerTask(app::timer::kOdpojitTimer, [this] { updates_->StepTimerFired(); });
 }
 
 // --- Timers --------------------------------------------------------------------------------------

@@ -59,6 +59,7 @@ class OrderPanelController;
 class PicturePanel;
 class PictureDownloadDialog;
 class SearchBar;
+class WindowUpdates;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -134,6 +135,8 @@ class MainWindow : public QMainWindow {
   void startThumbnailLoading();
   // "Upravit náhledové obrázky": GenerateThumbnails with its question.
   void generateThumbnails();
+  // The price-list update's dialogs and the step timer.
+  WindowUpdates* updates() const { return updates_.get(); }
 
   // `ObrazkyAExecute` ("Stažení obrázků"); the batch update passes `batch` and then starts the
   // returned dialog with its own choices (PictureDownloadDialog::startPreset). Null when the
@@ -240,6 +243,8 @@ class MainWindow : public QMainWindow {
   QAction* send_action_ = nullptr;       // `OdeslatA`
   QAction* pictures_action_ = nullptr;   // `ObrazkyA`
   QPointer<PictureDownloadDialog> picture_dialog_;
+  QAction* price_list_action_ = nullptr;    // `CenikA`
+  QAction* batch_update_action_ = nullptr;  // `AktualVseA`
   std::vector<QAction*> document_actions_;  // `NovaA` … `ExportA`, in menu order (null: a line)
   // `ExportDezToFileA`, `ExportDezToTextA`, `ExportDezToFilesA`: the tools menu, with `ExportDez`.
   std::vector<QAction*> dez_actions_;
@@ -247,6 +252,7 @@ class MainWindow : public QMainWindow {
   QAction* unpack_action_ = nullptr;    // `RozbalDesFiles`, the developer panel's `Button2`
   std::unique_ptr<QtFileChooser> file_chooser_;
   std::unique_ptr<QtTextView> text_view_;
+  std::unique_ptr<WindowUpdates> updates_;
   QAction* web_action_ = nullptr;
   QAction* import_action_ = nullptr;  // `ImportA`, in the menu `ModulyM`
   QMenu* modules_menu_ = nullptr;

@@ -14,8 +14,8 @@ bool DownloadOneFile(channel::HttpsChannel& channel, const text::MessageCatalogu
   const bool downloaded = channel.DownloadFile(remote, local);
   const bool cancelled = channel.TransferCancelled() || channel.AbortTransfer();
   if (!downloaded && !cancelled)
-    prompts.ShowTyped(config::FillPercentS(messages.LookupWord("Nastala chyba při stahování souboru %s."),
-                                           {remote}),
+    prompts.ShowTyped(config::FillPercentS(
+                          messages.LookupWord("Nastala chyba při stahování souboru %s."), {remote}),
                       text::MessageType::Error);
   return downloaded && !cancelled;
 }

@@ -46,7 +46,8 @@ Status LinkCurrentFiles(const fs::path& from, const fs::path& to) {
         ec.clear();
         fs::copy_file(entry.path(), target, ec);
       }
-      if (ec) return Status::Error("Soubor " + target.string() + " nelze připravit: " + ec.message());
+      if (ec)
+        return Status::Error("Soubor " + target.string() + " nelze připravit: " + ec.message());
     }
   }
   if (ec) return Status::Error("Složku " + from.string() + " nelze přečíst: " + ec.message());
@@ -55,13 +56,15 @@ Status LinkCurrentFiles(const fs::path& from, const fs::path& to) {
 
 // A member spelt differently from the file it replaces ("Z.dez" over "z.dez") must not leave
 // both behind: the loader finds names without regard to case.
-void RemoveOtherSpellings(const fs::path& staging, const std::vector<securefile::PackMember>& members) {
+void RemoveOtherSpellings(const fs::path& staging,
+                          const std::vector<securefile::PackMember>& members) {
   std::error_code ec;
   std::vector<fs::path> doomed;
   for (const auto& entry : fs::directory_iterator(staging, ec)) {
     const std::string name = entry.path().filename().string();
     for (const auto& m : members)
-      if (m.name != name && text::EqualsIgnoringAsciiCase(m.name, name)) doomed.push_back(entry.path());
+      if (m.name != name && text::EqualsIgnoringAsciiCase(m.name, name))
+        doomed.push_back(entry.path());
   }
   for (const fs::path& p : doomed) fs::remove(p, ec);
 }

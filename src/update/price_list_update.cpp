@@ -59,8 +59,14 @@ DownloadResult Fetch(const UpdateParts& p, UpdateView& view, bool batch, Downloa
   (void)requests::LogUsage(log_parts, p.settings.ReadString("Odberatel", "ID"), p.program_version,
                            requests::UsageAction::PriceList);
 
+  // A Cancel pressed while the caption changes (the view lets events run) counts: every request
+  // starts with its abort flag cleared, so the cancel is looked at before the download starts.
   view.ShowStatus(Text(p, "DownloadingPriceList", "Stahuji ceník"));
-  p.channel.ClearTransferCancelled();
+  if (p.channel.TransferCancelled()) {
+    RemovePack(p);
+    r.outcome = DownloadOutcome::Cancelled;
+    return r;
+  }
   view.DownloadStarting();
   const std::string remote =
       "/" + p.supplier.Value("FTP", "CenikDir") + "/" + r.profile.server_price_list_name;
@@ -72,9 +78,10 @@ DownloadResult Fetch(const UpdateParts& p, UpdateView& view, bool batch, Downloa
     return r;
   }
   if (!downloaded) {
-    p.prompts.ShowTyped(Text(p, "PriceListNotDone1", "Váš ceník dosud nebyl vytvořen.") + "\r" +
-                            Text(p, "PriceListNotDone2", "Pokuste se prosím o stažení znovu později."),
-                        text::MessageType::Error);
+    p.prompts.ShowTyped(
+        Text(p, "PriceListNotDone1", "Váš ceník dosud nebyl vytvořen.") + "\r" +
+            Text(p, "PriceListNotDone2", "Pokuste se prosím o stažení znovu později."),
+        text::MessageType::Error);
     r.outcome = DownloadOutcome::NotPrepared;
     return r;
   }
@@ -86,15 +93,22 @@ DownloadResult Fetch(const UpdateParts& p, UpdateView& view, bool batch, Downloa
 
 DownloadResult DownloadPriceList(const UpdateParts& p, UpdateView& view, bool batch) {
   DownloadResult r;
+  p.channel.ClearTransferCancelled();
   view.ShowStatus(Text(p, "GetFileInfo", "Zjišťuji informace o souboru..."));
   r.profile = RefreshCustomerProfile(
       ProfileRefreshParts{p.channel, p.files, p.folder, p.supplier, p.settings, p.profile}, false);
   r.error = r.profile.error;
+  // The user stopped it: no connection error for a connection given up on purpose.
+  if (p.channel.TransferCancelled()) {
+    RemovePack(p);
+    r.outcome = DownloadOutcome::Cancelled;
+    return r;
+  }
   if (r.profile.server_price_list_name == kConnectionFailedName) {
-    p.prompts.ShowTyped(Text(p, "ConnectionError1", "Chyba při připojení k serveru.") + "\r" +
-                            Text(p, "ConnectionError2",
-                                 "Zkontrolujte prosím, zda jste připojeni k Internetu."),
-                        text::MessageType::Error);
+    p.prompts.ShowTyped(
+        Text(p, "ConnectionError1", "Chyba při připojení k serveru.") + "\r" +
+            Text(p, "ConnectionError2", "Zkontrolujte prosím, zda jste připojeni k Internetu."),
+        text::MessageType::Error);
     r.outcome = DownloadOutcome::ConnectionError;
     return r;
   }
@@ -177,18 +191,18 @@ ProgressTexts DownloadProgressTexts(const text::MessageCatalogue& messages,
   ProgressTexts t;
   if (progress.BytesDone == 0) return t;
   t.shown = true;
-  t.time_text = config::FillPercentS(
-      messages.LookupText("TimeProcess", "Čas stahování %s, zbývá %s"),
-      {progress.ElapsedText, progress.RemainingText});
+  t.time_text =
+      config::FillPercentS(messages.LookupText("TimeProcess", "Čas stahování %s, zbývá %s"),
+                           {progress.ElapsedText, progress.RemainingText});
   // A server that announced no size gives no share: the bar stays where it is.
   if (progress.BytesTotal > 0) {
-    const double share = static_cast<double>(progress.BytesDone) * 100.0 /
-                         static_cast<double>(progress.BytesTotal);
+    const double share =
+        static_cast<double>(progress.BytesDone) * 100.0 / static_cast<double>(progress.BytesTotal);
     t.percent = static_cast<int>(std::lround(std::min(share, 100.0)));
   }
-  t.bytes_text = FillPercentD(
-      messages.LookupText("Downloaded", "Staženo %d %%  (%d bytů z %d)"),
-      {static_cast<uint64_t>(t.percent), progress.BytesDone, progress.BytesTotal});
+  t.bytes_text =
+      FillPercentD(messages.LookupText("Downloaded", "Staženo %d %%  (%d bytů z %d)"),
+                   {static_cast<uint64_t>(t.percent), progress.BytesDone, progress.BytesTotal});
   return t;
 }
 

@@ -63,10 +63,10 @@ enum class DownloadOutcome {
   ConnectionError,   // the profile refresh never reached the server
   CustomerNotFound,  // no profile for this customer
   WrongPassword,
-  Declined,          // no newer price list and the user did not want it anyway
-  NotPrepared,       // the pack could not be downloaded ("Váš ceník dosud nebyl vytvořen.")
+  Declined,     // no newer price list and the user did not want it anyway
+  NotPrepared,  // the pack could not be downloaded ("Váš ceník dosud nebyl vytvořen.")
   Cancelled,
-  Corrupted,         // downloaded but did not install: `PendingAction` 2
+  Corrupted,  // downloaded but did not install: `PendingAction` 2
 };
 
 struct DownloadResult {
@@ -84,7 +84,8 @@ DownloadResult DownloadPriceList(const UpdateParts& parts, UpdateView& view, boo
 
 // `LoadBClick` after the file was chosen: the same check and install; "Chyba při načítání souboru
 // s ceníkem." on failure. True when installed.
-bool LoadPriceListFile(const UpdateParts& parts, const fs::path& file, std::string* error = nullptr);
+bool LoadPriceListFile(const UpdateParts& parts, const fs::path& file,
+                       std::string* error = nullptr);
 
 // Installs the pack at `pack` into the folder's `Data` (check, stage, swap).
 Status InstallPriceListPack(const UpdateParts& parts, const fs::path& pack);
@@ -92,9 +93,9 @@ Status InstallPriceListPack(const UpdateParts& parts, const fs::path& pack);
 // The progress panel on the 300 ms timer: nothing while no byte has arrived.
 struct ProgressTexts {
   bool shown = false;
-  std::string time_text;  // "Čas stahování %s, zbývá %s"
-  int percent = 0;        // the bar, rounded, 0 … 100
-  std::string bytes_text; // "Staženo %d %%  (%d bytů z %d)"
+  std::string time_text;   // "Čas stahování %s, zbývá %s"
+  int percent = 0;         // the bar, rounded, 0 … 100
+  std::string bytes_text;  // "Staženo %d %%  (%d bytů z %d)"
 };
 ProgressTexts DownloadProgressTexts(const text::MessageCatalogue& messages,
                                     const channel::TransferProgress& progress);

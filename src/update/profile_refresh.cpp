@@ -67,8 +67,8 @@ ProfileRefresh RefreshCustomerProfile(const ProfileRefreshParts& parts, bool ign
   }
   // The profile holds the customer's password: only its owner reads it.
   ::chmod(downloaded.c_str(), 0600);
-  if (Status moved = text::RenameFile(downloaded, ProfilePath(parts.folder),
-                                      text::IfTargetExists::Replace);
+  if (Status moved =
+          text::RenameFile(downloaded, ProfilePath(parts.folder), text::IfTargetExists::Replace);
       !moved) {
     r.outcome = ProfileRefresh::Outcome::NotInstalled;
     r.error = moved.message();
@@ -80,11 +80,12 @@ ProfileRefresh RefreshCustomerProfile(const ProfileRefreshParts& parts, bool ign
   r.outcome = ProfileRefresh::Outcome::Installed;
   r.server_price_list_name = parts.profile.Cenik();
   r.server_price_list_version = parts.profile.VerzeCeniku();
-  r.new_price_list_available = NewPriceListAvailable(
-      PriceListVersions{parts.supplier.Klient("NazevCeniku"),
-                        parts.supplier.KlientInteger("VerzeCeniku"), r.server_price_list_name,
-                        r.server_price_list_version, parts.supplier.KlientFlag("StahnoutCenikVzdy")},
-      ignore_always);
+  r.new_price_list_available =
+      NewPriceListAvailable(PriceListVersions{parts.supplier.Klient("NazevCeniku"),
+                                              parts.supplier.KlientInteger("VerzeCeniku"),
+                                              r.server_price_list_name, r.server_price_list_version,
+                                              parts.supplier.KlientFlag("StahnoutCenikVzdy")},
+                            ignore_always);
   return r;
 }
 

@@ -31,11 +31,11 @@ inline constexpr std::string_view kConnectionFailedName = "CE";
 
 // What decides whether the server's price list is newer than the installed one.
 struct PriceListVersions {
-  std::string installed_name;    // `Klient` `NazevCeniku`
-  int64_t installed_version = 0; // `Klient` `VerzeCeniku`
-  std::string server_name;       // profile `Cenik`
-  int64_t server_version = 0;    // profile `VerzeCeniku`
-  bool always_download = false;  // `Klient` `StahnoutCenikVzdy`
+  std::string installed_name;     // `Klient` `NazevCeniku`
+  int64_t installed_version = 0;  // `Klient` `VerzeCeniku`
+  std::string server_name;        // profile `Cenik`
+  int64_t server_version = 0;     // profile `VerzeCeniku`
+  bool always_download = false;   // `Klient` `StahnoutCenikVzdy`
 };
 
 // `NewPriceListAvailable`. `ignore_always` is the refresh's flag that suspends
@@ -44,11 +44,11 @@ bool NewPriceListAvailable(const PriceListVersions& v, bool ignore_always);
 
 struct ProfileRefresh {
   enum class Outcome {
-    Skipped,           // no `OdbDir` or no customer `ID`
-    NoConnection,      // the server never answered: `ServerPriceListName` is "CE"
-    NotDownloaded,     // the server answered but gave no profile (unknown customer)
-    Rejected,          // what came is not a readable profile; `mirvo.adr` stays as it was
-    NotInstalled,      // the new profile could not replace `mirvo.adr`
+    Skipped,        // no `OdbDir` or no customer `ID`
+    NoConnection,   // the server never answered: `ServerPriceListName` is "CE"
+    NotDownloaded,  // the server answered but gave no profile (unknown customer)
+    Rejected,       // what came is not a readable profile; `mirvo.adr` stays as it was
+    NotInstalled,   // the new profile could not replace `mirvo.adr`
     Installed,
   };
   Outcome outcome = Outcome::Skipped;

@@ -69,7 +69,8 @@ bool UpdateStepMachine::tick() {
     case 2:
       pending_action_ = pending::kNone;
       batch_step_ = 3;
-      if (selection_.pictures > 0 && hooks_.pictures) return Run(hooks_.pictures(selection_.pictures));
+      if (selection_.pictures > 0 && hooks_.pictures)
+        return Run(hooks_.pictures(selection_.pictures));
       return true;
     case 3: {
       pending_action_ = pending::kNone;
@@ -114,6 +115,13 @@ bool UpdateStepMachine::tick() {
   }
 }
 
+void UpdateStepMachine::RunActionNow(int action) {
+  const int kept = pending_action_;
+  pending_action_ = action;
+  (void)RunPendingAction();
+  pending_action_ = kept;
+}
+
 bool UpdateStepMachine::RunPendingAction() {
   const int action = pending_action_;
   if (action == pending::kNone) return false;
@@ -136,7 +144,8 @@ bool UpdateStepMachine::RunPendingAction() {
   }
   // The import may ask for another turn; the online prices keep their number for later.
   if (action == pending::kImport && again) return true;
-  if (pending_action_ == action && action != pending::kOnlinePrices) pending_action_ = pending::kNone;
+  if (pending_action_ == action && action != pending::kOnlinePrices)
+    pending_action_ = pending::kNone;
   if (hooks_.actions_changed) hooks_.actions_changed();
   // An action may have deferred new work (the price-list dialog after a question).
   return pending_action_ != pending::kNone && pending_action_ != action;

@@ -26,7 +26,9 @@ struct BatchSelection {
 
   static BatchSelection Parse(std::string_view text);
   std::string Text() const;
-  bool Any() const { return price_list || pictures > 0 || customer_data || upgrade || order_history; }
+  bool Any() const {
+    return price_list || pictures > 0 || customer_data || upgrade || order_history;
+  }
 };
 
 // `PendingAction` values.
@@ -88,6 +90,9 @@ class UpdateStepMachine {
   // Work deferred to the next turn of the event loop (the timer must then be started).
   void SetPendingAction(int action) { pending_action_ = action; }
 
+  // Runs `action` at once, leaving the batch's position and the deferred action as they were
+  // (a step's own outcome that the next step would otherwise clear).
+  void RunActionNow(int action);
   // `OdpojitTimerTimer`: one step. True: start the timer again.
   bool tick();
   // The window a step opened has closed. True: start the timer again.

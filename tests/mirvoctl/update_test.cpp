@@ -107,8 +107,9 @@ class UpdateTest : public ::testing::Test {
       if (line.rfind("VerzeCeniku=", 0) == 0) line = "VerzeCeniku=2";
       if (line.rfind("Heslo=", 0) == 0) line = "Heslo=" + Scrambled(password);
     }
-    ASSERT_TRUE(files_->SaveListToZipSecureFile(*lines, server_->area() / "odberatele" /
-                                                            (id + ".dez")).ok());
+    ASSERT_TRUE(
+        files_->SaveListToZipSecureFile(*lines, server_->area() / "odberatele" / (id + ".dez"))
+            .ok());
   }
   static void PutPack(const std::string& bytes) {
     WriteFile(server_->area() / "ceniky" / "VO.cen", bytes);
@@ -224,8 +225,8 @@ TEST_F(UpdateTest, RefusedPacksLeaveDataAsItWas) {
     std::vector<std::string> shown;
     const app::InstallReport r = Update(shown);
     EXPECT_EQ(r.download.outcome, update::DownloadOutcome::Corrupted) << c.name;
-    EXPECT_EQ(shown, (std::vector<std::string>{
-                         "Stažený soubor je poškozen. Stáhněte jej prosím znovu."}))
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{"Stažený soubor je poškozen. Stáhněte jej prosím znovu."}))
         << c.name;
     ExpectUnchanged(before, c.name);
     EXPECT_FALSE(fs::exists(dir_ / "x")) << c.name;
@@ -245,7 +246,9 @@ TEST_F(UpdateTest, UnknownCustomerWrongPasswordAndNoConnectionAreToldApart) {
   };
   const Case cases[] = {
       {"unknown customer",
-       [](config::SettingsFile& s) { ASSERT_TRUE(s.WriteString("Odberatel", "ID", "NEZNAMY").ok()); },
+       [](config::SettingsFile& s) {
+         ASSERT_TRUE(s.WriteString("Odberatel", "ID", "NEZNAMY").ok());
+       },
        update::DownloadOutcome::CustomerNotFound,
        "Zákazník se zadaným identifikačním číslem nebyl nalezen nebo zaregistrován."},
       {"wrong password",
@@ -281,6 +284,79 @@ TEST_F(UpdateTest, UnknownCustomerWrongPasswordAndNoConnectionAreToldApart) {
     ASSERT_TRUE(settings.WriteString("Odberatel", "Heslo", password).ok());
     ASSERT_TRUE(settings.WriteString("Setup", "Server", server).ok());
   }
+}
+
+}  // namespace
+}  // namespace mirvo::mirvoctl
+
+namespace mirvo::mirvoctl {
+namespace {
+
+// The send's price-list check asks the server through the profile refresh; a forced update stops
+// the send and runs the update.
+TEST_F(UpdateTest, SendCheckRefreshesTheProfileAndStartsTheUpdate) {
+  mirvo::testing::TempDir other("update-send");
+  const fs::path dir = MakeDemo(other, "KontrolaCeniku=2\n");
+  config::SettingsFile settings(dir / "mirvo.ini");
+  ASSERT_TRUE(settings.WriteString("Setup", "Server", server_->base_url()).ok());
+  ASSERT_TRUE(settings.WriteString("Setup", "CAFile", server_->ca_file().string()).ok());
+  const Outcome add = RunCtl({"order", "add", dir.string(), old_codes_[0], "1"});
+  ASSERT_EQ(add.status, 0) << add.err;
+
+  const Outcome send = RunCtl({"order", "send", dir.string()});
+  EXPECT_EQ(send.status, 1) << send.out;
+  EXPECT_NE(send.err.find("Na serveru je k dispozici ke stažení nový ceník."), std::string::npos)
+      << send.err;
+  EXPECT_EQ(ReadFile(dir / "mirvo.adr"), ReadFile(server_->area() / "odberatele" / "DEMO001.dez"));
+  EXPECT_EQ(Snapshot(dir / "Data"), Snapshot(*newer_ / "Data"));
+}
+
+}  // namespace
+}  // namespace mirvo::mirvoctl
+
+namespace mirvo::mirvoctl {
+namespace {
+
+// A price list from a file goes through the same check and swap.
+TEST_F(UpdateTest, LoadsAPriceListFromAFile) {
+  const fs::path bad = *folder_ / "bad.cen";
+  WriteFile(bad, RawPack({{"c.dez", ReadFile(*newer_ / "Data" / "c.dez")}}));
+  const auto before = Snapshot(dir_ / "Data");
+  const Outcome refused = RunCtl({"update", dir_.string(), "--file", bad.string()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("Chyba při načítání souboru s ceníkem."), std::string::npos)
+      << refused.err;
+  ExpectUnchanged(before, "bad file");
+
+  const Outcome loaded = RunCtl({"update", dir_.string(), "--file", (*newer_ / "VO.cen").string()});
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  EXPECT_EQ(Snapshot(dir_ / "Data"), Snapshot(*newer_ / "Data"));
+  EXPECT_EQ(Codes(dir_, AnyRow, 600), Codes(*newer_, AnyRow, 600));
+}
+
+}  // namespace
+}  // namespace mirvo::mirvoctl
+
+namespace mirvo::mirvoctl {
+namespace {
+
+// Inside a batch the corrupted pack is reported at once: the batch's next step would clear it.
+TEST_F(UpdateTest, BatchReportsACorruptedPack) {
+  PutPack(RawPack({{"c.dez", ReadFile(*newer_ / "Data" / "c.dez")}}));
+  const auto before = Snapshot(dir_ / "Data");
+  auto session = StartSession(dir_, "", /*order_read_only=*/false);
+  ASSERT_TRUE(session.ok()) << session.message();
+  (*session)->updating().StartBatch(
+      update::BatchSelection::Parse("1\xC2\xB6"
+                                    "2\xC2\xB6"
+                                    "0\xC2\xB6"
+                                    "0\xC2\xB6"
+                                    "0"));
+  EXPECT_EQ((*session)->HeadlessMessages(),
+            (std::vector<std::string>{"Stažený soubor je poškozen. Stáhněte jej prosím znovu.",
+                                      "Hromadná aktualizace byla dokončena."}));
+  EXPECT_FALSE((*session)->updating().steps().busy());
+  ExpectUnchanged(before, "batch");
 }
 
 }  // namespace

@@ -192,10 +192,15 @@ TEST_F(ProgramTest, CustomerFolderShowsCaptionPanelsStatusBarAndTimers) {
     QTimer* timer = window()->timer(row.name);
     ASSERT_NE(timer, nullptr) << row.name;
     EXPECT_EQ(timer->interval(), row.interval_ms) << row.name;
-    // All are as created, except the connection watch, which the first check started.
-    const bool running = row.active_at_creation || row.name == app::timer::kPripojeniTimer;
+    // All are as created, except the connection watch, which the first check started, and the
+    // step timer: the folder has no price list, so its download waits for the next turn.
+    const bool running = row.active_at_creation || row.name == app::timer::kPripojeniTimer ||
+                         row.name == app::timer::kOdpojitTimer;
     EXPECT_EQ(timer->isActive(), running) << row.name;
   }
+
+  EXPECT_EQ(program_->session().updating().steps().pending_action(),
+            update::pending::kOpenPriceListUpdate);
 
   // The first activation stored the running version.
   EXPECT_EQ(Settings().ReadString("Setup", "Verze"), "1.000");

@@ -26,7 +26,8 @@ TEST_F(PackInstallTest, ReplacesPackedFilesAndKeepsTheOthers) {
   EXPECT_EQ(*files.Open(ReadFile(dir / "Data" / "stavy.dez")), "old stock");
   // Pack members are new files, never written through a link of the old one.
   EXPECT_EQ(*files.Open(ReadFile(dir / "old-z")), "old price list");
-  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"Data", "d.rar", "mirvo.adr", "mirvo.ini", "old-z"}));
+  EXPECT_EQ(Names(dir.path()),
+            (std::vector<std::string>{"Data", "d.rar", "mirvo.adr", "mirvo.ini", "old-z"}));
 }
 
 TEST_F(PackInstallTest, MakesDataWhenMissing) {
@@ -65,7 +66,9 @@ TEST_F(PackInstallTest, RefusedPacksLeaveDataAsItWas) {
   for (const Case& c : cases) {
     EXPECT_FALSE(InstallPricePack(files, WritePack(c.pack), dir / "Data").ok()) << c.name;
     EXPECT_EQ(Snapshot(dir / "Data"), before) << c.name;
-    EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"Data", "d.rar", "mirvo.adr", "mirvo.ini"})) << c.name;
+    EXPECT_EQ(Names(dir.path()),
+              (std::vector<std::string>{"Data", "d.rar", "mirvo.adr", "mirvo.ini"}))
+        << c.name;
   }
   EXPECT_FALSE(fs::exists(dir / "x"));
 }
@@ -77,7 +80,8 @@ TEST_F(PackInstallTest, AFailedUnpackLeavesDataAsItWas) {
   const auto before = Snapshot(dir / "Data");
   EXPECT_FALSE(InstallPricePack(files, WritePack(GoodPack()), dir / "Data").ok());
   EXPECT_EQ(Snapshot(dir / "Data"), before);
-  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"Data", "d.rar", "mirvo.adr", "mirvo.ini"}));
+  EXPECT_EQ(Names(dir.path()),
+            (std::vector<std::string>{"Data", "d.rar", "mirvo.adr", "mirvo.ini"}));
 }
 
 TEST_F(PackInstallTest, RemovesWhatAnInterruptedInstallLeft) {
@@ -85,7 +89,8 @@ TEST_F(PackInstallTest, RemovesWhatAnInterruptedInstallLeft) {
   WriteFile(dir / ("Data" + std::string(kStagingSuffix)) / "z.dez", "half");
   fs::create_directories(dir / ("Data" + std::string(kRetiredSuffix)));
   ASSERT_TRUE(InstallPricePack(files, WritePack(GoodPack()), dir / "Data").ok());
-  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"Data", "d.rar", "mirvo.adr", "mirvo.ini"}));
+  EXPECT_EQ(Names(dir.path()),
+            (std::vector<std::string>{"Data", "d.rar", "mirvo.adr", "mirvo.ini"}));
 }
 
 TEST_F(PackInstallTest, CheckListsTheMembers) {

@@ -66,11 +66,14 @@ TEST_F(PriceListUpdateTest, RefusalsTellTheUserAndKeepData) {
        DownloadOutcome::NotPrepared,
        "Váš ceník dosud nebyl vytvořen.\rPokuste se prosím o stažení znovu později."},
       {"pack cut short",
-       {File(Profile("VO.cen", 18)), FakeReply::ShortBody({"status=0", "size=500"},
-                                                          std::string(500, 'p'), 100)},
+       {File(Profile("VO.cen", 18)),
+        FakeReply::ShortBody({"status=0", "size=500"}, std::string(500, 'p'), 100)},
        DownloadOutcome::NotPrepared,
        "Váš ceník dosud nebyl vytvořen.\rPokuste se prosím o stažení znovu později."},
-      {"pack corrupted", {File(Profile("VO.cen", 18)), File(corrupted)}, DownloadOutcome::Corrupted, ""},
+      {"pack corrupted",
+       {File(Profile("VO.cen", 18)), File(corrupted)},
+       DownloadOutcome::Corrupted,
+       ""},
   };
   const auto before = Snapshot(dir / "Data");
   for (const Case& c : cases) {
@@ -94,6 +97,60 @@ TEST_F(PriceListUpdateTest, RefusalsTellTheUserAndKeepData) {
       EXPECT_EQ(r.pending_action, 2);
     }
   }
+}
+
+TEST_F(PriceListUpdateTest, LogsTheDownloadWhenTheSupplierAsks) {
+  fs::create_directories(dir / "Tmp");
+  const std::string fresh = Profile("VO.cen", 18);
+  const std::string pack = GoodPack();
+  for (bool log : {false, true}) {
+    Configure({log ? "LogCeniku=1" : "LogCeniku=0"});
+    server->AnswerWith([&](const mirvo::testing::RecordedExchange& x) {
+      const auto values = x.MirvoValues();
+      if (values[0] == "command=upload") return FakeReply::Answer({"status=0"});
+      return File(values.back() == "par1=/ceniky/VO.cen" ? pack : fresh);
+    });
+    const size_t before = server->Exchanges().size();
+    ASSERT_EQ(Download().outcome, DownloadOutcome::Installed);
+    std::vector<std::string> commands;
+    for (size_t i = before; i < server->Exchanges().size(); ++i) {
+      const auto values = server->Exchanges()[i].MirvoValues();
+      commands.push_back(values[0] + " " + values[3].substr(0, 16));
+    }
+    const std::vector<std::string> expected =
+        log ? std::vector<std::string>{"command=download par1=/odberatele",
+                                       "command=upload par1=/pozadavky/",
+                                       "command=download par1=/ceniky/VO."}
+            : std::vector<std::string>{"command=download par1=/odberatele",
+                                       "command=download par1=/ceniky/VO."};
+    EXPECT_EQ(commands, expected) << log;
+  }
+}
+
+// The view lets events run while it shows a caption: a Cancel pressed then stops the steps.
+class CancellingView : public UpdateView {
+ public:
+  CancellingView(channel::HttpsChannel& channel, std::string at) : channel_(channel), at_(at) {}
+  void ShowStatus(std::string_view text) override {
+    if (text == at_) channel_.CancelTransfer();
+  }
+
+ private:
+  channel::HttpsChannel& channel_;
+  std::string at_;
+};
+
+TEST_F(PriceListUpdateTest, ACancelWhileTheCaptionChangesStops) {
+  const auto before = Snapshot(dir / "Data");
+  server->AnswerAlways(File(Profile("VO.cen", 18)));
+  CancellingView cancelling(*channel, "Stahuji ceník");
+  const DownloadResult r = DownloadPriceList(Parts(), cancelling, false);
+  EXPECT_EQ(r.outcome, DownloadOutcome::Cancelled);
+  EXPECT_FALSE(r.update_result);
+  EXPECT_EQ(server->Exchanges().size(), 1u);  // the profile only
+  EXPECT_TRUE(prompts.Messages().empty());
+  EXPECT_EQ(Snapshot(dir / "Data"), before);
+  EXPECT_FALSE(fs::exists(dir / "d.rar"));
 }
 
 TEST_F(PriceListUpdateTest, AsksBeforeDownloadingTheSameVersion) {
@@ -121,7 +178,8 @@ TEST_F(PriceListUpdateTest, LoadingAFileRefusesABadOne) {
   WriteFile(dir / "bad.cen", RawPack(files, {{"c.dez", files.Seal("a")}}));
   const auto before = Snapshot(dir / "Data");
   EXPECT_FALSE(LoadPriceListFile(Parts(), dir / "bad.cen"));
-  EXPECT_EQ(prompts.Messages(), (std::vector<std::string>{"Chyba při načítání souboru s ceníkem."}));
+  EXPECT_EQ(prompts.Messages(),
+            (std::vector<std::string>{"Chyba při načítání souboru s ceníkem."}));
   EXPECT_EQ(Snapshot(dir / "Data"), before);
 
   WriteFile(dir / "good.cen", GoodPack());

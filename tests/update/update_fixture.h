@@ -80,8 +80,8 @@ class UpdateFixture : public ::testing::Test {
         settings(dir / "mirvo.ini") {
     auto transport = std::make_unique<FakeTransport>();
     server = transport.get();
-    channel = std::make_unique<channel::HttpsChannel>(supplier, settings, files,
-                                                      channel::ChannelOptions{}, std::move(transport));
+    channel = std::make_unique<channel::HttpsChannel>(
+        supplier, settings, files, channel::ChannelOptions{}, std::move(transport));
     Configure({});
     EXPECT_TRUE(settings.WriteString("Odberatel", "ID", "Novák 01").ok());
     EXPECT_TRUE(settings.WriteString("Odberatel", "Heslo", Scrambled("tajne")).ok());
@@ -92,9 +92,15 @@ class UpdateFixture : public ::testing::Test {
   }
 
   void Configure(const std::vector<std::string>& klient) {
-    std::vector<std::string> lines = {"[FTP]", "HTTPSServer=https://server.test/mirvo",
-                                      "Jmeno=odberatel", "Heslo=tajne-heslo", "OdbDir=odberatele",
-                                      "CenikDir=ceniky", "[Klient]", "NazevCeniku=VO.cen",
+    std::vector<std::string> lines = {"[FTP]",
+                                      "HTTPSServer=https://server.test/mirvo",
+                                      "Jmeno=odberatel",
+                                      "Heslo=tajne-heslo",
+                                      "OdbDir=odberatele",
+                                      "CenikDir=ceniky",
+                                      "KeyRDir=pozadavky",
+                                      "[Klient]",
+                                      "NazevCeniku=VO.cen",
                                       "VerzeCeniku=17"};
     lines.insert(lines.end(), klient.begin(), klient.end());
     supplier.LoadFromList(tables::TINIStringList(lines));
@@ -102,19 +108,22 @@ class UpdateFixture : public ::testing::Test {
   }
 
   // A sealed profile (a compressed list) with the price list name, version and password.
-  std::string Profile(const std::string& cenik, int version, const std::string& password = "tajne") {
+  std::string Profile(const std::string& cenik, int version,
+                      const std::string& password = "tajne") {
     const fs::path tmp = dir / "profile.tmp";
-    EXPECT_TRUE(files.SaveListToZipSecureFile({"Cenik=" + cenik, "VerzeCeniku=" +
-                                               std::to_string(version),
-                                               "Heslo=" + Scrambled(password)},
-                                              tmp).ok());
+    EXPECT_TRUE(
+        files
+            .SaveListToZipSecureFile({"Cenik=" + cenik, "VerzeCeniku=" + std::to_string(version),
+                                      "Heslo=" + Scrambled(password)},
+                                     tmp)
+            .ok());
     std::string bytes = ReadFile(tmp);
     fs::remove(tmp);
     return bytes;
   }
   std::string GoodPack() {
-    auto payload = securefile::BuildPackPayload(
-        {{"z.dez", files.Seal("new price list"), 0}, {"c.dez", files.Seal("new configuration"), 0}});
+    auto payload = securefile::BuildPackPayload({{"z.dez", files.Seal("new price list"), 0},
+                                                 {"c.dez", files.Seal("new configuration"), 0}});
     EXPECT_TRUE(payload.ok());
     return files.Seal(*payload);
   }
@@ -123,7 +132,8 @@ class UpdateFixture : public ::testing::Test {
   }
 
   UpdateParts Parts() {
-    return UpdateParts{*channel, files, folder, supplier, settings, profile, messages, prompts, 1.0};
+    return UpdateParts{*channel, files,    folder,  supplier, settings,
+                       profile,  messages, prompts, 1.0};
   }
 
   mirvo::testing::TempDir dir{"mirvo-update"};

@@ -12,28 +12,50 @@ namespace {
 using mirvo::testing::FakePrompts;
 
 TEST(BatchSelectionTest, ReadsAndWritesFiveFields) {
-  const BatchSelection s = BatchSelection::Parse("1\xC2\xB6" "3\xC2\xB6" "0\xC2\xB6" "1\xC2\xB6" "0");
+  const BatchSelection s = BatchSelection::Parse(
+      "1\xC2\xB6"
+      "3\xC2\xB6"
+      "0\xC2\xB6"
+      "1\xC2\xB6"
+      "0");
   EXPECT_TRUE(s.price_list);
   EXPECT_EQ(s.pictures, 3);
   EXPECT_FALSE(s.customer_data);
   EXPECT_TRUE(s.upgrade);
   EXPECT_FALSE(s.order_history);
-  EXPECT_EQ(s.Text(), "1\xC2\xB6" "3\xC2\xB6" "0\xC2\xB6" "1\xC2\xB6" "0");
+  EXPECT_EQ(s.Text(),
+            "1\xC2\xB6"
+            "3\xC2\xB6"
+            "0\xC2\xB6"
+            "1\xC2\xB6"
+            "0");
   EXPECT_FALSE(BatchSelection::Parse("").Any());
-  EXPECT_EQ(BatchSelection::Parse("0\xC2\xB6" "9").pictures, 0);
+  EXPECT_EQ(BatchSelection::Parse("0\xC2\xB6"
+                                  "9")
+                .pictures,
+            0);
 }
 
 class StepMachineTest : public ::testing::Test {
  protected:
   StepMachineTest() : machine(messages, prompts) {
     UpdateHooks hooks;
-    hooks.price_list = [this] { calls.push_back("price list"); return StepOutcome::Done; };
+    hooks.price_list = [this] {
+      calls.push_back("price list");
+      return StepOutcome::Done;
+    };
     hooks.pictures = [this](int selection) {
       calls.push_back("pictures " + std::to_string(selection));
       return picture_outcome;
     };
-    hooks.customer_data = [this] { calls.push_back("customer data"); return data_outcome; };
-    hooks.order_history = [this] { calls.push_back("history"); return HistoryOutcome{1, {}}; };
+    hooks.customer_data = [this] {
+      calls.push_back("customer data");
+      return data_outcome;
+    };
+    hooks.order_history = [this] {
+      calls.push_back("history");
+      return HistoryOutcome{1, {}};
+    };
     hooks.run_action = [this](int action) {
       calls.push_back("action " + std::to_string(action));
       return false;
@@ -61,13 +83,37 @@ TEST_F(StepMachineTest, RunsTheSelectedStepsInOrder) {
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {"1\xC2\xB6" "2\xC2\xB6" "1\xC2\xB6" "0\xC2\xB6" "1",
+      {"1\xC2\xB6"
+       "2\xC2\xB6"
+       "1\xC2\xB6"
+       "0\xC2\xB6"
+       "1",
        {"price list", "pictures 2", "customer data", "history"}},
-      {"0\xC2\xB6" "0\xC2\xB6" "0\xC2\xB6" "0\xC2\xB6" "1", {"history"}},
-      {"1\xC2\xB6" "0\xC2\xB6" "0\xC2\xB6" "0\xC2\xB6" "0", {"price list"}},
-      {"0\xC2\xB6" "1\xC2\xB6" "1\xC2\xB6" "0\xC2\xB6" "0", {"pictures 1", "customer data"}},
+      {"0\xC2\xB6"
+       "0\xC2\xB6"
+       "0\xC2\xB6"
+       "0\xC2\xB6"
+       "1",
+       {"history"}},
+      {"1\xC2\xB6"
+       "0\xC2\xB6"
+       "0\xC2\xB6"
+       "0\xC2\xB6"
+       "0",
+       {"price list"}},
+      {"0\xC2\xB6"
+       "1\xC2\xB6"
+       "1\xC2\xB6"
+       "0\xC2\xB6"
+       "0",
+       {"pictures 1", "customer data"}},
       // No upgrade in this program: the step passes without confirming anything.
-      {"0\xC2\xB6" "0\xC2\xB6" "0\xC2\xB6" "1\xC2\xB6" "0", {}},
+      {"0\xC2\xB6"
+       "0\xC2\xB6"
+       "0\xC2\xB6"
+       "1\xC2\xB6"
+       "0",
+       {}},
   };
   for (const Case& c : cases) {
     calls.clear();
@@ -85,7 +131,12 @@ TEST_F(StepMachineTest, RunsTheSelectedStepsInOrder) {
 
 TEST_F(StepMachineTest, WaitsForAWindowItOpened) {
   picture_outcome = StepOutcome::WindowOpened;
-  machine.StartBatch(BatchSelection::Parse("0\xC2\xB6" "3\xC2\xB6" "1\xC2\xB6" "0\xC2\xB6" "0"));
+  machine.StartBatch(
+      BatchSelection::Parse("0\xC2\xB6"
+                            "3\xC2\xB6"
+                            "1\xC2\xB6"
+                            "0\xC2\xB6"
+                            "0"));
   RunTimer();
   EXPECT_EQ(calls, (std::vector<std::string>{"pictures 3"}));
   EXPECT_TRUE(machine.waiting());
@@ -104,7 +155,12 @@ TEST_F(StepMachineTest, TellsHowTheCustomerDataEnded) {
   for (const auto& [outcome, text] : cases) {
     prompts.clear();
     data_outcome = outcome;
-    machine.StartBatch(BatchSelection::Parse("0\xC2\xB6" "0\xC2\xB6" "1\xC2\xB6" "0\xC2\xB6" "0"));
+    machine.StartBatch(
+        BatchSelection::Parse("0\xC2\xB6"
+                              "0\xC2\xB6"
+                              "1\xC2\xB6"
+                              "0\xC2\xB6"
+                              "0"));
     RunTimer();
     ASSERT_EQ(prompts.Messages().size(), 2u);
     EXPECT_EQ(prompts.Messages()[0], text);
@@ -130,6 +186,28 @@ TEST_F(StepMachineTest, PendingActions) {
   EXPECT_EQ(machine.pending_action(), 0);
   EXPECT_FALSE(machine.tick());  // nothing pending: nothing runs
   EXPECT_EQ(calls.size(), 1u);
+}
+
+}  // namespace
+}  // namespace mirvo::update
+
+namespace mirvo::update {
+namespace {
+
+TEST_F(StepMachineTest, AnActionRunNowLeavesTheBatchWhereItWas) {
+  machine.StartBatch(
+      BatchSelection::Parse("1\xC2\xB6"
+                            "2\xC2\xB6"
+                            "0\xC2\xB6"
+                            "0\xC2\xB6"
+                            "0"));
+  ASSERT_TRUE(machine.tick());  // step 1: the price list
+  machine.RunActionNow(pending::kCorruptedFile);
+  EXPECT_EQ(prompts.Messages(),
+            (std::vector<std::string>{"Stažený soubor je poškozen. Stáhněte jej prosím znovu."}));
+  EXPECT_EQ(machine.batch_step(), 2);
+  RunTimer();
+  EXPECT_EQ(calls, (std::vector<std::string>{"price list", "pictures 2"}));
 }
 
 }  // namespace

@@ -7,10 +7,10 @@
 
 #include "mirvoctl/demo.h"
 #include "mirvoctl/order_commands.h"
-#include "mirvoctl/update_command.h"
 #include "mirvoctl/remote.h"
 #include "mirvoctl/sql_command.h"
 #include "mirvoctl/table_json.h"
+#include "mirvoctl/update_command.h"
 #include "securefile/securefile.h"
 #include "tables/table_stream.h"
 #include "text/files.h"
@@ -87,9 +87,8 @@ std::optional<Invocation> ParseArgs(const std::vector<std::string>& args, std::s
   bool options_done = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (!inv.words.empty() &&
-        (inv.words[0] == "remote" || inv.words[0] == "order" || inv.words[0] == "sql" ||
-         inv.words[0] == "update")) {
+    if (!inv.words.empty() && (inv.words[0] == "remote" || inv.words[0] == "order" ||
+                               inv.words[0] == "sql" || inv.words[0] == "update")) {
       inv.words.push_back(a);  // `remote`, `order`, `sql` and `update` read their own options
     } else if (!options_done && a == "--") {
       options_done = true;

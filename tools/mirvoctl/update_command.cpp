@@ -18,8 +18,12 @@ constexpr const char* kUsage = "usage: mirvoctl update DIR [--file FILE.cen] [--
 class PrintedView : public update::UpdateView {
  public:
   explicit PrintedView(std::ostream& out) : out_(out) {}
-  void ShowStatus(std::string_view text) override { out_ << "step: " << text << "\n" << std::flush; }
-  void Installing() override { out_ << "step: installing the price list into Data\n" << std::flush; }
+  void ShowStatus(std::string_view text) override {
+    out_ << "step: " << text << "\n" << std::flush;
+  }
+  void Installing() override {
+    out_ << "step: installing the price list into Data\n" << std::flush;
+  }
 
  private:
   std::ostream& out_;
