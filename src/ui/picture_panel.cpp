@@ -363,6 +363,8 @@ void PicturePanel::ApplyFurtherPicture(PictureItem& item) {
       for (uint32_t row : catalog::AttachmentRows(catalog.tables(), catalog.price_list(), item.ean,
                                                   catalog::AttachmentKind::Pictures)) {
         std::string name = text::AsciiLower(t.TextAt(row, f_name));
+        // The attachments may list the item's own picture too: it is shown first already.
+        if (name == item.picture) continue;
         if (text::IsPlainName(name)) further_.push_back(std::move(name));
       }
     }

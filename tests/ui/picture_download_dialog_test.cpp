@@ -213,9 +213,15 @@ TEST_F(PictureDownloadDialogTest, TheBatchStartsTheDialogWithItsChoices) {
 }
 
 TEST_F(PictureDownloadDialogTest, NothingToDownloadWarnsOutsideTheBatchOnly) {
-  // The demo's attachment pictures are all current, and nothing is chosen.
+  // Every attachment picture made current here, and nothing chosen.
   AddKlientKey("Prilohy=1");
   Start();
+  app::PictureDownloading& pictures = program_->session().pictures();
+  (void)pictures.Prepare();
+  const fs::path folder = program_->session().catalog().PictureFolder();
+  for (const pictures::Candidate& c : pictures.candidates().entries)
+    mirvo::testing::WriteFile(folder / c.file, "current picture");
+  ASSERT_EQ(pictures.Prepare().new_count, 0);
   {
     testing::BoxAnswerer boxes;
     Action("ObrazkyA")->trigger();
