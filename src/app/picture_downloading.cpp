@@ -94,6 +94,16 @@ Status PictureDownloading::SetChoiceOfAttachment(std::string_view obr_name, int 
   return ListOf(pictures::ListMode::Attachments).SetAttachment(obr_name, choice);
 }
 
+int PictureDownloading::ChoiceOfPicture(std::string_view code, std::string_view picture) {
+  return AttachmentMode() ? ChoiceOfAttachment(picture) : ChoiceOfItem(code);
+}
+
+Status PictureDownloading::SetChoiceOfPicture(std::string_view code, std::string_view picture,
+                                              int choice) {
+  if (AttachmentMode()) return SetChoiceOfAttachment(picture, choice);
+  return ListOf(pictures::ListMode::Items).SetItem(code, picture, choice);
+}
+
 PictureDialogSetup PictureDownloading::Prepare() {
   PictureDialogSetup setup;
   setup.quality_hidden = session_.KlientFlag("SkrytCDKvalitu");

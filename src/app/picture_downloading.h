@@ -78,6 +78,11 @@ class PictureDownloading {
   int ChoiceOfAttachment(std::string_view obr_name);
   Status SetChoiceOfAttachment(std::string_view obr_name, int choice);
 
+  // `StahnoutGB` of the picture panel and the viewer: the item `code` showing `picture` (its own
+  // picture file, or in attachment mode the `ObrName` of an `ObrazkyData` record).
+  int ChoiceOfPicture(std::string_view code, std::string_view picture);
+  Status SetChoiceOfPicture(std::string_view code, std::string_view picture, int choice);
+
   // --- The dialog -----------------------------------------------------------------------------
   // `FormCreate`: the candidates (errors to the error log with "Err1"/"Err2"/"Err3"), the counts,
   // and in diagnostic mode the candidate list shown and "seznam_oboji.log".

@@ -174,6 +174,7 @@ class MainWindow : public QMainWindow {
   void AttachCatalogueView(QStackedWidget* grid_stack);
   // `ObrPoznP` beside the price list once there is something for it to show.
   void ShowPicturePanelWhenUsed();
+  void WirePictureDownload();
   void BuildPictureActions(const std::function<QAction*(const char*, const QString&,
                                                         const QKeySequence&)>& make);
   void ThumbnailsLoaded();

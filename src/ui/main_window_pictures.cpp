@@ -52,6 +52,7 @@ void MainWindow::BuildPictureActions(
 void MainWindow::AttachPicturePanel(PriceGrid* order_grid) {
   picture_view_ = new PicturePanel(picture_panel_, session_, price_grid_, order_grid, this);
   connect(picture_view_, &PicturePanel::viewerRequested, this, &MainWindow::openPictureViewer);
+  WirePictureDownload();
   // Wide enough for the download choices, whether they are shown or not: the panel does not
   // jump as the items change.
   picture_panel_->setMinimumWidth(
@@ -59,6 +60,29 @@ void MainWindow::AttachPicturePanel(PriceGrid* order_grid) {
   // A load (or a filter pass) of the price list may bring the first pictures.
   connect(price_grid_->model(), &QAbstractItemModel::modelReset, this,
           &MainWindow::ShowPicturePanelWhenUsed);
+}
+
+// The picture download's side of the window: the choices of the panel and the viewer are its
+// lists, each picture that arrives gets its thumbnail in the catalogue view, and the cards show
+// them once the download's reload ran.
+void MainWindow::WirePictureDownload() {
+  app::PictureDownloading& pictures = session_.pictures();
+  picture_view_->setDownloadChoiceHook(
+      {[&pictures](const std::string& ean, const std::string& picture) {
+         return pictures.ChoiceOfPicture(ean, picture);
+       },
+       [this, &pictures](const std::string& ean, const std::string& picture, int choice) {
+         const Status written = pictures.SetChoiceOfPicture(ean, picture, choice);
+         if (!written.ok()) session_.prompts().ShowTyped(written.message(), text::MessageType::Error);
+       }});
+  pictures.SetThumbnailHook([this](const std::filesystem::path& picture) {
+    if (catalogue_view_on_) (void)GenerateThumbnailFor(session_, picture.filename().string());
+  });
+  pictures.SetAfterReload([this] {
+    // The thumbnails in memory may be those of replaced pictures.
+    if (catalog_view_ != nullptr) catalog_view_->thumbnails().setFolder({});
+    startThumbnailLoading();
+  });
 }
 
 void MainWindow::ShowPicturePanelWhenUsed() {

@@ -336,7 +336,7 @@ void PicturePanel::ShowDescription(const PictureItem& item) {
 }
 
 void PicturePanel::SyncChoice() {
-  const int choice = (hook_.get && item_) ? hook_.get(item_->ean) : 0;
+  const int choice = (hook_.get && item_) ? hook_.get(item_->ean, item_->picture) : 0;
   syncing_ = true;
   group_.choices[static_cast<size_t>(std::clamp(choice, 0, 2))]->setChecked(true);
   syncing_ = false;

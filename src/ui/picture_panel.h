@@ -57,7 +57,7 @@ struct PictureItem {
 // The download choice of the next picture download per item (`mirvo.dlp`): 0 none, 1 low and
 // 2 high quality. Whoever keeps the list gives the panel these two.
 struct DownloadChoiceHook {
-  std::function<int(const std::string& ean)> get;
+  std::function<int(const std::string& ean, const std::string& picture)> get;
   std::function<void(const std::string& ean, const std::string& picture, int choice)> set;
 };
 

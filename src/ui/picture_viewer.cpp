@@ -146,7 +146,7 @@ void PictureViewer::ShowImage() {
 }
 
 void PictureViewer::SyncChoice() {
-  const int choice = hook_.get ? hook_.get(item_.ean) : 0;
+  const int choice = hook_.get ? hook_.get(item_.ean, item_.picture) : 0;
   syncing_ = true;
   group_.choices[static_cast<size_t>(std::clamp(choice, 0, 2))]->setChecked(true);
   syncing_ = false;

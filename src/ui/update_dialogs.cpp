@@ -5,15 +5,18 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/file_choice.h"
 #include "app/session.h"
 #include "app/timers.h"
 #include "ui/main_window.h"
+#include "ui/picture_download_dialog.h"
 #include "ui/qt_text.h"
 #include "update/file_download.h"
 
@@ -348,9 +351,10 @@ void WindowUpdates::CenikAExecute() {
 
 BatchOffer WindowUpdates::Offer() const {
   BatchOffer offer;
-  // The picture download, the customer-data request, the upgrade and the order history join the
-  // batch once the program has them; until then their boxes are not offered.
+  // The customer-data request, the upgrade and the order history join the batch once the program
+  // has them; until then their boxes are not offered. Pictures are offered unless switched off.
   offer.quality_hidden = session_.KlientFlag("SkrytCDKvalitu");
+  offer.pictures = !session_.settings().ReadFlag("Odberatel", "ObrazkyZakaz");
   return offer;
 }
 
@@ -369,6 +373,19 @@ app::PriceListDownloadResult WindowUpdates::OpenPriceListDialog(bool batch) {
 
 void WindowUpdates::StartStepTimer() {
   window_.setTimerRunning(app::timer::kOdpojitTimer, true);
+}
+
+update::StepOutcome WindowUpdates::OpenPictureDialog(int selection) {
+  PictureDownloadDialog* dialog = window_.openPictureDownload(/*batch=*/true);
+  if (dialog == nullptr) return update::StepOutcome::Done;
+  QObject::connect(dialog, &QObject::destroyed, &window_, [this] {
+    if (session_.updating().steps().WindowClosed()) StartStepTimer();
+  });
+  const QPointer<PictureDownloadDialog> alive(dialog);
+  QTimer::singleShot(0, dialog, [alive, selection] {
+    if (alive) alive->startPreset(selection == 1, selection != 3);
+  });
+  return update::StepOutcome::WindowOpened;
 }
 
 void WindowUpdates::OpenConfigurationDialog() {

@@ -159,6 +159,10 @@ class WindowUpdates : public app::UpdateFrontEnd {
   app::PriceListDownloadResult OpenPriceListDialog(bool batch) override;
   void StartStepTimer() override;
   void OpenConfigurationDialog() override;
+  // Step 2 of the batch: the picture download with the batch's choice (1 selected, 2 all new in
+  // low quality, 3 in high quality), started once the step has returned; the batch goes on when
+  // its window has closed.
+  update::StepOutcome OpenPictureDialog(int selection) override;
 
  private:
   bool RefusedInBrowseMode();

@@ -214,11 +214,33 @@ TEST_F(PicturePanelTest, APictureForARecordNoLongerCurrentIsDropped) {
   EXPECT_FALSE(panel().shownPicture().isNull());
 }
 
+// The window's own hook: the choice lands in the picture download's list file at once, and
+// "Nestahovat" for the only entry deletes the file.
+TEST_F(PicturePanelTest, TheWindowsChoiceIsWrittenToTheDownloadList) {
+  const auto row = RowWithState(catalog::kPictureMissing);
+  ASSERT_TRUE(row.has_value());
+  Select(*row);
+  const PictureItem item = *panel().item();
+  auto* high = program_->window()->findChild<QRadioButton*>(QStringLiteral("VysokaKvalitaRB"));
+  auto* none = program_->window()->findChild<QRadioButton*>(QStringLiteral("NestahovatRB"));
+  ASSERT_TRUE(high->isEnabled());
+  high->click();
+  const bool attachments = program_->session().pictures().AttachmentMode();
+  const fs::path list = root_ / "program" / (attachments ? "mirvo.dld" : "mirvo.dlp");
+  ASSERT_TRUE(fs::exists(list));
+  const std::string expected =
+      attachments ? item.picture + "=2\r\n" : item.ean + "=2\xB6" + item.picture + "\r\n";
+  EXPECT_EQ(mirvo::testing::ReadFile(list), expected);
+  EXPECT_EQ(program_->session().pictures().ChoiceOfPicture(item.ean, item.picture), 2);
+  none->click();
+  EXPECT_FALSE(fs::exists(list));
+}
+
 TEST_F(PicturePanelTest, TheDownloadChoiceGoesThroughItsHook) {
   std::map<std::string, int> choices;
   std::vector<std::string> written;
   panel().setDownloadChoiceHook(
-      {[&](const std::string& ean) { return choices.count(ean) ? choices[ean] : 0; },
+      {[&](const std::string& ean, const std::string&) { return choices.count(ean) ? choices[ean] : 0; },
        [&](const std::string& ean, const std::string& picture, int choice) {
          written.push_back(ean + "=" + std::to_string(choice) + "|" + picture);
          if (choice == 0) {

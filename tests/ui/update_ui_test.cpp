@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <filesystem>
 #include <memory>
@@ -241,6 +242,55 @@ TEST_F(UpdateUiTest, BatchRunsThePriceListFromTheStepTimer) {
   EXPECT_EQ(boxes.seen, QStringList{QStringLiteral("Hromadná aktualizace byla dokončena.")});
   EXPECT_EQ(FirstCode(), new_code);
   EXPECT_FALSE(program_->session().updating().steps().busy());
+}
+
+// Step 2 of the batch opens the picture download with the batch's choice once the price list
+// is in; the batch ends only after that window has closed.
+TEST_F(UpdateUiTest, BatchDownloadsThePicturesAfterThePriceList) {
+  // The server offers every picture of the newer price list.
+  fs::create_directories(server_->area() / "obrazky");
+  for (const auto& e : fs::directory_iterator(newer_->path() / "program" / "Pic"))
+    if (e.is_regular_file()) fs::copy_file(e.path(), server_->area() / "obrazky" / e.path().filename(),
+                                           fs::copy_options::overwrite_existing);
+  const fs::path local = program_->session().catalog().PictureFolder();
+  std::vector<fs::path> missing;
+  for (const auto& e : fs::directory_iterator(server_->area() / "obrazky"))
+    if (!fs::exists(local / e.path().filename())) missing.push_back(e.path().filename());
+  ASSERT_FALSE(missing.empty());
+  MessageAnswerer boxes;
+  testing::WhenModalOpens([&](QDialog* dialog) {
+    auto* batch = qobject_cast<BatchUpdateDialog*>(dialog);
+    if (batch == nullptr) {
+      dialog->reject();
+      ADD_FAILURE() << "not the batch dialog";
+      return;
+    }
+    auto* pictures = batch->findChild<QCheckBox*>(QStringLiteral("ObrazkyCB"));
+    auto* all = batch->findChild<QRadioButton*>(QStringLiteral("VsechnyR"));
+    ASSERT_TRUE(pictures != nullptr && all != nullptr);
+    ASSERT_TRUE(pictures->isEnabled());
+    pictures->setChecked(true);
+    all->setChecked(true);
+    EXPECT_EQ(batch->selection().pictures, 2);
+    batch->startButton()->click();
+  });
+  Action("AktualVseA")->trigger();
+  bool dialog_seen = false;
+  WaitFor([&] {
+    dialog_seen = dialog_seen || program_->window()->pictureDownloadDialog() != nullptr;
+    return !boxes.seen.isEmpty();
+  });
+  EXPECT_TRUE(dialog_seen);
+  EXPECT_EQ(boxes.seen, QStringList{QStringLiteral("Hromadná aktualizace byla dokončena.")});
+  EXPECT_EQ(program_->window()->pictureDownloadDialog(), nullptr);
+  EXPECT_FALSE(program_->session().updating().steps().busy());
+  // Pictures of the new price list that were missing here came from the server's low-quality
+  // folder.
+  int arrived = 0;
+  for (const fs::path& name : missing)
+    if (fs::exists(local / name) && ReadFile(local / name) == ReadFile(server_->area() / "obrazky" / name))
+      ++arrived;
+  EXPECT_GT(arrived, 0);
 }
 
 TEST_F(UpdateUiTest, DamagedPackKeepsThePriceListAndSaysSo) {
