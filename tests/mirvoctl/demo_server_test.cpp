@@ -1,6 +1,7 @@
 // The demo supplier's published files on the running reference server: the demo account, bound
 // to the demo customer, downloads through the client's channel everything the price-list update,
 // the picture download and the attachment menu ask for, and no other customer's profile.
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -148,18 +149,22 @@ TEST_F(DemoServerTest, AfterTheUpdateAllNewPicturesComeFromTheServer) {
   // the server's version 2, as a user does before downloading pictures.
   const fs::path dir = *temp_ / "pictures";
   fs::copy(Dir(), dir, fs::copy_options::recursive);
-  const Outcome update = RunCtl({"update", dir.string()});
+  const Outcome update = RunCtl({"update", dir.string(), "--pictures"});
   ASSERT_EQ(update.status, 0) << update.err;
-  app::SessionOptions options;
-  options.folder = dir;
-  options.executable = dir / "mirvoctl";
-  app::Session session(std::move(options));
-  ASSERT_EQ(session.Start(), app::StartupResult::Running);
-  const app::PictureDownloadResult result = session.pictures().DownloadAllNew(true);
-  EXPECT_TRUE(result.ok) << result.failure;
-  EXPECT_GT(result.candidates, 0);
-  EXPECT_EQ(result.downloaded, result.candidates);
-  EXPECT_EQ(result.not_delivered, 0);
+  EXPECT_NE(update.out.find("price list installed"), std::string::npos) << update.out;
+  const size_t counts = update.out.find("pictures: ");
+  ASSERT_NE(counts, std::string::npos) << update.out;
+  int candidates = 0;
+  int downloaded = 0;
+  int missing = 0;
+  ASSERT_EQ(std::sscanf(update.out.c_str() + counts,
+                        "pictures: %d new on the price list, %d downloaded, %d not on the server",
+                        &candidates, &downloaded, &missing),
+            3)
+      << update.out;
+  EXPECT_GT(candidates, 0);
+  EXPECT_EQ(downloaded, candidates);
+  EXPECT_EQ(missing, 0);
   // Every item of the price list with a picture on the server has it now, as the server has it.
   securefile::SecureFiles files{std::string(securefile::BuiltInPassphrase())};
   const auto lines = files.LoadListFromZipSecureFile(dir / "Data" / "z.dez");

@@ -66,12 +66,13 @@ constexpr const char* kUsage =
     "                                  the program does at start; prints the change list\n"
     "                                  (\"flag¶code\": 1 price changed, 0 same, 2 not in\n"
     "                                  the price list) and the report\n"
-    "  update DIR [--force] [--file FILE]\n"
+    "  update DIR [--force] [--file FILE] [--pictures]\n"
     "                                  updates DIR's price list as the update dialog does: the\n"
     "                                  customer's profile and price-list pack from the server,\n"
     "                                  checked and swapped into Data, then the open order\n"
     "                                  revalidated; --force downloads a price list that is not\n"
-    "                                  newer, --file installs a .cen file instead\n"
+    "                                  newer, --file installs a .cen file instead;\n"
+    "                                  --pictures then downloads all new pictures\n"
     "The container passphrase: --passphrase, else MIRVO_PASSPHRASE, else the built-in default.\n";
 
 struct Invocation {

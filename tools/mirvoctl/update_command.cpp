@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUsage = "usage: mirvoctl update DIR [--file FILE.cen] [--force]";
+constexpr const char* kUsage =
+    "usage: mirvoctl update DIR [--file FILE.cen] [--force] [--pictures]";
 
 // Prints the dialog's captions as the steps reach them.
 class PrintedView : public update::UpdateView {
@@ -35,6 +36,23 @@ void PrintRevalidation(const order::RevalidationResult& r, std::ostream& out) {
       << " items no longer in the price list\n";
 }
 
+// All new pictures in the lower quality, as the picture download does after the price list.
+Status DownloadPictures(app::Session& s, std::ostream& out) {
+  out << "step: downloading all new pictures\n" << std::flush;
+  const app::PictureDownloadResult r = s.pictures().DownloadAllNew(
+      /*low_quality=*/true,
+      [&out](int count, int total, std::string_view caption, std::string_view name) {
+        (void)count;
+        (void)total;
+        out << "picture: " << caption << " " << name << "\n" << std::flush;
+      });
+  out << "pictures: " << r.candidates << " new on the price list, " << r.downloaded
+      << " downloaded, " << r.not_delivered << " not on the server, " << r.refused
+      << " refused names\n";
+  if (!r.ok) return Status::Error(r.failure);
+  return Status::Ok();
+}
+
 }  // namespace
 
 Status CmdUpdate(const std::vector<std::string>& words, const std::string& passphrase,
@@ -42,9 +60,12 @@ Status CmdUpdate(const std::vector<std::string>& words, const std::string& passp
   std::vector<std::string> args;
   std::string file;
   bool force = false;
+  bool pictures = false;
   for (size_t i = 1; i < words.size(); ++i) {
     if (words[i] == "--force") {
       force = true;
+    } else if (words[i] == "--pictures") {
+      pictures = true;
     } else if (words[i] == "--file") {
       if (i + 1 >= words.size()) return Status::Error(kUsage);
       file = words[++i];
@@ -64,7 +85,7 @@ Status CmdUpdate(const std::vector<std::string>& words, const std::string& passp
     out << "step: loading the price list from " << file << "\n";
     if (!updating.LoadFromFile(fs::absolute(file))) return Status::Error(Shown(s));
     out << "price list installed\n";
-    return Status::Ok();
+    return pictures ? DownloadPictures(s, out) : Status::Ok();
   }
   PrintedView view(out);
   // --force: no question whether to download a price list that is not newer (as in the batch).
@@ -76,7 +97,7 @@ Status CmdUpdate(const std::vector<std::string>& words, const std::string& passp
         << "\n";
   if (report.download.outcome == update::DownloadOutcome::Declined) {
     out << "no newer price list on the server (--force downloads it anyway)\n";
-    return Status::Ok();
+    return pictures ? DownloadPictures(s, out) : Status::Ok();
   }
   if (report.download.outcome != update::DownloadOutcome::Installed) {
     // The deferred message of a corrupted pack is shown by the step machine, which ran already.
@@ -85,7 +106,7 @@ Status CmdUpdate(const std::vector<std::string>& words, const std::string& passp
   }
   out << "price list installed\n";
   if (report.revalidation) PrintRevalidation(*report.revalidation, out);
-  return Status::Ok();
+  return pictures ? DownloadPictures(s, out) : Status::Ok();
 }
 
 }  // namespace mirvo::mirvoctl
