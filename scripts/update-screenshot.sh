@@ -27,14 +27,18 @@ xvfb-run -a -s "-screen 0 1400x900x24" bash -c '
   sleep 10  # download, check, swap, reload
   import -window root build/update-result.png
   xdotool windowfocus "$win" 2>/dev/null || true
-  keys alt+n
-  keys Down
+  keys alt+n   # the menu opens on "Stažení ceníku"
   keys Down
   keys Return
   sleep 2
   import -window root build/picture-download.png
   keys Return
-  sleep 20  # the pictures come down, then the price list is reloaded
+  # The pictures come down (the dialog caption counts them), then the price list is reloaded.
+  for _ in $(seq 1 600); do
+    xdotool search --onlyvisible --name "Stažení obrázků" >/dev/null 2>&1 || break
+    sleep 1
+  done
+  sleep 12  # the price list is loaded again and the open order checked
   xdotool windowfocus "$win" 2>/dev/null || true
   keys alt+z
   keys u
