@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QProcess>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -15,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -232,18 +232,18 @@ void MainWindow::BuildMenus() {
     std::vector<QAction*> actions;  // null: a separator
   };
   std::vector<QAction*> order_menu = document_actions_;
-  order_menu.insert(order_menu.end(),
-                    {nullptr, send_action_, nullptr, packaging_action_, transport_action_, nullptr,
-                     quit_action_});
-  std::vector<QAction*> tools_menu = {price_list_action_, batch_update_action_, pictures_action_,
-                                      nullptr, config_action_, password_action_, nullptr};
+  order_menu.insert(order_menu.end(), {nullptr, send_action_, nullptr, packaging_action_,
+                                       transport_action_, nullptr, quit_action_});
+  std::vector<QAction*> tools_menu = {
+      price_list_action_, batch_update_action_, pictures_action_, nullptr,
+      config_action_,     password_action_,     nullptr};
   tools_menu.insert(tools_menu.end(), dez_actions_.begin(), dez_actions_.end());
   const MenuRow rows[] = {
       {"ObjednavkaM", QStringLiteral("&Objednávka"), order_menu},
       {"ZobrazitM",
        QStringLiteral("&Zobrazit"),
-       {standard_action_, simplify_action_, nullptr, legend_action_, nullptr,
-        catalog_view_action_, thumbnails_action_}},
+       {standard_action_, simplify_action_, nullptr, legend_action_, nullptr, catalog_view_action_,
+        thumbnails_action_}},
       {"HledatM",
        QStringLiteral("&Hledat"),
        {search_action_, find_next_action_, nullptr, search_groups_action_, search_goods_action_}},
@@ -266,6 +266,24 @@ void MainWindow::BuildMenus() {
       }
     }
   }
+}
+
+// The developer panel and what its buttons do.
+void MainWindow::BuildDeveloperButtons() {
+  developer_panel_ = BuildDeveloperPanel();
+  connect(developer_panel_->findChild<QPushButton*>(QStringLiteral("ButPomVyvoj")),
+          &QPushButton::clicked, this,
+          [this] { prompts_.ShowInfo(app::DeveloperFieldList(session_.catalog().data())); });
+  connect(developer_panel_->findChild<QPushButton*>(QStringLiteral("BitBtn2")),
+          &QPushButton::clicked, this,
+          [this] { prompts_.ShowInfo(app::DeveloperDisplayNames(session_.catalog().data())); });
+  // The service decoders of the order's files.
+  connect(developer_panel_->findChild<QPushButton*>(QStringLiteral("Button2")),
+          &QPushButton::clicked, unpack_action_, &QAction::trigger);
+  connect(developer_panel_->findChild<QPushButton*>(QStringLiteral("Button10")),
+          &QPushButton::clicked, open_obj_action_, &QAction::trigger);
+  connect(developer_panel_->findChild<QPushButton*>(QStringLiteral("ButDotaz")),
+          &QPushButton::clicked, this, [this] { OpenDeveloperQuery(); });
 }
 
 void MainWindow::BuildCentralArea() {
@@ -314,20 +332,7 @@ void MainWindow::BuildCentralArea() {
   AddPanes(main_splitter_, {{left_panel_, 0}, {order_splitter_, 1}});
 
   // The developer panel (diagnostic mode only) below everything.
-  developer_panel_ = BuildDeveloperPanel();
-  connect(developer_panel_->findChild<QPushButton*>(QStringLiteral("ButPomVyvoj")),
-          &QPushButton::clicked, this,
-          [this] { prompts_.ShowInfo(app::DeveloperFieldList(session_.catalog().data())); });
-  connect(developer_panel_->findChild<QPushButton*>(QStringLiteral("BitBtn2")),
-          &QPushButton::clicked, this,
-          [this] { prompts_.ShowInfo(app::DeveloperDisplayNames(session_.catalog().data())); });
-  // The service decoders of the order's files.
-  connect(developer_panel_->findChild<QPushButton*>(QStringLiteral("Button2")),
-          &QPushButton::clicked, unpack_action_, &QAction::trigger);
-  connect(developer_panel_->findChild<QPushButton*>(QStringLiteral("Button10")),
-          &QPushButton::clicked, open_obj_action_, &QAction::trigger);
-  connect(developer_panel_->findChild<QPushButton*>(QStringLiteral("ButDotaz")),
-          &QPushButton::clicked, this, [this] { OpenDeveloperQuery(); });
+  BuildDeveloperButtons();
   auto* central = new QWidget(this);
   central->setObjectName(QStringLiteral("HlavniP"));
   auto* central_layout = new QVBoxLayout(central);
@@ -915,9 +920,9 @@ void MainWindow::ChangeAccessPassword() {
 }
 
 void MainWindow::UpdatePackagingCaption() {
-  packaging_action_->setText(ToQ(order::Lookup(
-      session_.messages(),
-      session_.order().packaging_on() ? order::kTotalWithoutPack : order::kTotalWithPack)));
+  packaging_action_->setText(ToQ(order::Lookup(session_.messages(), session_.order().packaging_on()
+                                                                        ? order::kTotalWithoutPack
+                                                                        : order::kTotalWithPack)));
 }
 
 // --- The import module (`ImportA`) --------------------------------------------------------------
@@ -929,9 +934,9 @@ void MainWindow::StartImportModule() {
   const fs::path root = session_.folder().Root();
   const fs::path program = root / kModule;
   std::error_code error;
-  const bool present = fs::is_regular_file(program, error) &&
-                       (fs::status(program, error).permissions() & fs::perms::owner_exec) !=
-                           fs::perms::none;
+  const bool present =
+      fs::is_regular_file(program, error) &&
+      (fs::status(program, error).permissions() & fs::perms::owner_exec) != fs::perms::none;
   const bool started =
       present && program_starter_ && program_starter_(ToQ(program.string()), ToQ(root.string()));
   if (started) {
@@ -940,8 +945,7 @@ void MainWindow::StartImportModule() {
     return;
   }
   prompts_.ShowTyped(
-      catalog::FillPlaces(present ? "Modul %s se nepodařilo spustit."
-                                  : "Soubor %s nebyl nalezen.",
+      catalog::FillPlaces(present ? "Modul %s se nepodařilo spustit." : "Soubor %s nebyl nalezen.",
                           {std::string(kModule)}),
       text::MessageType::Error);
 }

@@ -167,6 +167,7 @@ class MainWindow : public QMainWindow {
   void BuildActions();
   void BuildMenus();
   void BuildCentralArea();
+  void BuildDeveloperButtons();
   static void AddPanes(QSplitter* splitter, std::initializer_list<std::pair<QWidget*, int>> panes);
   void SetPanelMinimums();
   // The picture panel's controller over `ObrPoznP`, following both grids.
@@ -175,8 +176,8 @@ class MainWindow : public QMainWindow {
   // `ObrPoznP` beside the price list once there is something for it to show.
   void ShowPicturePanelWhenUsed();
   void WirePictureDownload();
-  void BuildPictureActions(const std::function<QAction*(const char*, const QString&,
-                                                        const QKeySequence&)>& make);
+  void BuildPictureActions(
+      const std::function<QAction*(const char*, const QString&, const QKeySequence&)>& make);
   void ThumbnailsLoaded();
   // The menus and panels the thumbnail loading disables.
   void EnableWhileLoading(bool enabled);
@@ -220,12 +221,12 @@ class MainWindow : public QMainWindow {
   // `PrepnoutObalyA`'s caption: what a click would give.
   void UpdatePackagingCaption();
   // The totals' packaging toggle (`PrepnoutObalyA`) and the transport method (`DopravaA`).
-  void BuildTotalsActions(const std::function<QAction*(const char*, const QString&,
-                                                       const QKeySequence&)>& make);
+  void BuildTotalsActions(
+      const std::function<QAction*(const char*, const QString&, const QKeySequence&)>& make);
   // The order's file actions (`UlozitA`, `NacistA`, `NovaA`, `DupliA`, `ExportA`), batch
   // sending (`DavkaA`) and the service decoders.
-  void BuildDocumentActions(const std::function<QAction*(const char*, const QString&,
-                                                         const QKeySequence&)>& make);
+  void BuildDocumentActions(
+      const std::function<QAction*(const char*, const QString&, const QKeySequence&)>& make);
 
   const app::MainWindowView& view() const { return session_.main().view(); }
 

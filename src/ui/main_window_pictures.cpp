@@ -31,7 +31,9 @@
 namespace mirvo::ui {
 
 namespace {
-QString PathQ(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+QString PathQ(const std::filesystem::path& path) {
+  return QString::fromStdString(path.string());
+}
 }  // namespace
 
 void MainWindow::BuildPictureActions(
@@ -73,7 +75,8 @@ void MainWindow::WirePictureDownload() {
        },
        [this, &pictures](const std::string& ean, const std::string& picture, int choice) {
          const Status written = pictures.SetChoiceOfPicture(ean, picture, choice);
-         if (!written.ok()) session_.prompts().ShowTyped(written.message(), text::MessageType::Error);
+         if (!written.ok())
+           session_.prompts().ShowTyped(written.message(), text::MessageType::Error);
        }});
   pictures.SetThumbnailHook([this](const std::filesystem::path& picture) {
     if (catalogue_view_on_) (void)GenerateThumbnailFor(session_, picture.filename().string());
@@ -191,8 +194,8 @@ void MainWindow::ThumbnailsLoaded() {
 }
 
 void MainWindow::EnableWhileLoading(bool enabled) {
-  for (const char* name : {"ObjednavkaM", "HledatM", "ModulyM", "ZobrazitM", "NastrojeM",
-                           "NapovedaM"}) {
+  for (const char* name :
+       {"ObjednavkaM", "HledatM", "ModulyM", "ZobrazitM", "NastrojeM", "NapovedaM"}) {
     if (auto* menu = menuBar()->findChild<QMenu*>(QString::fromLatin1(name))) {
       menu->menuAction()->setEnabled(enabled);
     }

@@ -34,7 +34,25 @@ PictureDownloadDialog::PictureDownloadDialog(app::Session& session, QWidget* par
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
   setAttribute(Qt::WA_DeleteOnClose, true);
   auto* layout = new QVBoxLayout(this);
+  BuildChoicePanel();
+  layout->addWidget(choice_panel_);
+  BuildProgressPanel();
+  layout->addWidget(progress_panel_);
+  progress_panel_->hide();
 
+  timer_ = new QTimer(this);
+  timer_->setObjectName(QStringLiteral("CasTimer"));
+  timer_->setInterval(1000);
+  connect(timer_, &QTimer::timeout, this, &PictureDownloadDialog::Tick);
+  connect(selected_, &QRadioButton::toggled, this, &PictureDownloadDialog::UpdateQualityPanel);
+  connect(all_new_, &QRadioButton::toggled, this, &PictureDownloadDialog::UpdateQualityPanel);
+  connect(start_, &QPushButton::clicked, this, &PictureDownloadDialog::download);
+  connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(cancel_, &QPushButton::clicked, this, [this] { session_.pictures().CancelDownload(); });
+  ApplySetup();
+}
+
+void PictureDownloadDialog::BuildChoicePanel() {
   choice_panel_ = new QWidget(this);
   auto* choices = new QVBoxLayout(choice_panel_);
   selected_ = new QRadioButton(QStringLiteral("Vybrané obrázky"), choice_panel_);
@@ -65,8 +83,9 @@ PictureDownloadDialog::PictureDownloadDialog(app::Session& session, QWidget* par
   buttons->addWidget(start_);
   buttons->addWidget(close_);
   choices->addLayout(buttons);
-  layout->addWidget(choice_panel_);
+}
 
+void PictureDownloadDialog::BuildProgressPanel() {
   progress_panel_ = new QWidget(this);
   auto* progress = new QVBoxLayout(progress_panel_);
   state_ = NamedLabel("StavL", progress_panel_);
@@ -82,20 +101,10 @@ PictureDownloadDialog::PictureDownloadDialog(app::Session& session, QWidget* par
   for (QWidget* w :
        std::initializer_list<QWidget*>{state_, name_, bar_, info_, estimate_, total_, cancel_})
     progress->addWidget(w);
-  layout->addWidget(progress_panel_);
-  progress_panel_->hide();
+}
 
-  timer_ = new QTimer(this);
-  timer_->setObjectName(QStringLiteral("CasTimer"));
-  timer_->setInterval(1000);
-  connect(timer_, &QTimer::timeout, this, &PictureDownloadDialog::Tick);
-  connect(selected_, &QRadioButton::toggled, this, &PictureDownloadDialog::UpdateQualityPanel);
-  connect(all_new_, &QRadioButton::toggled, this, &PictureDownloadDialog::UpdateQualityPanel);
-  connect(start_, &QPushButton::clicked, this, &PictureDownloadDialog::download);
-  connect(close_, &QPushButton::clicked, this, &QDialog::reject);
-  connect(cancel_, &QPushButton::clicked, this, [this] { session_.pictures().CancelDownload(); });
-
-  // `FormCreate`.
+// `FormCreate`: the candidates and the lists decide the choices.
+void PictureDownloadDialog::ApplySetup() {
   const app::PictureDialogSetup setup = session_.pictures().Prepare();
   quality_hidden_ = setup.quality_hidden;
   all_new_->setEnabled(setup.new_count > 0);

@@ -40,6 +40,9 @@ class PictureDownloadDialog : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void BuildChoicePanel();
+  void BuildProgressPanel();
+  void ApplySetup();
   void UpdateQualityPanel();
   void PictureStarted(int count, int total, const QString& caption, const QString& name);
   void Tick();

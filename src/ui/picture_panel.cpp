@@ -164,8 +164,12 @@ void PicturePanel::setDownloadChoiceHook(DownloadChoiceHook hook) {
   SyncChoice();
 }
 
-void PicturePanel::priceListCurrentChanged() { Schedule(Source::PriceList); }
-void PicturePanel::orderCurrentChanged() { Schedule(Source::Order); }
+void PicturePanel::priceListCurrentChanged() {
+  Schedule(Source::PriceList);
+}
+void PicturePanel::orderCurrentChanged() {
+  Schedule(Source::Order);
+}
 
 void PicturePanel::Schedule(Source source) {
   source_ = source;
@@ -251,8 +255,8 @@ void PicturePanel::UpdateHeadDecoder() {
   decoder_->setHeadDecoder(HeadDecoderFor(session_));
 }
 
-void PicturePanel::Decoded(quint64 ticket, const QString& path, const QImage& image,
-                           bool damaged, bool unreadable) {
+void PicturePanel::Decoded(quint64 ticket, const QString& path, const QImage& image, bool damaged,
+                           bool unreadable) {
   if (ticket != ticket_ || !item_ || path != item_->path) return;  // an earlier record's
   if (unreadable) {
     ShowNotice(PictureNotice::NotDownloaded);
@@ -277,17 +281,17 @@ void PicturePanel::ShowImage(const QImage& image) {
     picture_->clear();
     return;
   }
-  const catalog::PixelSize size = catalog::FitPicture({image.width(), image.height()},
-                                                      {picture_->width(), picture_->height()});
+  const catalog::PixelSize size =
+      catalog::FitPicture({image.width(), image.height()}, {picture_->width(), picture_->height()});
   if (size.width <= 0 || size.height <= 0) {
     shown_ = {};
     picture_->clear();
     return;
   }
-  shown_ = (size.width == image.width() && size.height == image.height())
-               ? image
-               : image.scaled(size.width, size.height, Qt::IgnoreAspectRatio,
-                              Qt::SmoothTransformation);
+  shown_ =
+      (size.width == image.width() && size.height == image.height())
+          ? image
+          : image.scaled(size.width, size.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   picture_->setPixmap(QPixmap::fromImage(shown_));
 }
 
@@ -311,9 +315,8 @@ std::string PicturePanel::LongDescriptionOf(const std::string& ean) const {
   const int f_text = t.FieldIndex("TEXT");
   if (f_ean < 0 || f_text < 0) return {};
   const int f_lang = t.FieldIndex("jazyk");
-  std::string language = session_.messages().LanguageCode().empty()
-                             ? "CZ"
-                             : session_.messages().LanguageCode();
+  std::string language =
+      session_.messages().LanguageCode().empty() ? "CZ" : session_.messages().LanguageCode();
   text::AsciiUpperInPlace(language);
   for (uint32_t r = 0; r < t.TotalRowCount(); ++r) {
     if (t.RawTextAt(r, f_ean) != ean) continue;
@@ -328,9 +331,9 @@ void PicturePanel::ShowDescription(const PictureItem& item) {
   // Long descriptions are loaded only when they are switched on.
   const bool long_on = session_.catalog().tables().poznamky_table.TotalRowCount() > 0;
   const std::string long_text = long_on ? LongDescriptionOf(item.ean) : std::string();
-  const bool visible = catalog::DescriptionPaneVisible(
-      long_on, !long_text.empty(), !item.note.empty(),
-      session_.supplier().KlientFlag("PopisNeskryvat"));
+  const bool visible =
+      catalog::DescriptionPaneVisible(long_on, !long_text.empty(), !item.note.empty(),
+                                      session_.supplier().KlientFlag("PopisNeskryvat"));
   description_->setPlainText(ToQ(long_on ? long_text : item.note));
   description_->setVisible(visible);
 }
@@ -380,7 +383,7 @@ void PicturePanel::ApplyFurtherPicture(PictureItem& item) {
   auto path = text::PlainNameInside(catalog.PictureFolder(), item.picture);
   item.path = path.ok() ? QString::fromStdString(path.value().string()) : QString();
   item.state = !item.path.isEmpty() && QFileInfo(item.path).isFile() ? catalog::kPictureCurrent
-                                                                    : catalog::kPictureMissing;
+                                                                     : catalog::kPictureMissing;
 }
 
 void PicturePanel::showPreviousPicture() {
@@ -422,9 +425,9 @@ std::unique_ptr<QMenu> PicturePanel::BuildAttachmentMenu() {
       QStyle::SP_DialogApplyButton, QStyle::SP_BrowserReload, QStyle::SP_ArrowDown};
   for (size_t i = 0; i < files_.size(); ++i) {
     const catalog::AttachedFile& file = files_[i];
-    QAction* action = menu->addAction(
-        QApplication::style()->standardIcon(kIcons[std::clamp(file.icon, 0, 2)]),
-        ToQ(file.caption));
+    QAction* action =
+        menu->addAction(QApplication::style()->standardIcon(kIcons[std::clamp(file.icon, 0, 2)]),
+                        ToQ(file.caption));
     action->setData(static_cast<qulonglong>(i));
     action->setProperty("icon_index", file.icon);
   }

@@ -73,8 +73,8 @@ class PicturePanel : public QObject {
  public:
   // Fills `panel` (`ObrPoznP`, with its picture label `ObrazekImg`); follows `price_grid` and
   // `order_grid`.
-  PicturePanel(QFrame* panel, app::Session& session, PriceGrid* price_grid,
-               PriceGrid* order_grid, QObject* parent = nullptr);
+  PicturePanel(QFrame* panel, app::Session& session, PriceGrid* price_grid, PriceGrid* order_grid,
+               QObject* parent = nullptr);
   ~PicturePanel() override;
 
   void setDownloadChoiceHook(DownloadChoiceHook hook);
@@ -149,9 +149,9 @@ class PicturePanel : public QObject {
   app::Session& session_;
   PriceGrid* price_grid_;
   PriceGrid* order_grid_;
-  QLabel* picture_ = nullptr;      // `ObrazekImg`
+  QLabel* picture_ = nullptr;       // `ObrazekImg`
   QLabel* notice_label_ = nullptr;  // `ObrazekL`
-  QLabel* date_ = nullptr;         // `ObrDatumL`
+  QLabel* date_ = nullptr;          // `ObrDatumL`
   DownloadChoiceGroup group_;
   QPlainTextEdit* description_ = nullptr;  // `PoznamkaM`
   QToolButton* attachments_ = nullptr;     // `PrilohyBtn`

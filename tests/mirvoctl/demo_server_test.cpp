@@ -1,8 +1,8 @@
 // The demo supplier's published files on the running reference server: the demo account, bound
 // to the demo customer, downloads through the client's channel everything the price-list update,
 // the picture download and the attachment menu ask for, and no other customer's profile.
-#include <cstdio>
 #include <gtest/gtest.h>
+#include <cstdio>
 
 #include <string>
 #include <vector>

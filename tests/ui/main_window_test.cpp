@@ -618,6 +618,9 @@ TEST_P(SupplierWebTest, OpensThePagesOrSaysWhyNot) {
     BoxAnswerer start_up_boxes;
     ASSERT_TRUE(Start());
   }
+  // The folder has no price list: its download would open from the step timer in the middle of
+  // this test.
+  window()->setTimerRunning(app::timer::kOdpojitTimer, false);
   QStringList opened;
   const bool browser = GetParam().browser;
   window()->setUrlOpener([&opened, browser](const QUrl& url) {
@@ -638,7 +641,7 @@ TEST_P(SupplierWebTest, OpensThePagesOrSaysWhyNot) {
   if (expected.isEmpty()) {
     EXPECT_TRUE(boxes.seen().isEmpty()) << boxes.seen().join(QStringLiteral(" | ")).toStdString();
   } else {
-    ASSERT_EQ(boxes.seen().size(), 1);
+    ASSERT_EQ(boxes.seen().size(), 1) << boxes.seen().join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(boxes.seen()[0], expected);
   }
 }

@@ -11,10 +11,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
-#include <QToolButton>
-#include <QUrl>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QToolButton>
+#include <QUrl>
 
 #include <filesystem>
 #include <fstream>
@@ -159,7 +159,8 @@ TEST_F(PicturePanelTest, ShowsThePictureOrWhatStandsForIt) {
       // Fitted into the label, never larger.
       EXPECT_LE(panel().shownPicture().width(), label->width());
       EXPECT_LE(panel().shownPicture().height(), label->height());
-      EXPECT_TRUE(program_->window()->findChild<QLabel*>(QStringLiteral("ObrDatumL"))
+      EXPECT_TRUE(program_->window()
+                      ->findChild<QLabel*>(QStringLiteral("ObrDatumL"))
                       ->text()
                       .contains(QRegularExpression(QStringLiteral("^\\d{6}$"))));
     } else {
@@ -240,7 +241,9 @@ TEST_F(PicturePanelTest, TheDownloadChoiceGoesThroughItsHook) {
   std::map<std::string, int> choices;
   std::vector<std::string> written;
   panel().setDownloadChoiceHook(
-      {[&](const std::string& ean, const std::string&) { return choices.count(ean) ? choices[ean] : 0; },
+      {[&](const std::string& ean, const std::string&) {
+         return choices.count(ean) ? choices[ean] : 0;
+       },
        [&](const std::string& ean, const std::string& picture, int choice) {
          written.push_back(ean + "=" + std::to_string(choice) + "|" + picture);
          if (choice == 0) {
@@ -289,8 +292,7 @@ TEST_F(PicturePanelTest, TheViewerShowsThePictureAndDeletesItAfterAsking) {
   prompts.QueueAnswer(true);
   viewer.DeletePicture();
   ASSERT_EQ(prompts.CallsOf(mirvo::testing::FakePrompts::Kind::Question).size(), 2u);
-  EXPECT_EQ(prompts.calls().back().text,
-            "Opravdu chcete smazat obrázek zboží " + item.name + "?");
+  EXPECT_EQ(prompts.calls().back().text, "Opravdu chcete smazat obrázek zboží " + item.name + "?");
   EXPECT_FALSE(QFile::exists(item.path));
   EXPECT_FALSE(fs::exists(thumbnail));
   EXPECT_EQ(viewer.notice(), PictureNotice::NotDownloaded);

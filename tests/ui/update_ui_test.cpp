@@ -250,8 +250,9 @@ TEST_F(UpdateUiTest, BatchDownloadsThePicturesAfterThePriceList) {
   // The server offers every picture of the newer price list.
   fs::create_directories(server_->area() / "obrazky");
   for (const auto& e : fs::directory_iterator(newer_->path() / "program" / "Pic"))
-    if (e.is_regular_file()) fs::copy_file(e.path(), server_->area() / "obrazky" / e.path().filename(),
-                                           fs::copy_options::overwrite_existing);
+    if (e.is_regular_file())
+      fs::copy_file(e.path(), server_->area() / "obrazky" / e.path().filename(),
+                    fs::copy_options::overwrite_existing);
   const fs::path local = program_->session().catalog().PictureFolder();
   std::vector<fs::path> missing;
   for (const auto& e : fs::directory_iterator(server_->area() / "obrazky"))
@@ -288,7 +289,8 @@ TEST_F(UpdateUiTest, BatchDownloadsThePicturesAfterThePriceList) {
   // folder.
   int arrived = 0;
   for (const fs::path& name : missing)
-    if (fs::exists(local / name) && ReadFile(local / name) == ReadFile(server_->area() / "obrazky" / name))
+    if (fs::exists(local / name) &&
+        ReadFile(local / name) == ReadFile(server_->area() / "obrazky" / name))
       ++arrived;
   EXPECT_GT(arrived, 0);
 }
